@@ -1,0 +1,69 @@
+#include "support/file_checksum.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "support/crc32.h"
+#include "support/file_error.h"
+#include "support/memory_block.h"
+#include "support/raw_file.h"
+
+namespace partiva {
+namespace {
+
+bool IsExistingFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// Feeds one file through the register; false when it could not be read.
+bool AddFileToCrc(const std::string& path, int64_t size, int32_t limit, uint32_t& crc_register) {
+  int64_t request = std::min<int64_t>(size, limit);
+  MemoryBlock buffer;
+  while (request > 0 && !(buffer = TryAllocate(request))) request /= 2;
+  if (!buffer) return false;
+  try {
+    RawFile file = RawFile::OpenForReading(path);
+    for (;;) {
+      int64_t got = file.Read(buffer.get(), request);
+      if (got <= 0) break;
+      crc_register = UpdateCrcBlock(buffer.get(), static_cast<size_t>(got), crc_register);
+    }
+    file.Close();
+  } catch (const FileError&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int64_t GetFileSize64(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return 0;
+  return info.st_size;
+}
+
+ChecksumResult FilesCrcChecked(const std::vector<std::string>& paths, int32_t limit) {
+  uint32_t crc_register = kCrcStart;
+  for (const std::string& path : paths) {
+    if (!IsExistingFile(path)) continue;
+    int64_t size = GetFileSize64(path);
+    if (size <= 0) continue;
+    if (!AddFileToCrc(path, size, limit, crc_register)) return {0, false};
+  }
+  return {FinishCrc(crc_register), true};
+}
+
+ChecksumResult FileCrcChecked(const std::string& path, int32_t limit) {
+  return FilesCrcChecked({path}, limit);
+}
+
+uint32_t FilesCrc(const std::vector<std::string>& paths, int32_t limit) {
+  return FilesCrcChecked(paths, limit).crc;
+}
+
+uint32_t FileCrc(const std::string& path, int32_t limit) { return FileCrcChecked(path, limit).crc; }
+
+}  // namespace partiva

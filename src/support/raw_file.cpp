@@ -1,0 +1,111 @@
+#include "support/raw_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "support/file_error.h"
+#include "support/file_faults.h"
+
+namespace partiva {
+namespace {
+
+// A read or write of at most this many bytes per system call: Linux moves at
+// most about 2 GiB per call anyway, and this keeps the counts in range.
+constexpr int64_t kMaxChunk = 1 << 30;
+
+bool IsOutOfRoom(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
+
+}  // namespace
+
+RawFile RawFile::OpenForReading(const std::string& path) {
+  if (FaultHit f = CheckFileFault(FileOp::Open, path); f.hit) ThrowFileError("cannot open", path, f.error);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowFileError("cannot open", path, errno);
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    ThrowFileError("cannot open", path, EISDIR);
+  }
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return RawFile(fd, path);
+}
+
+RawFile RawFile::Create(const std::string& path) {
+  if (FaultHit f = CheckFileFault(FileOp::Create, path); f.hit) ThrowFileError("cannot create", path, f.error);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) ThrowFileError("cannot create", path, errno);
+  return RawFile(fd, path);
+}
+
+RawFile::RawFile(RawFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+RawFile& RawFile::operator=(RawFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+RawFile::~RawFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t RawFile::Read(void* buffer, int64_t count) {
+  FaultHit f = CheckFileFault(FileOp::Read, path_);
+  if (f.hit && f.error != 0) ThrowFileError("error reading", path_, f.error);
+  if (f.hit) count = std::min(count, f.keep_bytes);
+  auto* bytes = static_cast<char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    ssize_t n = ::read(fd_, bytes + done, static_cast<size_t>(std::min(count - done, kMaxChunk)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowFileError("error reading", path_, errno);
+    if (n == 0) break;  // end of file
+    done += n;
+  }
+  return done;
+}
+
+int64_t RawFile::Write(const void* buffer, int64_t count) {
+  FaultHit f = CheckFileFault(FileOp::Write, path_);
+  if (f.hit && f.error != 0) ThrowFileError("error writing", path_, f.error);
+  if (f.hit) count = std::min(count, f.keep_bytes);
+  const auto* bytes = static_cast<const char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    ssize_t n = ::write(fd_, bytes + done, static_cast<size_t>(std::min(count - done, kMaxChunk)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && IsOutOfRoom(errno)) break;
+    if (n < 0) ThrowFileError("error writing", path_, errno);
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t RawFile::Length() {
+  if (FaultHit f = CheckFileFault(FileOp::Length, path_); f.hit) ThrowFileError("cannot get the size of", path_, f.error);
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) ThrowFileError("cannot get the size of", path_, errno);
+  return info.st_size;
+}
+
+void RawFile::Close() {
+  if (fd_ < 0) return;
+  int fd = std::exchange(fd_, -1);
+  if (FaultHit f = CheckFileFault(FileOp::Close, path_); f.hit) {
+    ::close(fd);
+    ThrowFileError("error closing", path_, f.error);
+  }
+  if (::close(fd) != 0 && errno != EINTR) ThrowFileError("error closing", path_, errno);
+}
+
+}  // namespace partiva

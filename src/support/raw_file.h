@@ -1,0 +1,42 @@
+// Files as raw byte streams over POSIX open/read/write/fstat/close. Every
+// failure raises FileError naming the file and the system's reason.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace partiva {
+
+class RawFile {
+ public:
+  // An existing file, read only; other processes may read and write it.
+  static RawFile OpenForReading(const std::string& path);
+  // A new empty file, replacing (truncating) any file of that name.
+  static RawFile Create(const std::string& path);
+
+  RawFile() = default;
+  RawFile(RawFile&& other) noexcept;
+  RawFile& operator=(RawFile&& other) noexcept;
+  RawFile(const RawFile&) = delete;
+  RawFile& operator=(const RawFile&) = delete;
+  ~RawFile();  // closes quietly when Close was not called
+
+  // Reads up to count bytes; fewer only at the end of the file.
+  int64_t Read(void* buffer, int64_t count);
+  // Writes count bytes and gives the number written. Fewer means the device
+  // or the file-size limit ran out of room (a short write); any other
+  // failure raises FileError.
+  int64_t Write(const void* buffer, int64_t count);
+  int64_t Length();
+  void Close();
+
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  RawFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace partiva

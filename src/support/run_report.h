@@ -1,0 +1,72 @@
+// The frame that the split and join runs share: header, transfer buffer,
+// block lines, progress, verification report, elapsed time and error line.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "support/file_checksum.h"
+#include "support/memory_block.h"
+#include "support/run_host.h"
+
+namespace partiva {
+
+// An error that ends a run; its message becomes the run's error line.
+class RunError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr char kCancelledMessage[] = "Operation cancelled.";
+
+// How a run ended, for callers that act on it (the command-line exit status).
+struct RunOutcome {
+  bool reported = false;   // a verification report was written
+  bool succeeded = false;  // ...and its verdict was success
+  bool cancelled = false;  // the user's stop request ended the run
+  std::optional<std::string> error;  // the message of the error line, if any
+};
+
+// The first line of the run header and of the split manifest.
+std::string BannerLine();
+
+// Clears the log and writes the seven header lines.
+void LogRunHeader(RunHost& host, std::string_view source, std::string_view target,
+                  std::string_view mode, int64_t piece_size, int64_t buffer_size);
+
+// A transfer buffer of at most size bytes. While a request fails it is cut by
+// ten times its whole hundreds (104,857,600 -> 94,371,840 -> 84,934,660); on
+// return size holds the granted size. Throws RunError when size is not
+// positive or even a request below 100 bytes cannot be had.
+MemoryBlock AllocateBuffer(int64_t& size);
+
+// done * 100 / total, kept within 0 to 100 (a file that grew or was empty at
+// the start would otherwise push the bar out of range).
+int ProgressPosition(int64_t done, int64_t total);
+// The update after a read: half of the block just read counts as done.
+int ProgressAfterRead(int64_t done, int32_t bytes_read, int64_t total);
+
+void LogReadingLine(RunHost& host, std::string_view file_name, int64_t count);
+void LogWritingLine(RunHost& host, std::string_view file_name, int64_t count);
+
+// Writes "Computing target checksum", computes the target checksum, then the
+// two checksums, the two sizes and the verdict of operation ("split" or
+// "join"). A checksum that could not be computed counts as a mismatch.
+// Gives true for the success verdict.
+bool LogVerificationReport(RunHost& host, std::string_view operation, uint32_t source_crc,
+                           int64_t source_size, int64_t target_size,
+                           const std::function<ChecksumResult()>& target_checksum);
+
+// "Elapsed Time: <h>hrs, <m>mins, <s>secs".
+std::string ElapsedTimeText(std::chrono::milliseconds span);
+void LogElapsedTime(RunHost& host, std::chrono::steady_clock::time_point start);
+
+// "ERROR: " and the message, time-stamped.
+void LogErrorLine(RunHost& host, std::string_view message);
+
+}  // namespace partiva

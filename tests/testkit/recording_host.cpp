@@ -1,0 +1,28 @@
+#include "testkit/recording_host.h"
+
+namespace partiva::testkit {
+
+void RecordingHost::AddToLog(bool time_stamp, const std::string& message) {
+  ++add_calls;
+  lines.push_back(time_stamp ? std::string(kStamp) + ": " + message : message);
+  if (!cancel_flag_) return;
+  bool at_line = add_calls == cancel_at_;
+  bool at_prefix = !cancel_prefix_.empty() && message.rfind(cancel_prefix_, 0) == 0;
+  if (at_line || at_prefix) {
+    *cancel_flag_ = true;
+    cancel_flag_ = nullptr;
+  }
+}
+
+std::string RecordingHost::Message(const std::string& line) {
+  std::string stamp = std::string(kStamp) + ": ";
+  return line.rfind(stamp, 0) == 0 ? line.substr(stamp.size()) : line;
+}
+
+int RecordingHost::CountStartingWith(const std::string& prefix) const {
+  int count = 0;
+  for (const auto& line : lines) count += Message(line).rfind(prefix, 0) == 0;
+  return count;
+}
+
+}  // namespace partiva::testkit

@@ -1,0 +1,43 @@
+// A run host for tests: records every log line and progress position, and can
+// press Cancel inside a chosen AddToLog call.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/run_host.h"
+
+namespace partiva::testkit {
+
+class RecordingHost : public RunHost {
+ public:
+  // Time-stamped lines are recorded as "<STAMP>: " + message.
+  static constexpr const char* kStamp = "<STAMP>";
+
+  void AddToLog(bool time_stamp, const std::string& message) override;
+  void ClearLog() override { lines.clear(); }
+  void SetProgress(int position) override { progress.push_back(position); }
+  void SetCancelEnabled(bool enabled) override { cancel_enabled.push_back(enabled); }
+
+  // Sets *flag inside the n-th AddToLog call (counting from 1, clears included).
+  void CancelAtLine(CancelFlag* flag, int n) { cancel_flag_ = flag, cancel_at_ = n; }
+  // Sets *flag inside the first AddToLog whose message starts with prefix.
+  void CancelAtMessage(CancelFlag* flag, std::string prefix) { cancel_flag_ = flag, cancel_prefix_ = std::move(prefix); }
+
+  // Lines whose message (stamp removed) starts with prefix.
+  int CountStartingWith(const std::string& prefix) const;
+  // The line without its stamp.
+  static std::string Message(const std::string& line);
+
+  std::vector<std::string> lines;
+  std::vector<int> progress;
+  std::vector<bool> cancel_enabled;
+  int add_calls = 0;
+
+ private:
+  CancelFlag* cancel_flag_ = nullptr;
+  int cancel_at_ = -1;
+  std::string cancel_prefix_;
+};
+
+}  // namespace partiva::testkit
