@@ -1,4 +1,5 @@
 // partiva-cli: the split, join and checksum runs of Partiva without a window.
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ int UsageError(const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace partiva::cli;
+  // Time stamps in the user's date and time forms; numbers stay in the C locale.
+  std::setlocale(LC_TIME, "");
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return UsageError("no command given");
   std::string command = args.front();
