@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "support/buffer_setting.h"
+#include "support/file_faults.h"
+#include "support/folder_exists.h"
+#include "support/crc32.h"
+#include "support/run_report.h"
+#include "testkit/recording_host.h"
+#include "testkit/temp_dir.h"
+
+namespace partiva {
+namespace {
+
+using testkit::RecordingHost;
+
+TEST(RunReport, HeaderClearsTheLogAndShowsTheFigures) {
+  RecordingHost host;
+  host.lines = {"old line"};
+  LogRunHeader(host, "/d/piece.0001", "/out/", "Join", 1024, 94371840);
+  const std::vector<std::string> expected = {BannerLine(),          "Mode: Join",
+                                             "Source: /d/piece.0001", "Target: /out/",
+                                             "Split Size: 1024 bytes", "Buffer Size: 94371840 bytes",
+                                             ""};
+  EXPECT_EQ(host.lines, expected);
+  EXPECT_NE(BannerLine().find("Partiva"), std::string::npos);
+  EXPECT_NE(BannerLine().find("Copyright"), std::string::npos);
+}
+
+TEST(RunReport, AllocateBufferShrinksByTenTimesTheWholeHundreds) {
+  SetAllocationCeiling(90000000);
+  int64_t size = 104857600;
+  MemoryBlock block = AllocateBuffer(size);
+  EXPECT_NE(block, nullptr);
+  EXPECT_EQ(size, 84934660);  // 104857600 -> 94371840 -> 84934660
+
+  SetAllocationCeiling(240);
+  size = 250;
+  block = AllocateBuffer(size);
+  EXPECT_EQ(size, 230);
+
+  // Below 100 bytes the request cannot shrink: give up instead of looping.
+  SetAllocationCeiling(10);
+  size = 250;
+  EXPECT_THROW(AllocateBuffer(size), RunError);
+  ClearFileFaults();
+  size = 0;
+  EXPECT_THROW(AllocateBuffer(size), RunError);
+}
+
+TEST(RunReport, ProgressFormulaStaysInRange) {
+  EXPECT_EQ(ProgressAfterRead(0, 1000, 1000), 50);
+  EXPECT_EQ(ProgressPosition(1000, 1000), 100);
+  EXPECT_EQ(ProgressAfterRead(0, 1, 1000), 0);  // 1 div 2 is 0
+  EXPECT_EQ(ProgressPosition(int64_t{3} << 40, int64_t{6} << 40), 50);  // no 64-bit overflow at TB sizes
+  EXPECT_EQ(ProgressPosition(1500, 1000), 100);  // the source grew
+  EXPECT_EQ(ProgressPosition(10, 0), 100);
+  EXPECT_EQ(ProgressPosition(0, 0), 0);
+}
+
+TEST(RunReport, ElapsedTimeText) {
+  using std::chrono::milliseconds;
+  EXPECT_EQ(ElapsedTimeText(milliseconds(187999)), "Elapsed Time: 0hrs, 3mins, 7secs");
+  EXPECT_EQ(ElapsedTimeText(milliseconds(25LL * 3600 * 1000)), "Elapsed Time: 25hrs, 0mins, 0secs");
+  EXPECT_EQ(ElapsedTimeText(milliseconds(-5)), "Elapsed Time: 0hrs, 0mins, 0secs");
+}
+
+TEST(RunReport, VerificationReportVerdicts) {
+  struct Case {
+    ChecksumResult target;
+    int64_t target_size;
+    bool success;
+  };
+  const Case cases[] = {
+      {{0xCBF43926u, true}, 9, true},
+      {{0xCBF43926u, true}, 8, false},  // sizes differ
+      {{0x12345678u, true}, 9, false},  // checksums differ
+      {{0, false}, 9, false},           // checksum failed
+  };
+  for (const auto& c : cases) {
+    RecordingHost host;
+    bool success = LogVerificationReport(host, "join", 0xCBF43926u, 9, c.target_size, [&] { return c.target; });
+    EXPECT_EQ(success, c.success);
+    ASSERT_EQ(host.lines.size(), 6u);
+    EXPECT_EQ(RecordingHost::Message(host.lines[0]), "Computing target checksum");
+    EXPECT_EQ(RecordingHost::Message(host.lines[1]), "Source Checksum: CBF43926");
+    EXPECT_EQ(RecordingHost::Message(host.lines[3]), "Source Size    : 9");
+    EXPECT_EQ(RecordingHost::Message(host.lines[5]), success ? "Checksums and sizes match, join SUCCESSFUL!"
+                                                            : "Checksums and sizes do not match, join FAILED!");
+    for (const auto& line : host.lines) EXPECT_EQ(line.rfind("<STAMP>: ", 0), 0u) << line;
+  }
+  // An empty source with no pieces: zero checksums on both sides match.
+  RecordingHost host;
+  EXPECT_TRUE(LogVerificationReport(host, "split", FinishCrc(kCrcStart), 0, 0, [] { return ChecksumResult{0, true}; }));
+  EXPECT_EQ(RecordingHost::Message(host.lines[2]), "Target Checksum: 00000000");
+}
+
+TEST(Settings, BufferEntries) {
+  const int32_t current = 50 * kBytesPerMb;
+  EXPECT_EQ(MaxBufferSizeFromText("100", current), 100 * kBytesPerMb);
+  EXPECT_EQ(MaxBufferSizeFromText("1", current), kBytesPerMb);
+  EXPECT_EQ(MaxBufferSizeFromText("2047", current), 2047 * kBytesPerMb);
+  EXPECT_EQ(MaxBufferSizeFromText("abc", current), current);  // no number keeps the value
+  EXPECT_EQ(MaxBufferSizeFromText("0", current), std::nullopt);
+  EXPECT_EQ(MaxBufferSizeFromText("-5", current), std::nullopt);
+  EXPECT_EQ(MaxBufferSizeFromText("2048", current), std::nullopt);
+}
+
+TEST(Settings, FolderExists) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir.File("file"), "x");
+  EXPECT_TRUE(FolderExists(dir.Path()));
+  EXPECT_TRUE(FolderExists(dir.Path() + "/"));
+  EXPECT_TRUE(FolderExists("/"));
+  EXPECT_FALSE(FolderExists(dir.File("file")));
+  EXPECT_FALSE(FolderExists(dir.File("missing")));
+  EXPECT_FALSE(FolderExists(""));
+}
+
+}  // namespace
+}  // namespace partiva
