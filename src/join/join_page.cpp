@@ -1,0 +1,54 @@
+#include "join/join_page.h"
+
+#include "join/piece_discovery.h"
+#include "support/file_checksum.h"
+#include "support/folder_exists.h"
+#include "support/number_format.h"
+
+namespace partiva {
+namespace {
+
+constexpr int64_t kKiB = 1024;
+constexpr int64_t kMiB = kKiB * 1024;
+constexpr int64_t kGiB = kMiB * 1024;
+
+std::string Scaled(int64_t total, int64_t unit, const char* unit_name, char decimal_separator) {
+  return FormatFixed1(static_cast<double>(total) / static_cast<double>(unit), 5, decimal_separator) + " " +
+         unit_name;
+}
+
+}  // namespace
+
+std::string JoinSizeLabel(int64_t total, char decimal_separator) {
+  if (total > kGiB) return Scaled(total, kGiB, "GB", decimal_separator);
+  if (total > kMiB) return Scaled(total, kMiB, "MB", decimal_separator);
+  if (total > kKiB) return Scaled(total, kKiB, "KB", decimal_separator);
+  if (total > 0) return Scaled(total, 1, "Bytes", decimal_separator);
+  return "0 Bytes";
+}
+
+std::string JoinCountLabel(size_t count) {
+  if (count == 0) return "Not a split file!";
+  if (count == 1) return "Only 1 file found!";
+  return std::to_string(count);
+}
+
+std::optional<std::string> JoinTargetFromText(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::string target(text);
+  if (target.back() != '/') target += '/';
+  return target;
+}
+
+JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& join_target,
+                             char decimal_separator) {
+  JoinPageView view;
+  view.files = FindJoinFiles(join_source);
+  for (const std::string& path : view.files) view.total += GetFileSize64(path);
+  view.size_label = JoinSizeLabel(view.total, decimal_separator);
+  view.count_label = JoinCountLabel(view.files.size());
+  view.join_enabled = view.files.size() >= 2 && FolderExists(join_target);
+  return view;
+}
+
+}  // namespace partiva

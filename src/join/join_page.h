@@ -1,0 +1,39 @@
+// What the Join page shows for its two edits: the pieces found, their total
+// size and number, and whether Join may be pressed. No Qt here: the window
+// copies these values into its controls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace partiva {
+
+// Label12: "%5.1f" of the total in GB, MB, KB or bytes (strict thresholds, so
+// exactly 1024 bytes is still "1024.0 Bytes"), or "0 Bytes".
+std::string JoinSizeLabel(int64_t total, char decimal_separator);
+
+// Label14: "Not a split file!", "Only 1 file found!", or the number of pieces.
+std::string JoinCountLabel(size_t count);
+
+// JoinTarget for a typed output-folder text: nothing for empty text (the old
+// value stays), otherwise the text with "/" appended when it does not end in one.
+std::optional<std::string> JoinTargetFromText(std::string_view text);
+
+struct JoinPageView {
+  std::vector<std::string> files;  // JoinFileList
+  int64_t total = 0;
+  std::string size_label;
+  std::string count_label;
+  bool join_enabled = false;
+};
+
+// The page refresh: discovery, total size, both labels and the Join button,
+// which needs two pieces or more and an existing output folder.
+JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& join_target,
+                             char decimal_separator);
+
+}  // namespace partiva

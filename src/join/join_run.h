@@ -1,0 +1,37 @@
+// The join run: copies the pieces of a set, in order, into one output file,
+// checksums every byte written, reads the output back and reports the verdict.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/buffer_setting.h"
+#include "support/run_host.h"
+#include "support/run_report.h"
+
+namespace partiva {
+
+// A snapshot of the Join page taken when the run starts: the run never sees
+// later edits of the page.
+struct JoinSettings {
+  std::string source;              // the chosen piece, shown in the header
+  std::string target;              // the output folder; "/" is added when missing
+  std::vector<std::string> files;  // the pieces in join order
+  int32_t max_buffer_size = kDefaultMaxBufferSize;
+};
+
+// The output file: target (with "/" added when missing; an empty target is
+// the current folder) and the first piece's file name with every trailing
+// digit and dot removed ("track07.0001" gives "track").
+std::string JoinOutputPath(const std::string& target, const std::string& first_piece);
+
+// One whole join on the caller's thread: buffer, header, the copy in list
+// order with the CRC of the written bytes, closing sequence, verification
+// report (the output read back with max_buffer_size as the buffer limit),
+// elapsed-time line and error line. Reports only through host; polls
+// cancelled after every read and every write and sets it itself when a write
+// falls short. The output file is never deleted. Never throws.
+RunOutcome JoinFiles(const JoinSettings& settings, RunHost& host, CancelFlag& cancelled);
+
+}  // namespace partiva
