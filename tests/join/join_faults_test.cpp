@@ -1,0 +1,145 @@
+// Every way a join can fail, with the log and output file each one leaves.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "join/join_run.h"
+#include "support/file_faults.h"
+#include "testkit/recording_host.h"
+#include "testkit/temp_dir.h"
+
+namespace partiva {
+namespace {
+
+using testkit::ReadFile;
+using testkit::RecordingHost;
+
+class JoinFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir_.File("out"));
+    for (int i = 0; i < 3; ++i) {
+      pieces_.push_back(dir_.File("f.000" + std::to_string(i + 1)));
+      testkit::WriteFile(pieces_.back(), testkit::RandomBytes(3000, i + 1));
+    }
+  }
+  void TearDown() override { ClearFileFaults(); }
+
+  // Pieces of 3000 bytes read in blocks of 1000.
+  JoinSettings Settings() const { return {pieces_[0], dir_.File("out"), pieces_, 1000}; }
+  std::string Output() const { return dir_.File("out/f"); }
+
+  testkit::TempDir dir_;
+  std::vector<std::string> pieces_;
+};
+
+struct FaultCase {
+  const char* what;
+  FileFault fault;
+  std::optional<int> reported_target_size;  // a report with this target size, or none
+  std::string error;                        // the error line's message after the path
+  std::optional<int64_t> output_size;       // none: no output file at all
+};
+
+TEST_F(JoinFaultTest, EachFailureLeavesItsLogAndOutput) {
+  const std::string eio = "Input/output error";
+  const FaultCase cases[] = {
+      {"piece cannot be opened", {FileOp::Open, 1, "f.0002", EACCES}, 3000,
+       "cannot open '" + pieces_[1] + "': Permission denied", 3000},
+      {"piece read fails", {FileOp::Read, 2, "f.0002", EIO}, 4000, "error reading '" + pieces_[1] + "': " + eio,
+       4000},
+      {"piece close fails", {FileOp::Close, 1, "f.0001", EIO}, 3000, "error closing '" + pieces_[0] + "': " + eio,
+       3000},
+      {"output write fails", {FileOp::Write, 2, "out/f", EIO}, 1000, "error writing '" + Output() + "': " + eio,
+       1000},
+      {"output write falls short", {FileOp::Write, 2, "out/f", 0, 10}, std::nullopt,
+       "Error writing to output file.", 1010},
+      {"output cannot be created", {FileOp::Create, 1, "out/f", EACCES}, std::nullopt,
+       "cannot create '" + Output() + "': Permission denied", std::nullopt},
+      // Data the system failed to store may still be cached, so no verdict.
+      {"output close fails", {FileOp::Close, 1, "out/f", EIO}, std::nullopt,
+       "error closing '" + Output() + "': " + eio, 9000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Output());
+    ClearFileFaults();
+    InjectFileFault(c.fault);
+    RecordingHost host;
+    CancelFlag cancelled{false};
+    RunOutcome outcome = JoinFiles(Settings(), host, cancelled);
+
+    EXPECT_EQ(host.lines.back(), std::string(RecordingHost::kStamp) + ": ERROR: " + c.error);
+    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_EQ(host.cancel_enabled.back(), false);
+    EXPECT_EQ(host.CountStartingWith("Computing target checksum"), c.reported_target_size ? 1 : 0);
+    if (c.reported_target_size) {
+      EXPECT_EQ(host.CountStartingWith("Target Size    : " + std::to_string(*c.reported_target_size)), 1);
+      EXPECT_EQ(host.CountStartingWith("Checksums and sizes do not match, join FAILED!"), 1);
+      EXPECT_EQ(host.CountStartingWith("Elapsed Time: "), 1);
+    }
+    if (!c.output_size) {
+      EXPECT_FALSE(std::filesystem::exists(Output()));
+      EXPECT_EQ(host.lines.size(), 8u);  // the header and the error line
+    } else {
+      EXPECT_EQ(std::filesystem::file_size(Output()), static_cast<uintmax_t>(*c.output_size));
+    }
+  }
+}
+
+TEST_F(JoinFaultTest, FailedReadBackIsAMismatch) {
+  InjectFileFault({FileOp::Read, 1, "out/f", EIO});
+  RecordingHost host;
+  CancelFlag cancelled{false};
+  RunOutcome outcome = JoinFiles(Settings(), host, cancelled);
+  EXPECT_EQ(host.CountStartingWith("Target Size    : 9000"), 1);
+  EXPECT_EQ(host.CountStartingWith("Checksums and sizes do not match, join FAILED!"), 1);
+  EXPECT_TRUE(outcome.reported && !outcome.succeeded && !outcome.error);
+}
+
+// A file-size limit makes the kernel accept only part of a write: the run
+// must stop as a short write, not report a verdict on a truncated file.
+TEST_F(JoinFaultTest, RealShortWriteFromAFileSizeLimit) {
+  const std::string log_path = dir_.File("child.log");
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit{};
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit limit = old_limit;
+    limit.rlim_cur = 4500;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    RecordingHost host;
+    CancelFlag cancelled{false};
+    RunOutcome outcome = JoinFiles(Settings(), host, cancelled);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::ofstream log(log_path);
+    for (const auto& line : host.lines) log << line << "\n";
+    log << "cancel enabled at end: " << host.cancel_enabled.back() << "\n";
+    log.close();
+    ::_exit(outcome.cancelled ? 3 : outcome.error ? 0 : 4);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string log = ReadFile(log_path);
+  EXPECT_NE(log.find("ERROR: Error writing to output file.\ncancel enabled at end: 0\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Computing target checksum"), std::string::npos) << log;
+  EXPECT_EQ(std::filesystem::file_size(Output()), 4500u);  // partial, kept
+}
+
+}  // namespace
+}  // namespace partiva

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "join/join_page.h"
+#include "testkit/temp_dir.h"
+
+namespace partiva {
+namespace {
+
+using testkit::TempDir;
+
+TEST(JoinPage, SizeLabel) {
+  struct Case {
+    int64_t total;
+    char separator;
+    const char* label;
+  };
+  const Case cases[] = {
+      {0, '.', "0 Bytes"},
+      {-5, '.', "0 Bytes"},
+      {5, '.', "  5.0 Bytes"},
+      {1024, '.', "1024.0 Bytes"},  // the thresholds are strict
+      {1025, '.', "  1.0 KB"},
+      {1 << 20, '.', "1024.0 KB"},
+      {(1 << 20) + 1, '.', "  1.0 MB"},
+      {int64_t{1} << 30, '.', "1024.0 MB"},
+      {(int64_t{1} << 30) + 1, '.', "  1.0 GB"},
+      {int64_t{3} << 40, '.', "3072.0 GB"},  // no unit above GB
+      {1536, ',', "  1,5 KB"},
+      {5, ',', "  5,0 Bytes"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JoinSizeLabel(c.total, c.separator), c.label) << c.total;
+}
+
+TEST(JoinPage, CountLabel) {
+  EXPECT_EQ(JoinCountLabel(0), "Not a split file!");
+  EXPECT_EQ(JoinCountLabel(1), "Only 1 file found!");
+  EXPECT_EQ(JoinCountLabel(2), "2");
+  EXPECT_EQ(JoinCountLabel(9999), "9999");
+}
+
+TEST(JoinPage, TargetFromText) {
+  EXPECT_EQ(JoinTargetFromText(""), std::nullopt);  // the old target stays
+  EXPECT_EQ(JoinTargetFromText("/out"), "/out/");
+  EXPECT_EQ(JoinTargetFromText("/out/"), "/out/");
+  EXPECT_EQ(JoinTargetFromText("/"), "/");
+  EXPECT_EQ(JoinTargetFromText(" "), " /");  // no trimming
+}
+
+TEST(JoinPage, RefreshShowsTheSetAndEnablesJoin) {
+  TempDir dir;
+  testkit::MakeSparseFile(dir.File("big.iso.0001"), int64_t{1} << 30);
+  testkit::MakeSparseFile(dir.File("big.iso.0002"), int64_t{1} << 29);
+  testkit::WriteFile(dir.File("big.iso.info"), "manifest");
+  const std::string out = dir.Path() + "/";
+
+  JoinPageView view = ComputeJoinPage(dir.File("big.iso.0002"), out, '.');
+  EXPECT_EQ(view.files, (std::vector<std::string>{dir.File("big.iso.0001"), dir.File("big.iso.0002")}));
+  EXPECT_EQ(view.total, int64_t{3} << 29);
+  EXPECT_EQ(view.size_label, "  1.5 GB");
+  EXPECT_EQ(view.count_label, "2");
+  EXPECT_TRUE(view.join_enabled);
+
+  EXPECT_FALSE(ComputeJoinPage(dir.File("big.iso.0002"), dir.File("missing/"), '.').join_enabled);
+  EXPECT_FALSE(ComputeJoinPage(dir.File("big.iso.0002"), "", '.').join_enabled);
+  EXPECT_FALSE(ComputeJoinPage(dir.File("big.iso.0002"), dir.File("big.iso.info/"), '.').join_enabled);
+
+  std::filesystem::remove(dir.File("big.iso.0002"));
+  JoinPageView one = ComputeJoinPage(dir.File("big.iso.0001"), out, ',');
+  EXPECT_EQ(one.size_label, "1024,0 MB");
+  EXPECT_EQ(one.count_label, "Only 1 file found!");
+  EXPECT_FALSE(one.join_enabled);  // even with a valid output folder
+
+  JoinPageView none = ComputeJoinPage(dir.File("big.iso"), out, '.');
+  EXPECT_TRUE(none.files.empty());
+  EXPECT_EQ(none.size_label, "0 Bytes");
+  EXPECT_EQ(none.count_label, "Not a split file!");
+  EXPECT_FALSE(none.join_enabled);
+}
+
+}  // namespace
+}  // namespace partiva

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "join/join_page.h"
+#include "join/join_run.h"
+#include "support/crc32.h"
+#include "support/file_faults.h"
+#include "support/run_report.h"
+#include "testkit/recording_host.h"
+#include "testkit/temp_dir.h"
+
+namespace partiva {
+namespace {
+
+using testkit::ReadFile;
+using testkit::RecordingHost;
+using testkit::WriteFile;
+using Lines = std::vector<std::string>;
+
+std::string Stamped(const std::string& message) { return std::string(RecordingHost::kStamp) + ": " + message; }
+
+std::string CrcHexOf(const std::string& bytes) {
+  return CrcToHex(FinishCrc(UpdateCrcBlock(bytes.data(), bytes.size(), kCrcStart)));
+}
+
+class JoinRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directory(out_); }
+  void TearDown() override { ClearFileFaults(); }
+
+  // Writes the pieces name.0001, name.0002, ... and gives their paths.
+  std::vector<std::string> MakePieces(const std::string& name, const std::vector<std::string>& contents) {
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < contents.size(); ++i) {
+      paths.push_back(dir_.File(name + "." + std::to_string(10001 + i).substr(1)));
+      WriteFile(paths.back(), contents[i]);
+    }
+    return paths;
+  }
+
+  RunOutcome Join(const std::vector<std::string>& files, int32_t buffer_size, std::string target = "") {
+    JoinSettings settings{files.empty() ? "" : files.back(), target.empty() ? out_ : target, files, buffer_size};
+    return JoinFiles(settings, host_, cancelled_);
+  }
+
+  Lines LinesAfterHeader() const { return Lines(host_.lines.begin() + 7, host_.lines.end()); }
+
+  testkit::TempDir dir_;
+  const std::string out_ = dir_.File("out");
+  RecordingHost host_;
+  CancelFlag cancelled_{false};
+};
+
+TEST(JoinOutputPath, DropsEveryTrailingDigitAndDot) {
+  struct Case {
+    const char* target;
+    const char* first_piece;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"/out/", "/data/movie.avi.0001", "/out/movie.avi"},
+      {"/out", "/data/movie.avi.0001", "/out/movie.avi"},
+      {"/out/", "track07.0001", "/out/track"},
+      {"/out/", "/d/song.mp3.0001", "/out/song.mp"},
+      {"/out/", "/d/2024.12.0001", "/out/"},  // nothing is left of the name
+      {"/out/", "/d/clip.$1F", "/out/clip.$1F"},
+      {"", "/d/a.0001", "a"},  // the current folder, never the root
+  };
+  for (const auto& c : cases) EXPECT_EQ(JoinOutputPath(c.target, c.first_piece), c.output) << c.first_piece;
+}
+
+TEST_F(JoinRunTest, CompleteJoinLogsEveryStepAndVerifies) {
+  auto pieces = MakePieces("movie.avi", {"HELLO", "abc"});
+  RunOutcome outcome = Join(pieces, kBytesPerMb, out_);  // no trailing '/': the run adds it
+
+  const std::string crc = CrcHexOf("HELLOabc");
+  const Lines expected = {
+      BannerLine(),
+      "Mode: Join",
+      "Source: " + pieces[1],
+      "Target: " + out_ + "/",
+      "Split Size: 5 bytes",  // the first piece, not the chosen one
+      "Buffer Size: 1048576 bytes",
+      "",
+      Stamped("Reading movie.avi.0001 (1048576 bytes)"),  // the buffer size, not the piece size
+      Stamped("Writing movie.avi (5 bytes)"),
+      Stamped("Reading movie.avi.0002 (1048576 bytes)"),
+      Stamped("Writing movie.avi (3 bytes)"),
+      Stamped("Computing target checksum"),
+      Stamped("Source Checksum: " + crc),
+      Stamped("Target Checksum: " + crc),
+      Stamped("Source Size    : 8"),
+      Stamped("Target Size    : 8"),
+      Stamped("Checksums and sizes match, join SUCCESSFUL!"),
+      Stamped("Elapsed Time: 0hrs, 0mins, 0secs"),
+  };
+  EXPECT_EQ(host_.lines, expected);
+  EXPECT_EQ(host_.progress, (std::vector<int>{0, 25, 62, 75, 100}));
+  EXPECT_EQ(host_.cancel_enabled, (std::vector<bool>{true, false}));
+  EXPECT_EQ(ReadFile(out_ + "/movie.avi"), "HELLOabc");
+  EXPECT_TRUE(outcome.reported && outcome.succeeded && !outcome.cancelled && !outcome.error);
+}
+
+TEST_F(JoinRunTest, WholeBlocksAndEmptyPiecesNeedNoExtraRead) {
+  const std::string block(kBytesPerMb, 'a');
+  auto pieces = MakePieces("w", {block + block, "", block + "z"});
+  RunOutcome outcome = Join(pieces, kBytesPerMb);
+  EXPECT_EQ(host_.CountStartingWith("Reading w.0001"), 2);  // no empty third read
+  EXPECT_EQ(host_.CountStartingWith("Reading w.0002"), 0);  // an empty piece is never read
+  EXPECT_EQ(host_.CountStartingWith("Reading w.0003"), 2);
+  EXPECT_EQ(host_.CountStartingWith("Writing w (1048576 bytes)"), 3);
+  EXPECT_EQ(host_.CountStartingWith("Writing w (1 bytes)"), 1);
+  EXPECT_TRUE(outcome.succeeded);
+  EXPECT_EQ(std::filesystem::file_size(out_ + "/w"), 3u * kBytesPerMb + 1);
+}
+
+TEST_F(JoinRunTest, BlocksAreAsLargeAsTheGrantedBuffer) {
+  SetAllocationCeiling(1000000);  // 1048576 is cut to 943726
+  auto pieces = MakePieces("g", {std::string(1000000, 'g'), "h"});
+  RunOutcome outcome = Join(pieces, kBytesPerMb);
+  EXPECT_EQ(host_.lines[5], "Buffer Size: 943726 bytes");
+  EXPECT_EQ(host_.CountStartingWith("Reading g.0001 (943726 bytes)"), 2);
+  EXPECT_EQ(host_.CountStartingWith("Writing g (943726 bytes)"), 1);
+  EXPECT_EQ(host_.CountStartingWith("Writing g (56274 bytes)"), 1);
+  EXPECT_TRUE(outcome.succeeded);
+}
+
+TEST_F(JoinRunTest, CancelStopsBeforeTheNextWrite) {
+  struct Case {
+    const char* cancel_at;       // Cancel is pressed inside this log line
+    const char* last_line;       // the line before the error line
+    const char* output;
+  };
+  const Case cases[] = {
+      // Pressed between blocks: the next block is read, not written.
+      {"Reading c.0002", "Reading c.0002 (4 bytes)", "1111"},
+      // Pressed during a Writing line: that write still happens, nothing more.
+      {"Writing c (4 bytes)", "Writing c (4 bytes)", "1111"},
+      {"Reading c.0003", "Reading c.0003 (4 bytes)", "11112222"},
+  };
+  for (const auto& c : cases) {
+    RecordingHost host;
+    host.CancelAtMessage(&cancelled_, c.cancel_at);
+    auto pieces = MakePieces("c", {"1111", "2222", "3333"});
+    RunOutcome outcome = JoinFiles({pieces[0], out_, pieces, 4}, host, cancelled_);
+    ASSERT_GE(host.lines.size(), 2u) << c.cancel_at;
+    EXPECT_EQ(host.lines.back(), Stamped("ERROR: Operation cancelled.")) << c.cancel_at;
+    EXPECT_EQ(RecordingHost::Message(host.lines[host.lines.size() - 2]), c.last_line) << c.cancel_at;
+    EXPECT_EQ(host.CountStartingWith("Computing target checksum"), 0) << c.cancel_at;
+    EXPECT_EQ(host.cancel_enabled.back(), false);
+    EXPECT_EQ(ReadFile(out_ + "/c"), c.output) << c.cancel_at;  // partial, never deleted
+    EXPECT_TRUE(outcome.cancelled && !outcome.reported && outcome.error == kCancelledMessage) << c.cancel_at;
+  }
+}
+
+TEST_F(JoinRunTest, CancelPressedBeforeTheRunIsForgotten) {
+  auto pieces = MakePieces("f", {"1", "2"});
+  cancelled_ = true;
+  EXPECT_TRUE(Join(pieces, 16).succeeded);
+}
+
+TEST_F(JoinRunTest, PieceDeletedAfterTheRefreshFailsTheVerdict) {
+  auto pieces = MakePieces("d", {"11", "22", "33"});
+  JoinPageView page = ComputeJoinPage(pieces[0], out_ + "/", '.');
+  std::filesystem::remove(pieces[1]);
+  RunOutcome outcome = Join(page.files, 16);
+
+  Lines tail(host_.lines.end() - 4, host_.lines.end());
+  EXPECT_EQ(tail[0], Stamped("Target Size    : 2"));
+  EXPECT_EQ(tail[1], Stamped("Checksums and sizes do not match, join FAILED!"));
+  EXPECT_EQ(RecordingHost::Message(tail[2]).rfind("Elapsed Time: ", 0), 0u);
+  EXPECT_EQ(tail[3], Stamped("ERROR: cannot open '" + pieces[1] + "': No such file or directory"));
+  EXPECT_EQ(ReadFile(out_ + "/d"), "11");
+  EXPECT_TRUE(outcome.reported && !outcome.succeeded && !outcome.cancelled && outcome.error);
+}
+
+TEST_F(JoinRunTest, NameOfDigitsOnlyCannotBeCreated) {
+  auto pieces = MakePieces("2024.12", {"1", "2"});
+  RunOutcome outcome = Join(pieces, 16);
+  EXPECT_EQ(LinesAfterHeader(), Lines{Stamped("ERROR: cannot create '" + out_ + "/': Is a directory")});
+  EXPECT_EQ(host_.cancel_enabled, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(!outcome.reported && outcome.error);
+}
+
+TEST_F(JoinRunTest, RefusesToWriteOverAPiece) {
+  // Hex numbers ending in a letter survive in the output name: "h.$1E".
+  auto pieces = std::vector<std::string>{dir_.File("h.$1E"), dir_.File("h.$1F")};
+  WriteFile(pieces[0], "first");
+  WriteFile(pieces[1], "second");
+  std::filesystem::create_directory_symlink(dir_.Path(), dir_.File("link"));
+  for (const std::string& target :
+       {dir_.Path(), dir_.Path() + "/", dir_.Path() + "/./", dir_.Path() + "//", dir_.File("out/.."),
+        dir_.File("link")}) {
+    RecordingHost host;
+    RunOutcome outcome = JoinFiles({pieces[0], target, pieces, 16}, host, cancelled_);
+    ASSERT_EQ(host.lines.size(), 8u) << target;
+    EXPECT_NE(host.lines[7].find("would overwrite the piece '" + pieces[0] + "'"), std::string::npos) << host.lines[7];
+    EXPECT_TRUE(!outcome.reported && outcome.error);
+    EXPECT_EQ(ReadFile(pieces[0]), "first");
+  }
+  EXPECT_TRUE(Join(pieces, 16).succeeded);  // another folder is fine
+  EXPECT_EQ(ReadFile(out_ + "/h.$1E"), "firstsecond");
+}
+
+TEST_F(JoinRunTest, FewerThanTwoPiecesOnlyGiveTheNotice) {
+  for (const auto& files : {std::vector<std::string>{}, MakePieces("one", {"1"})}) {
+    RecordingHost host;
+    RunOutcome outcome = JoinFiles({"x", out_, files, 16}, host, cancelled_);
+    ASSERT_EQ(host.lines.size(), 8u);
+    EXPECT_EQ(host.lines[4], files.empty() ? "Split Size: 0 bytes" : "Split Size: 1 bytes");
+    EXPECT_EQ(host.lines[7], "Not enough source files to join!");  // no time stamp
+    EXPECT_EQ(host.cancel_enabled, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(!outcome.reported && !outcome.succeeded && !outcome.error);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(out_));
+}
+
+TEST_F(JoinRunTest, RefusesABufferOfNoBytes) {
+  auto pieces = MakePieces("b", {"1", "2"});
+  for (int32_t size : {0, -1}) {
+    RecordingHost host;
+    host.lines = {"previous run"};
+    RunOutcome outcome = JoinFiles({pieces[0], out_, pieces, size}, host, cancelled_);
+    ASSERT_EQ(host.lines.size(), 1u);
+    EXPECT_EQ(host.lines[0].rfind(Stamped("ERROR: Invalid buffer size"), 0), 0u) << host.lines[0];
+    EXPECT_TRUE(!outcome.reported && outcome.error);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(out_));
+}
+
+}  // namespace
+}  // namespace partiva
