@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testkit/run_program.h"
+#include "testkit/temp_dir.h"
+
+namespace partiva {
+namespace {
+
+using testkit::RunProgram;
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+TEST(CliJoin, JoinsAndVerifies) {
+  testkit::TempDir dir;
+  const std::string data = testkit::RandomBytes(2500000, 3);
+  testkit::WriteFile(dir.File("v.mkv.0001"), data.substr(0, 1000000));
+  testkit::WriteFile(dir.File("v.mkv.0002"), data.substr(1000000, 1000000));
+  testkit::WriteFile(dir.File("v.mkv.0003"), data.substr(2000000));
+  std::filesystem::create_directory(dir.File("out"));
+
+  auto run = RunProgram(PARTIVA_CLI_PATH, {"join", dir.File("v.mkv.0003"), "--out", dir.File("out"), "--buffer", "1"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  std::vector<std::string> lines = SplitLines(run.out);
+  ASSERT_EQ(lines.size(), 7u + 6u + 7u);  // header, three blocks, report and elapsed time
+  EXPECT_EQ(lines[1], "Mode: Join");
+  EXPECT_EQ(lines[3], "Target: " + dir.File("out") + "/");
+  EXPECT_EQ(lines[5], "Buffer Size: 1048576 bytes");
+  EXPECT_TRUE(EndsWith(lines[7], ": Reading v.mkv.0001 (1048576 bytes)")) << lines[7];
+  EXPECT_TRUE(EndsWith(lines[12], ": Writing v.mkv (500000 bytes)")) << lines[12];
+  EXPECT_TRUE(EndsWith(lines[18], ": Checksums and sizes match, join SUCCESSFUL!")) << lines[18];
+  EXPECT_EQ(run.err, "");  // stderr is no terminal: no progress bar
+  EXPECT_EQ(testkit::ReadFile(dir.File("out/v.mkv")), data);
+
+  // Without --out the output lands beside the pieces.
+  auto beside = RunProgram(PARTIVA_CLI_PATH, {"join", dir.File("v.mkv.0001")});
+  EXPECT_EQ(beside.exit_status, 0) << beside.err;
+  EXPECT_EQ(testkit::ReadFile(dir.File("v.mkv")), data);
+}
+
+TEST(CliJoin, UsageErrorsAndFailures) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir.File("p.0001"), "1");
+  testkit::WriteFile(dir.File("p.0002"), "2");
+  testkit::WriteFile(dir.File("solo.0001"), "1");
+  const std::string piece = dir.File("p.0001");
+  const std::vector<std::vector<std::string>> usage_errors = {
+      {"join"},
+      {"join", piece, dir.File("p.0002")},
+      {"join", piece, "--buffer", "0"},
+      {"join", piece, "--buffer", "2048"},
+      {"join", piece, "--buffer", "abc"},
+      {"join", piece, "--buffer"},
+      {"join", piece, "--out"},
+      {"join", piece, "--frobnicate"},
+  };
+  for (const auto& args : usage_errors) {
+    auto run = RunProgram(PARTIVA_CLI_PATH, args);
+    EXPECT_EQ(run.exit_status, 2) << args.back();
+    EXPECT_NE(run.err.find("Usage: partiva-cli"), std::string::npos);
+  }
+  struct Failure {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Failure failures[] = {
+      {{"join", dir.File("p"), "--out", dir.Path()}, "Not a split file!"},
+      {{"join", dir.File("solo.0001"), "--out", dir.Path()}, "Only 1 file found!"},
+      {{"join", piece, "--out", dir.File("missing")}, "output folder '" + dir.File("missing") + "' does not exist"},
+  };
+  for (const auto& f : failures) {
+    auto run = RunProgram(PARTIVA_CLI_PATH, f.args);
+    EXPECT_EQ(run.exit_status, 1) << f.message;
+    EXPECT_NE(run.err.find(f.message), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("p")));
+
+  auto with_equals = RunProgram(PARTIVA_CLI_PATH, {"join", "--buffer=2", "--out=" + dir.Path(), piece});
+  EXPECT_EQ(with_equals.exit_status, 0) << with_equals.err;
+  EXPECT_EQ(testkit::ReadFile(dir.File("p")), "12");
+}
+
+}  // namespace
+}  // namespace partiva
