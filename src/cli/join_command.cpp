@@ -91,7 +91,7 @@ int RunJoinCommand(const std::vector<std::string>& args) {
   if (!buffer_size) return UsageError("join: " + BufferSizeError(parsed.buffer_mb));
 
   std::string folder = parsed.out.value_or(ExtractFilePath(parsed.piece));
-  if (folder.empty()) folder = ".";
+  if (folder.empty()) folder.push_back('.');  // not = ".", which GCC 12 wrongly flags with -Wrestrict
   if (!FolderExists(folder)) return Fail("output folder '" + folder + "' does not exist");
 
   JoinSettings settings;
