@@ -1,0 +1,44 @@
+#include "split/split_manifest.h"
+
+#include "support/crc32.h"
+#include "support/raw_file.h"
+#include "support/run_report.h"
+
+namespace partiva {
+namespace {
+
+void AddLine(std::string& text, const std::string& line) {
+  text += line;
+  text += "\r\n";
+}
+
+}  // namespace
+
+std::string ManifestText(const SplitManifest& manifest) {
+  std::string text;
+  AddLine(text, "The following files were created using:");
+  AddLine(text, BannerLine());
+  AddLine(text, kManifestWebAddress);
+  AddLine(text, "");
+  AddLine(text, "Original File: " + manifest.source);
+  AddLine(text, "Original Size: " + std::to_string(manifest.source_size) + " bytes");
+  AddLine(text, "Split Size: " + std::to_string(manifest.split_size) + " bytes");
+  AddLine(text, "Source CRC32: " + CrcToHex(manifest.source_crc));
+  AddLine(text, "Target CRC32: " + CrcToHex(manifest.target_crc));
+  AddLine(text, "");
+  AddLine(text, "File List:");
+  for (const std::string& piece : manifest.pieces) AddLine(text, piece);
+  return text;
+}
+
+void WriteManifest(const std::string& path, const SplitManifest& manifest) {
+  std::string text = ManifestText(manifest);
+  RawFile file = RawFile::Create(path);
+  auto size = static_cast<int64_t>(text.size());
+  if (file.Write(text.data(), size) < size) {
+    throw RunError("error writing '" + path + "': out of room on the disk or over the file-size limit");
+  }
+  file.Close();
+}
+
+}  // namespace partiva

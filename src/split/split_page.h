@@ -1,0 +1,54 @@
+// What the Split page shows for its settings: the proposed piece size, the
+// source size in words, the matching preset, the number of pieces and whether
+// Split may be pressed. No Qt here: the window copies these values into its
+// controls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace partiva {
+
+// A piece must stay below 2^31 bytes, and piece numbers are written with four
+// digits, so a split that needs 10000 pieces or more is not offered.
+inline constexpr int64_t kMaxPieceSize = 2147483647;
+inline constexpr int64_t kMaxPieceCount = 9999;
+
+// The proposed piece size for a source: the largest preset strictly smaller
+// than it, 1024 for a source of 1 to 1024 bytes, 0 for an empty one.
+int64_t DefaultSplitSize(int64_t source_size);
+
+// The custom size typed in KB (text that is no number counts as 0) in bytes.
+// Not bounded: the result may be negative or 2^31 and more, which the page
+// shows as invalid.
+int64_t CustomSplitSize(std::string_view kb_text);
+
+// The custom-size edit's text for a piece size: whole KB, truncated.
+std::string SplitKbText(int64_t split_size);
+
+// "0 KB", "1 KB", or the size in KB, MB, GB ("%3.1f") or TB ("%5.1f"), each
+// unit used only above its own size (exactly 2^30 bytes is "1024.0 MB").
+std::string SplitSizeLabel(int64_t source_size, char decimal_separator);
+
+// The first preset row of exactly split_size bytes, or -1.
+int SplitPresetIndex(int64_t split_size);
+
+// A piece size the run accepts: 1 to kMaxPieceSize bytes.
+bool IsValidSplitSize(int64_t split_size);
+
+struct SplitPageView {
+  std::string size_label;   // Label3
+  int preset_index = -1;    // SplitCombo's selection, -1 for none
+  std::string count_label;  // Label8
+  bool split_enabled = false;
+};
+
+// The page refresh. The count is source div piece size + 1 (one more than the
+// pieces of a source that is an exact multiple); counts of 10000 and more are
+// shown with " TOO MANY!". Split needs a valid piece size, such a count below
+// 10000 and an existing output folder; the source is not tested.
+SplitPageView ComputeSplitPage(int64_t source_size, int64_t split_size, const std::string& split_target,
+                               char decimal_separator);
+
+}  // namespace partiva

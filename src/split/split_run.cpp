@@ -1,0 +1,221 @@
+#include "split/split_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "split/piece_naming.h"
+#include "split/split_manifest.h"
+#include "split/split_page.h"
+#include "support/crc32.h"
+#include "support/file_checksum.h"
+#include "support/file_error.h"
+#include "support/path_parts.h"
+#include "support/raw_file.h"
+
+namespace partiva {
+namespace {
+
+std::optional<std::string> SettingsError(const SplitSettings& settings) {
+  if (settings.source.empty()) return "No source file given.";
+  if (settings.target.empty()) return "No output folder given.";
+  if (!IsValidSplitSize(settings.split_size)) {
+    return "Invalid split size: " + std::to_string(settings.split_size) + " bytes. A piece must be 1 to " +
+           std::to_string(kMaxPieceSize) + " bytes.";
+  }
+  if (settings.max_buffer_size <= 0) {
+    return "Invalid buffer size: " + std::to_string(settings.max_buffer_size) + " bytes.";
+  }
+  return std::nullopt;
+}
+
+// A run that ends before its header: the log shows only why.
+RunOutcome RefuseRun(RunHost& host, const std::string& message) {
+  host.ClearLog();
+  host.SetCancelEnabled(false);
+  LogErrorLine(host, message);
+  RunOutcome outcome;
+  outcome.error = message;
+  return outcome;
+}
+
+class SplitRun {
+ public:
+  SplitRun(const SplitSettings& settings, RunHost& host, CancelFlag& cancelled)
+      : settings_(settings), host_(host), cancelled_(cancelled) {}
+
+  RunOutcome Run();
+
+ private:
+  void CopyPieces();
+  bool CopyBlocks(const std::string& source_name, const std::string& piece_name);
+  std::string ShrunkMessage() const;
+  void CloseFiles(std::optional<std::string>& error);
+  void Verify(RunOutcome& outcome, std::optional<std::string>& error);
+
+  const SplitSettings& settings_;
+  RunHost& host_;
+  CancelFlag& cancelled_;
+
+  MemoryBlock buffer_;
+  int64_t block_size_ = 0;
+  int64_t source_size_ = 0;  // measured at the start; the end test and the progress use it
+  int64_t total_written_ = 0;
+  uint32_t crc_register_ = kCrcStart;
+  std::chrono::steady_clock::time_point start_;
+  RawFile source_;
+  RawFile piece_;
+  std::vector<std::string> pieces_;
+  bool short_write_ = false;
+};
+
+RunOutcome SplitRun::Run() {
+  cancelled_ = false;
+  if (auto refusal = SettingsError(settings_)) return RefuseRun(host_, *refusal);
+  block_size_ = std::min<int64_t>(settings_.max_buffer_size, settings_.split_size);
+  try {
+    buffer_ = AllocateBuffer(block_size_);
+  } catch (const RunError& error) {
+    return RefuseRun(host_, error.what());
+  }
+  LogRunHeader(host_, settings_.source, settings_.target, "Split", settings_.split_size, block_size_);
+
+  host_.SetProgress(0);
+  start_ = std::chrono::steady_clock::now();
+  source_size_ = GetFileSize64(settings_.source);
+  host_.SetCancelEnabled(true);
+
+  RunOutcome outcome;
+  try {
+    source_ = RawFile::OpenForReading(settings_.source);
+  } catch (const FileError& error) {
+    // Nothing was opened, so there is nothing to close or verify.
+    buffer_.reset();
+    host_.SetCancelEnabled(false);
+    LogErrorLine(host_, error.what());
+    outcome.error = error.what();
+    return outcome;
+  }
+
+  std::optional<std::string> error;
+  try {
+    CopyPieces();
+  } catch (const std::exception& raised) {
+    error = raised.what();
+  }
+  // Cancel can only have taken effect up to here; a press during the report
+  // comes too late to change this run.
+  bool stopped = cancelled_.load();
+  if (stopped && !error) error = kCancelledMessage;
+
+  CloseFiles(error);
+  if (!stopped) Verify(outcome, error);
+  if (error) {
+    LogErrorLine(host_, *error);
+    outcome.cancelled = stopped && !short_write_ && *error == kCancelledMessage;
+    outcome.error = std::move(error);
+  }
+  return outcome;
+}
+
+void SplitRun::CopyPieces() {
+  const std::string source_name = ExtractFileName(settings_.source);
+  int64_t piece_number = 0;
+  while (total_written_ < source_size_) {
+    pieces_.push_back(PiecePath(settings_.target, settings_.source, ++piece_number));
+    piece_ = RawFile::Create(pieces_.back());
+    bool stopped = CopyBlocks(source_name, ExtractFileName(pieces_.back()));
+    piece_.Close();
+    if (short_write_) throw RunError(kShortWriteMessage);
+    if (stopped) throw RunError(kCancelledMessage);
+  }
+}
+
+// Fills the open piece block by block. A block never crosses the end of a
+// piece, so each read feeds exactly one write. Gives true when Cancel or a
+// short write stopped it.
+bool SplitRun::CopyBlocks(const std::string& source_name, const std::string& piece_name) {
+  const int64_t split_size = settings_.split_size;
+  for (;;) {
+    if (total_written_ >= source_size_) return false;
+    int64_t piece_length = piece_.Length();
+    if (piece_length >= split_size) return false;
+
+    int64_t request = std::min(block_size_, split_size - piece_length);
+    LogReadingLine(host_, source_name, request);
+    int64_t bytes_read = source_.Read(buffer_.get(), request);
+    if (cancelled_) return true;  // the block just read is not written
+    if (bytes_read == 0) throw RunError(ShrunkMessage());
+
+    host_.SetProgress(ProgressAfterRead(total_written_, static_cast<int32_t>(bytes_read), source_size_));
+    LogWritingLine(host_, piece_name, bytes_read);
+    int64_t bytes_written = piece_.Write(buffer_.get(), bytes_read);
+    crc_register_ = UpdateCrcBlock(buffer_.get(), static_cast<size_t>(bytes_read), crc_register_);
+    total_written_ += bytes_written;
+    host_.SetProgress(ProgressPosition(total_written_, source_size_));
+
+    if (bytes_written < bytes_read) {
+      short_write_ = true;
+      cancelled_ = true;
+    }
+    if (cancelled_) return true;
+  }
+}
+
+// Without this end the run would ask for more of a file that has no more.
+std::string SplitRun::ShrunkMessage() const {
+  return "the source file '" + settings_.source + "' ended after " + std::to_string(total_written_) +
+         " bytes, but it had " + std::to_string(source_size_) +
+         " bytes when the split started: it shrank during the split";
+}
+
+// The first half of the closing sequence. A failing close is reported instead
+// of an earlier error, as the later error of the sequence.
+void SplitRun::CloseFiles(std::optional<std::string>& error) {
+  buffer_.reset();
+  for (RawFile* file : {&piece_, &source_}) {
+    try {
+      file->Close();
+    } catch (const FileError& raised) {
+      error = raised.what();
+    }
+  }
+  host_.SetCancelEnabled(false);
+}
+
+// The second half: report, elapsed time, manifest. An error here ends the
+// sequence and replaces any earlier one.
+void SplitRun::Verify(RunOutcome& outcome, std::optional<std::string>& error) {
+  try {
+    SplitManifest manifest{settings_.source, source_size_, settings_.split_size,
+                           FinishCrc(crc_register_), 0, pieces_};
+    outcome.reported = true;
+    outcome.succeeded = LogVerificationReport(host_, "split", manifest.source_crc, source_size_, total_written_, [&] {
+      ChecksumResult target = FilesCrcChecked(pieces_, settings_.max_buffer_size);
+      manifest.target_crc = target.crc;
+      return target;
+    });
+    LogElapsedTime(host_, start_);
+    WriteManifest(ManifestPath(settings_.target, settings_.source), manifest);
+  } catch (const std::exception& raised) {
+    error = raised.what();
+  }
+}
+
+}  // namespace
+
+RunOutcome SplitFile(const SplitSettings& settings, RunHost& host, CancelFlag& cancelled) {
+  try {
+    SplitRun run(settings, host, cancelled);
+    return run.Run();
+  } catch (const std::exception& raised) {
+    // Only the host itself or memory for a log line can fail here.
+    RunOutcome outcome;
+    outcome.error = raised.what();
+    return outcome;
+  }
+}
+
+}  // namespace partiva

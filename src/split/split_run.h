@@ -1,0 +1,41 @@
+// The split run: copies a source file block by block into numbered pieces,
+// accumulates the CRC-32 of every byte read, reads the pieces back, reports
+// the verdict and writes the manifest beside the pieces.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/buffer_setting.h"
+#include "support/run_host.h"
+#include "support/run_report.h"
+
+namespace partiva {
+
+// A snapshot of the Split page taken when the run starts: the run never sees
+// later edits of the page.
+struct SplitSettings {
+  std::string source;  // the file to split, as the user gave it
+  std::string target;  // the output folder, used as it stands (see PiecePath)
+  int64_t split_size = 0;
+  int32_t max_buffer_size = kDefaultMaxBufferSize;
+};
+
+// The error line's message when a write falls short (the disk or the
+// file-size limit ran out of room).
+inline constexpr char kShortWriteMessage[] =
+    "There was a problem writing to the target file. The number of bytes written was not the number of bytes "
+    "read from the source";
+
+// One whole split on the caller's thread: buffer, header, the pieces with the
+// source CRC taken while copying, closing sequence, verification report (the
+// pieces read back with max_buffer_size as the buffer limit), elapsed-time
+// line, manifest, error line. Reports only through host. Polls cancelled right
+// after each read and at the end of each block, and sets it itself when a
+// write falls short. Settings that no run can use (no source or output folder,
+// a piece size outside 1 to kMaxPieceSize, a buffer limit below 1) are refused
+// with an error line before anything starts. Pieces written before an error
+// or a cancel stay on disk. Never throws.
+RunOutcome SplitFile(const SplitSettings& settings, RunHost& host, CancelFlag& cancelled);
+
+}  // namespace partiva
