@@ -98,6 +98,26 @@ TEST_F(JoinFaultTest, EachFailureLeavesItsLogAndOutput) {
   }
 }
 
+TEST_F(JoinFaultTest, ShortWriteInsideALargeBlock) {
+  // The output takes a large block in several writes; the second falls short.
+  const std::string big = testkit::RandomBytes(600000, 9);
+  testkit::WriteFile(dir_.File("big.0001"), big);
+  testkit::WriteFile(dir_.File("big.0002"), big);
+  InjectFileFault({FileOp::Write, 2, "out/big", 0, 10});
+  RecordingHost host;
+  CancelFlag cancelled{false};
+  RunOutcome outcome =
+      JoinFiles({dir_.File("big.0001"), dir_.File("out"), {dir_.File("big.0001"), dir_.File("big.0002")}, 1 << 20},
+                host, cancelled);
+  EXPECT_EQ(host.lines.back(), std::string(RecordingHost::kStamp) + ": ERROR: Error writing to output file.");
+  EXPECT_EQ(host.CountStartingWith("Computing target checksum"), 0);
+  EXPECT_TRUE(!outcome.reported && !outcome.cancelled);
+  const std::string written = ReadFile(dir_.File("out/big"));
+  EXPECT_GT(written.size(), 10u);
+  EXPECT_LT(written.size(), big.size());
+  EXPECT_EQ(written, big.substr(0, written.size()));
+}
+
 TEST_F(JoinFaultTest, FailedReadBackIsAMismatch) {
   InjectFileFault({FileOp::Read, 1, "out/f", EIO});
   RecordingHost host;

@@ -105,7 +105,7 @@ TEST_F(JoinRunTest, CompleteJoinLogsEveryStepAndVerifies) {
 }
 
 TEST_F(JoinRunTest, WholeBlocksAndEmptyPiecesNeedNoExtraRead) {
-  const std::string block(kBytesPerMb, 'a');
+  const std::string block = testkit::RandomBytes(kBytesPerMb, 5);
   auto pieces = MakePieces("w", {block + block, "", block + "z"});
   RunOutcome outcome = Join(pieces, kBytesPerMb);
   EXPECT_EQ(host_.CountStartingWith("Reading w.0001"), 2);  // no empty third read
@@ -114,7 +114,7 @@ TEST_F(JoinRunTest, WholeBlocksAndEmptyPiecesNeedNoExtraRead) {
   EXPECT_EQ(host_.CountStartingWith("Writing w (1048576 bytes)"), 3);
   EXPECT_EQ(host_.CountStartingWith("Writing w (1 bytes)"), 1);
   EXPECT_TRUE(outcome.succeeded);
-  EXPECT_EQ(std::filesystem::file_size(out_ + "/w"), 3u * kBytesPerMb + 1);
+  EXPECT_EQ(ReadFile(out_ + "/w"), block + block + block + "z");
 }
 
 TEST_F(JoinRunTest, BlocksAreAsLargeAsTheGrantedBuffer) {
