@@ -19,7 +19,7 @@ namespace partiva {
 namespace {
 
 constexpr char kNotEnoughFiles[] = "Not enough source files to join!";
-constexpr char kShortWriteMessage[] = "Error writing to output file.";
+constexpr char kShortOutputWriteMessage[] = "Error writing to output file.";
 
 std::string WithSeparator(const std::string& folder) {
   if (folder.empty() || folder.back() == kPathSeparator) return folder;
@@ -180,7 +180,7 @@ void JoinRun::CopyPiece(const std::string& path) {
   RawFile piece = RawFile::OpenForReading(path);
   CopyBlocks(piece, ExtractFileName(path));
   piece.Close();
-  if (short_write_) throw RunError(kShortWriteMessage);
+  if (short_write_) throw RunError(kShortOutputWriteMessage);
   if (cancelled_) throw RunError(kCancelledMessage);
 }
 

@@ -6,6 +6,7 @@
 
 #include "join/join_page.h"
 #include "join/join_run.h"
+#include "split/split_run.h"
 #include "testkit/recording_host.h"
 #include "testkit/run_program.h"
 #include "testkit/temp_dir.h"
@@ -48,6 +49,34 @@ TEST(JoinRoundTrip, PiecesNumberedWithThreeDigits) {
   RunOutcome outcome = JoinSet(dir.File("archive.zip.001"), dir.File("out/"), 3000);
   EXPECT_TRUE(outcome.succeeded);
   EXPECT_EQ(ReadFile(dir.File("out/archive.zip")), original);
+}
+
+TEST(JoinRoundTrip, PiecesFromPartivasOwnSplit) {
+  testkit::TempDir dir;
+  const std::string original = testkit::RandomBytes(300001, 11);
+  WriteFile(dir.File("photo.raw"), original);
+  std::filesystem::create_directory(dir.File("pieces"));
+  testkit::RecordingHost split_host;
+  CancelFlag cancelled{false};
+  RunOutcome split = SplitFile({dir.File("photo.raw"), dir.File("pieces/"), 100000, 65536}, split_host, cancelled);
+  ASSERT_TRUE(split.succeeded);
+
+  // The manifest beside the pieces is no piece; the source checksum of both
+  // runs is the CRC of the original.
+  std::filesystem::create_directory(dir.File("out"));
+  JoinPageView page = ComputeJoinPage(dir.File("pieces/photo.raw.0003"), dir.File("out/"), '.');
+  EXPECT_EQ(page.count_label, "4");
+  ASSERT_TRUE(page.join_enabled);
+  testkit::RecordingHost join_host;
+  RunOutcome join = JoinFiles({page.files[2], dir.File("out/"), page.files, 4096}, join_host, cancelled);
+  EXPECT_TRUE(join.succeeded);
+  EXPECT_EQ(ReadFile(dir.File("out/photo.raw")), original);
+  int shared_checksums = 0;
+  for (const auto& line : join_host.lines) {
+    if (line.find("Source Checksum: ") == std::string::npos) continue;
+    for (const auto& split_line : split_host.lines) shared_checksums += split_line == line;
+  }
+  EXPECT_EQ(shared_checksums, 1);
 }
 
 }  // namespace
