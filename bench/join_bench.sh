@@ -3,7 +3,9 @@
 # plain `cat pieces > out` (which verifies nothing), on the pieces of a 2 GiB
 # random file cut by coreutils split into 100 MB pieces. Both runs alternate
 # in the same session on the same warm pieces; every run starts with no dirty
-# pages left by the one before. Goal: ratio partiva/cat at most 1.10.
+# pages left by the one before. Two times per run: until the command returns
+# (its data may still sit in the page cache) and until a following sync has
+# put the data on the disk. Goal: ratio partiva/cat at most 1.10.
 #
 # Usage: bench/join_bench.sh [PARTIVA_CLI] [ROUNDS]
 #   PARTIVA_CLI  the partiva-cli to measure (default: build/bin/partiva-cli)
@@ -43,17 +45,20 @@ sync
 run_partiva() { "$cli" join "${pieces[0]}" --out "$work/partiva" > /dev/null; }
 run_cat() { cat "${pieces[@]}" > "$work/cat/data.bin"; }
 
-# Seconds taken by the command; the output it made is removed afterwards,
-# once its data has reached the disk, so no run pays for another's writeback.
+# "<seconds until the command returned> <seconds until its data was on disk>".
 timed() {
   local start=$EPOCHREALTIME
   "$@"
-  local end=$EPOCHREALTIME
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
+  local returned=$EPOCHREALTIME
+  sync
+  local synced=$EPOCHREALTIME
+  awk -v s="$start" -v r="$returned" -v d="$synced" 'BEGIN { printf "%.3f %.3f\n", r - s, d - s }'
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+# Each output is removed once its data is on disk, so no run pays for the
+# writeback of another.
 partiva_times=() cat_times=()
 for (( round = 1; round <= rounds; ++round )); do
   partiva_times+=("$(timed run_partiva)")
@@ -61,13 +66,16 @@ for (( round = 1; round <= rounds; ++round )); do
   rm "$work/partiva/data.bin"; sync
   cat_times+=("$(timed run_cat)")
   rm "$work/cat/data.bin"; sync
-  echo "round $round: partiva ${partiva_times[-1]} s, cat ${cat_times[-1]} s"
+  echo "round $round: partiva ${partiva_times[-1]/ / s, on disk } s; cat ${cat_times[-1]/ / s, on disk } s"
 done
 
-partiva_median=$(printf '%s\n' "${partiva_times[@]}" | median)
-cat_median=$(printf '%s\n' "${cat_times[@]}" | median)
-awk -v p="$partiva_median" -v c="$cat_median" 'BEGIN {
-  printf "median partiva-cli join: %.3f s (%.0f MiB/s)\n", p, 2048 / p
-  printf "median cat:              %.3f s (%.0f MiB/s)\n", c, 2048 / c
-  printf "ratio partiva/cat:       %.2f (goal <= 1.10)\n", p / c
-}'
+column_median() { printf '%s\n' "${@:2}" | awk -v c="$1" '{ print $c }' | median; }
+report() {
+  local what=$1 p=$2 c=$3
+  awk -v w="$what" -v p="$p" -v c="$c" 'BEGIN {
+    printf "%s: partiva-cli join %.3f s (%.0f MiB/s), cat %.3f s (%.0f MiB/s), ratio %.2f (goal <= 1.10)\n",
+           w, p, 2048 / p, c, 2048 / c, p / c
+  }'
+}
+report "median until return " "$(column_median 1 "${partiva_times[@]}")" "$(column_median 1 "${cat_times[@]}")"
+report "median until on disk" "$(column_median 2 "${partiva_times[@]}")" "$(column_median 2 "${cat_times[@]}")"
