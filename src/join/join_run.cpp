@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -66,8 +67,8 @@ int64_t WriteAndChecksum(RawFile& output, const uint8_t* data, int64_t count, ui
 }
 
 // The first pass over a fresh 100 MB buffer takes 25,600 page faults in 4 KiB
-// pages, which cost far more than the copy in a virtual machine; 2 MiB pages
-// make that about fifty. Only advice: nothing changes where it is not taken.
+// pages, which in a virtual machine can cost more than the copy itself; 2 MiB
+// pages make that about fifty. Only advice: nothing changes where it is not taken.
 void AdviseHugePages(uint8_t* block, int64_t size) {
   constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
   uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
