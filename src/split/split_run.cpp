@@ -52,10 +52,11 @@ class SplitRun {
   void CopyPieces();
   bool CopyBlocks(const std::string& source_name, const std::string& piece_name);
   std::string ShrunkMessage() const;
+  void ClosePiece();
   void CloseFiles(std::optional<std::string>& error);
   void Verify(RunOutcome& outcome, std::optional<std::string>& error);
 
-  const SplitSettings& settings_;
+  const SplitSettings settings_;  // a copy: edits of the page during the run do not reach it
   RunHost& host_;
   CancelFlag& cancelled_;
 
@@ -69,6 +70,7 @@ class SplitRun {
   RawFile piece_;
   std::vector<std::string> pieces_;
   bool short_write_ = false;
+  bool piece_close_failed_ = false;
 };
 
 RunOutcome SplitRun::Run() {
@@ -127,7 +129,7 @@ void SplitRun::CopyPieces() {
     pieces_.push_back(PiecePath(settings_.target, settings_.source, ++piece_number));
     piece_ = RawFile::Create(pieces_.back());
     bool stopped = CopyBlocks(source_name, ExtractFileName(pieces_.back()));
-    piece_.Close();
+    ClosePiece();
     if (short_write_) throw RunError(kShortWriteMessage);
     if (stopped) throw RunError(kCancelledMessage);
   }
@@ -171,16 +173,28 @@ std::string SplitRun::ShrunkMessage() const {
          " bytes when the split started: it shrank during the split";
 }
 
+void SplitRun::ClosePiece() {
+  try {
+    piece_.Close();
+  } catch (const FileError&) {
+    piece_close_failed_ = true;
+    throw;
+  }
+}
+
 // The first half of the closing sequence. A failing close is reported instead
 // of an earlier error, as the later error of the sequence.
 void SplitRun::CloseFiles(std::optional<std::string>& error) {
   buffer_.reset();
-  for (RawFile* file : {&piece_, &source_}) {
-    try {
-      file->Close();
-    } catch (const FileError& raised) {
-      error = raised.what();
-    }
+  try {
+    ClosePiece();
+  } catch (const FileError& raised) {
+    error = raised.what();
+  }
+  try {
+    source_.Close();
+  } catch (const FileError& raised) {
+    error = raised.what();
   }
   host_.SetCancelEnabled(false);
 }
@@ -195,6 +209,9 @@ void SplitRun::Verify(RunOutcome& outcome, std::optional<std::string>& error) {
     outcome.succeeded = LogVerificationReport(host_, "split", manifest.source_crc, source_size_, total_written_, [&] {
       ChecksumResult target = FilesCrcChecked(pieces_, settings_.max_buffer_size);
       manifest.target_crc = target.crc;
+      // A piece whose close failed may hold less than the cache we read back
+      // shows, so it must not pass as a successful split.
+      if (piece_close_failed_) target.ok = false;
       return target;
     });
     LogElapsedTime(host_, start_);

@@ -1,0 +1,58 @@
+#include "cli/size_argument.h"
+
+#include <charconv>
+#include <string>
+
+#include "split/split_presets.h"
+
+namespace partiva::cli {
+namespace {
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = Upper(c);
+  return result;
+}
+
+std::string WithoutSpaces(std::string_view text) {
+  std::string result;
+  for (char c : text) {
+    if (c != ' ') result += c;
+  }
+  return result;
+}
+
+std::optional<int64_t> PresetBytes(std::string_view text) {
+  const std::string wanted = UpperCase(text);
+  for (const SplitSizePreset& preset : SplitSizePresets) {
+    const std::string label = UpperCase(preset.label);
+    if (wanted == label || wanted == WithoutSpaces(label)) return preset.bytes;
+  }
+  return std::nullopt;
+}
+
+// The multiple that a unit stands for, or 0 for no unit.
+int64_t UnitMultiple(std::string_view unit) {
+  const std::string u = UpperCase(unit);
+  if (u.empty() || u == "B") return 1;
+  const int shift = u[0] == 'K' ? 10 : u[0] == 'M' ? 20 : u[0] == 'G' ? 30 : 0;
+  if (shift == 0) return 0;
+  const std::string_view rest = std::string_view(u).substr(1);
+  return rest.empty() || rest == "B" || rest == "IB" ? int64_t{1} << shift : 0;
+}
+
+}  // namespace
+
+std::optional<int64_t> ParseSizeArgument(std::string_view text) {
+  if (auto preset = PresetBytes(text)) return preset;
+  int64_t number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end == text.data() || text.front() == '-') return std::nullopt;
+  const int64_t multiple = UnitMultiple(text.substr(static_cast<size_t>(end - text.data())));
+  if (multiple == 0 || number > INT64_MAX / multiple) return std::nullopt;
+  return number * multiple;
+}
+
+}  // namespace partiva::cli

@@ -1,0 +1,137 @@
+// The Split page's logic: the proposed piece size, the labels, the preset
+// selection and when Split may be pressed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "split/split_page.h"
+#include "split/split_presets.h"
+#include "testkit/temp_dir.h"
+
+namespace partiva {
+namespace {
+
+constexpr int64_t kKiB = 1024;
+constexpr int64_t kGiB = kKiB * kKiB * kKiB;
+constexpr int64_t kTiB = kGiB * kKiB;
+
+TEST(SplitPresets, NineRowsFromTwoGbDownToOneKb) {
+  const std::pair<const char*, int64_t> expected[] = {
+      {"2 GB", 2147483640}, {"1 GB", 1073741824}, {"640 MB", 671088640}, {"100 MB", 104857600}, {"10 MB", 10485760},
+      {"1 MB", 1048576},    {"100 KB", 102400},   {"10 KB", 10240},      {"1 KB", 1024}};
+  ASSERT_EQ(SplitSizePresets.size(), std::size(expected));
+  for (size_t row = 0; row < SplitSizePresets.size(); ++row) {
+    EXPECT_EQ(SplitSizePresets[row].label, expected[row].first);
+    EXPECT_EQ(SplitSizePresets[row].bytes, expected[row].second);
+    EXPECT_LT(SplitSizePresets[row].bytes, kMaxPieceSize);
+  }
+}
+
+// A source is chosen: the page proposes a size and shows everything for it.
+struct SourceCase {
+  int64_t source_size;
+  std::string size_label;
+  int64_t split_size;
+  std::string kb_text;
+  int preset_index;
+  std::string count_label;
+  bool enabled;
+};
+
+TEST(SplitPage, ChoosingASourceProposesTheLargestSmallerPreset) {
+  testkit::TempDir out;
+  const SourceCase cases[] = {
+      {1, "1 KB", 1024, "1", 8, "1", true},
+      {1024, "1 KB", 1024, "1", 8, "2", true},  // no preset is strictly smaller
+      {1025, "1.0 KB", 1024, "1", 8, "2", true},
+      {1024 * 1024, "1024.0 KB", 102400, "100", 6, "11", true},
+      {kGiB, "1024.0 MB", 671088640, "655360", 2, "2", true},
+      {3 * kGiB, "3.0 GB", 2147483640, "2097151", 0, "2", true},
+      {3 * kTiB, "  3.0 TB", 2147483640, "2097151", 0, "1537", true},
+      {0, "0 KB", 0, "0", -1, "0", false},  // an empty file proposes nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source_size);
+    int64_t split_size = DefaultSplitSize(c.source_size);
+    EXPECT_EQ(split_size, c.split_size);
+    EXPECT_EQ(SplitKbText(split_size), c.kb_text);
+    SplitPageView view = ComputeSplitPage(c.source_size, split_size, out.Path(), '.');
+    EXPECT_EQ(view.size_label, c.size_label);
+    EXPECT_EQ(view.preset_index, c.preset_index);
+    EXPECT_EQ(view.count_label, c.count_label);
+    EXPECT_EQ(view.split_enabled, c.enabled);
+  }
+}
+
+TEST(SplitPage, SizeLabelUsesTheUsersDecimalSeparator) {
+  EXPECT_EQ(SplitSizeLabel(1025, ','), "1,0 KB");
+  EXPECT_EQ(SplitSizeLabel(3 * kTiB + kTiB / 2, ','), "  3,5 TB");
+  EXPECT_EQ(SplitSizeLabel(kGiB + 1, ','), "1,0 GB");
+}
+
+// A custom size typed in KB.
+struct CustomCase {
+  const char* kb_text;
+  int64_t split_size;
+  int preset_index;
+  std::string count_label;  // for a source of 3 GiB
+  bool enabled;
+};
+
+TEST(SplitPage, CustomSizesAndTheirPresets) {
+  testkit::TempDir out;
+  const CustomCase cases[] = {
+      {"2097151", 2147482624, -1, "2", true},  // the KB shown for "2 GB" is not "2 GB" itself
+      {"640", 655360, -1, "4916", true},
+      {"655360", 671088640, 2, "5", true},
+      {"1", 1024, 8, "3145729 TOO MANY!", false},  // far too many pieces
+      {"2097152", 2147483648, -1, "0", false},  // 2^31: no piece may be that large
+      {"2147483647", int64_t{2147483647} * 1024, -1, "0", false},
+      {"-5", -5120, -1, "0", false},
+      {"", 0, -1, "0", false},
+      {"12abc", 0, -1, "0", false},
+      {"$10", 16384, -1, "196609 TOO MANY!", false},  // the lenient rule reads hexadecimal too
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kb_text);
+    int64_t split_size = CustomSplitSize(c.kb_text);
+    EXPECT_EQ(split_size, c.split_size);
+    SplitPageView view = ComputeSplitPage(3 * kGiB, split_size, out.Path(), '.');
+    EXPECT_EQ(view.preset_index, c.preset_index);
+    EXPECT_EQ(view.count_label, c.count_label);
+    EXPECT_EQ(view.split_enabled, c.enabled);
+  }
+}
+
+TEST(SplitPage, TenThousandPiecesAreTooMany) {
+  testkit::TempDir out;
+  SplitPageView fits = ComputeSplitPage(9998 * kKiB, kKiB, out.Path(), '.');
+  EXPECT_EQ(fits.count_label, "9999");
+  EXPECT_TRUE(fits.split_enabled);
+  // An exact multiple counts one more than the run would make.
+  SplitPageView too_many = ComputeSplitPage(9999 * kKiB, kKiB, out.Path(), '.');
+  EXPECT_EQ(too_many.count_label, "10000 TOO MANY!");
+  EXPECT_FALSE(too_many.split_enabled);
+}
+
+TEST(SplitPage, SplitNeedsAnExistingOutputFolderButNoSource) {
+  testkit::TempDir out;
+  testkit::WriteFile(out.File("plain"), "x");
+  SplitPageView no_source = ComputeSplitPage(0, 10240, out.Path(), '.');
+  EXPECT_EQ(no_source.size_label, "0 KB");
+  EXPECT_EQ(no_source.count_label, "1");
+  EXPECT_TRUE(no_source.split_enabled);
+
+  for (const std::string& folder : {out.Path() + "/", std::string("/")}) {
+    EXPECT_TRUE(ComputeSplitPage(5000, 1024, folder, '.').split_enabled) << folder;
+  }
+  for (const std::string& folder : {std::string(), out.File("missing"), out.File("plain")}) {
+    SplitPageView view = ComputeSplitPage(5000, 1024, folder, '.');
+    EXPECT_FALSE(view.split_enabled) << folder;
+    EXPECT_EQ(view.count_label, "5") << folder;  // the other labels are still shown
+  }
+}
+
+}  // namespace
+}  // namespace partiva

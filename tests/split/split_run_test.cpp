@@ -1,0 +1,253 @@
+// Whole splits through a recording host: the log, the progress, the pieces and
+// the manifest each run leaves.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "split/piece_naming.h"
+#include "split/split_manifest.h"
+#include "split/split_run.h"
+#include "support/crc32.h"
+#include "support/file_checksum.h"
+#include "support/file_faults.h"
+#include "support/run_report.h"
+#include "testkit/recording_host.h"
+#include "testkit/temp_dir.h"
+
+namespace partiva {
+namespace {
+
+using testkit::ReadFile;
+using testkit::RecordingHost;
+
+std::string Hex(const std::string& bytes) {
+  return CrcToHex(FinishCrc(UpdateCrcBlock(bytes.data(), bytes.size(), kCrcStart)));
+}
+
+std::string Stamped(const std::string& message) { return std::string(RecordingHost::kStamp) + ": " + message; }
+
+// A folder in memory where there is one: writing gigabytes of pieces there
+// costs a fraction of what the disk's file system takes.
+class MemoryDir {
+ public:
+  MemoryDir() {
+    std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/partiva-test-XXXXXX"
+                                                                    : fallback_.File("XXXXXX");
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~MemoryDir() { std::filesystem::remove_all(path_); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  testkit::TempDir fallback_;
+  std::string path_;
+};
+
+class SplitRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directory(Out()); }
+  void TearDown() override { ClearFileFaults(); }
+
+  std::string Source() const { return dir_.File("data.bin"); }
+  std::string Out() const { return dir_.File("out"); }
+  std::string Piece(int n) const { return PiecePath(Out(), Source(), n); }
+  std::string Manifest() const { return ManifestPath(Out(), Source()); }
+
+  RunOutcome Split(int64_t split_size, int32_t buffer = kDefaultMaxBufferSize) {
+    return SplitFile({Source(), Out(), split_size, buffer}, host_, cancelled_);
+  }
+
+  testkit::TempDir dir_;
+  RecordingHost host_;
+  CancelFlag cancelled_{false};
+};
+
+TEST(PieceNaming, FourDigitsAtLeastAndTheTargetAsItStands) {
+  EXPECT_EQ(PiecePath("/out", "/data/movie.avi", 1), "/out/movie.avi.0001");
+  EXPECT_EQ(PiecePath("/out/", "movie.avi", 9999), "/out//movie.avi.9999");
+  EXPECT_EQ(PiecePath("out", "a/b.c/movie", 10000), "out/movie.10000");
+  EXPECT_EQ(ManifestPath("/out/", "/data/movie.avi"), "/out//movie.avi.info");
+}
+
+TEST_F(SplitRunTest, SplitsIntoFullPiecesAndOneShorterPiece) {
+  const std::string data = testkit::RandomBytes(1500);
+  testkit::WriteFile(Source(), data);
+  RunOutcome outcome = Split(1024);
+
+  const std::vector<std::string> expected = {
+      BannerLine(),
+      "Mode: Split",
+      "Source: " + Source(),
+      "Target: " + Out(),
+      "Split Size: 1024 bytes",
+      "Buffer Size: 1024 bytes",  // the buffer is never larger than a piece
+      "",
+      Stamped("Reading data.bin (1024 bytes)"),
+      Stamped("Writing data.bin.0001 (1024 bytes)"),
+      Stamped("Reading data.bin (1024 bytes)"),  // asks for a whole piece, gets the rest
+      Stamped("Writing data.bin.0002 (476 bytes)"),
+      Stamped("Computing target checksum"),
+      Stamped("Source Checksum: " + Hex(data)),
+      Stamped("Target Checksum: " + Hex(data)),
+      Stamped("Source Size    : 1500"),
+      Stamped("Target Size    : 1500"),
+      Stamped("Checksums and sizes match, split SUCCESSFUL!"),
+      Stamped("Elapsed Time: 0hrs, 0mins, 0secs"),
+  };
+  EXPECT_EQ(host_.lines, expected);
+  EXPECT_EQ(host_.progress, (std::vector<int>{0, 34, 68, 84, 100}));
+  EXPECT_EQ(host_.cancel_enabled, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(outcome.reported && outcome.succeeded);
+  EXPECT_FALSE(outcome.cancelled || outcome.error);
+  EXPECT_EQ(ReadFile(Piece(1)), data.substr(0, 1024));
+  EXPECT_EQ(ReadFile(Piece(2)), data.substr(1024));
+  EXPECT_FALSE(std::filesystem::exists(Piece(3)));
+
+  const std::string manifest =
+      "The following files were created using:\r\n" + BannerLine() +
+      "\r\n"
+      "partiva.example.org\r\n"
+      "\r\n"
+      "Original File: " + Source() + "\r\n" +
+      "Original Size: 1500 bytes\r\n"
+      "Split Size: 1024 bytes\r\n"
+      "Source CRC32: " + Hex(data) + "\r\n" +
+      "Target CRC32: " + Hex(data) + "\r\n" +
+      "\r\n"
+      "File List:\r\n" + Piece(1) + "\r\n" + Piece(2) + "\r\n";
+  EXPECT_EQ(ReadFile(Manifest()), manifest);
+}
+
+TEST_F(SplitRunTest, AnExactMultipleMakesNoEmptyLastPiece) {
+  testkit::WriteFile(Source(), testkit::RandomBytes(2048));
+  EXPECT_TRUE(Split(1024).succeeded);
+  EXPECT_EQ(std::filesystem::file_size(Piece(2)), 1024u);
+  EXPECT_FALSE(std::filesystem::exists(Piece(3)));
+  EXPECT_EQ(host_.CountStartingWith("Reading"), 2);
+}
+
+TEST_F(SplitRunTest, AnEmptySourceMakesNoPieceButAManifest) {
+  testkit::WriteFile(Source(), "");
+  RunOutcome outcome = Split(10240);
+  EXPECT_TRUE(outcome.succeeded);
+  EXPECT_EQ(host_.CountStartingWith("Reading"), 0);
+  EXPECT_EQ(host_.CountStartingWith("Source Checksum: 00000000"), 1);
+  EXPECT_EQ(host_.CountStartingWith("Target Checksum: 00000000"), 1);
+  EXPECT_EQ(host_.CountStartingWith("Target Size    : 0"), 1);
+  EXPECT_FALSE(std::filesystem::exists(Piece(1)));
+  std::string manifest = ReadFile(Manifest());
+  EXPECT_EQ(manifest.substr(manifest.size() - 12), "File List:\r\n");
+}
+
+// A scaled 640 MB piece with a 100 MB buffer: full blocks, then one of the rest.
+TEST_F(SplitRunTest, APieceIsFilledByFullBlocksAndOneShorterBlock) {
+  const std::string data = testkit::RandomBytes(2 * 655360 + 1);
+  testkit::WriteFile(Source(), data);
+  EXPECT_TRUE(Split(655360, 102400).succeeded);
+  EXPECT_EQ(host_.CountStartingWith("Reading data.bin (102400 bytes)"), 2 * 6 + 1);
+  EXPECT_EQ(host_.CountStartingWith("Reading data.bin (40960 bytes)"), 2);
+  EXPECT_EQ(host_.CountStartingWith("Writing data.bin.0003 (1 bytes)"), 1);
+  EXPECT_EQ(ReadFile(Piece(1)) + ReadFile(Piece(2)) + ReadFile(Piece(3)), data);
+}
+
+struct CancelCase {
+  const char* cancel_at;  // the log message during which Cancel is pressed
+  int64_t first_piece_size;
+};
+
+TEST_F(SplitRunTest, CancelStopsAtTheNextTestPointAndKeepsWhatWasWritten) {
+  const CancelCase cases[] = {
+      {"Reading", 0},  // the block just read is not written
+      {"Writing", 1024},  // the block is finished, then the run stops
+  };
+  testkit::WriteFile(Source(), testkit::RandomBytes(3000));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cancel_at);
+    std::filesystem::remove_all(Out());
+    std::filesystem::create_directory(Out());
+    host_ = RecordingHost();
+    host_.CancelAtMessage(&cancelled_, c.cancel_at);
+    RunOutcome outcome = Split(1024);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_FALSE(outcome.reported);
+    EXPECT_EQ(outcome.error, kCancelledMessage);
+    EXPECT_EQ(host_.lines.back(), Stamped("ERROR: Operation cancelled."));
+    EXPECT_EQ(host_.CountStartingWith("Computing"), 0);
+    EXPECT_EQ(host_.CountStartingWith("Elapsed"), 0);
+    EXPECT_EQ(host_.cancel_enabled.back(), false);
+    EXPECT_EQ(std::filesystem::file_size(Piece(1)), static_cast<uintmax_t>(c.first_piece_size));
+    EXPECT_FALSE(std::filesystem::exists(Piece(2)));
+    EXPECT_FALSE(std::filesystem::exists(Manifest()));
+  }
+}
+
+TEST_F(SplitRunTest, ACancelBeforeTheRunIsForgotten) {
+  testkit::WriteFile(Source(), "abc");
+  cancelled_ = true;
+  EXPECT_TRUE(Split(1024).succeeded);
+}
+
+TEST_F(SplitRunTest, SplittingAgainReplacesSameNamesAndLeavesHigherPiecesAlone) {
+  const std::string old_data = testkit::RandomBytes(5000, 1);
+  testkit::WriteFile(Source(), old_data);
+  ASSERT_TRUE(Split(1024).succeeded);
+  const std::string new_data = testkit::RandomBytes(2000, 2);
+  testkit::WriteFile(Source(), new_data);
+  host_ = RecordingHost();
+  ASSERT_TRUE(Split(1024).succeeded);
+
+  EXPECT_EQ(ReadFile(Piece(1)) + ReadFile(Piece(2)), new_data);
+  EXPECT_EQ(ReadFile(Piece(3)), old_data.substr(2048, 1024));
+  EXPECT_EQ(ReadFile(Piece(5)), old_data.substr(4096));
+  std::string manifest = ReadFile(Manifest());
+  EXPECT_NE(manifest.find("Original Size: 2000 bytes"), std::string::npos);
+  EXPECT_EQ(manifest.find(Piece(3)), std::string::npos);
+}
+
+TEST_F(SplitRunTest, AnOutputFolderEndingInASlashGivesDoubleSlashPaths) {
+  const std::string data = testkit::RandomBytes(1500);
+  testkit::WriteFile(Source(), data);
+  ASSERT_TRUE(SplitFile({Source(), Out() + "/", 1024, kDefaultMaxBufferSize}, host_, cancelled_).succeeded);
+  EXPECT_EQ(ReadFile(Out() + "/data.bin.0001") + ReadFile(Out() + "/data.bin.0002"), data);
+  std::string manifest = ReadFile(Out() + "/data.bin.info");
+  EXPECT_NE(manifest.find("File List:\r\n" + Out() + "//data.bin.0001\r\n" + Out() + "//data.bin.0002\r\n"),
+            std::string::npos);
+}
+
+TEST_F(SplitRunTest, PieceTenThousandTakesFiveDigits) {
+  testkit::WriteFile(Source(), testkit::RandomBytes(10001));
+  ASSERT_TRUE(Split(1).succeeded);
+  EXPECT_EQ(ReadFile(Out() + "/data.bin.9999").size(), 1u);
+  EXPECT_EQ(ReadFile(Out() + "/data.bin.10001").size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(Out() + "/data.bin.0000"));
+}
+
+// Over 4 GiB: sizes, totals and progress are 64-bit; only pieces stay below
+// 2^31. A sparse source reads as zeros without taking disk space.
+TEST_F(SplitRunTest, ASourceOverFourGibibytes) {
+  const int64_t size = (int64_t{4} << 30) + 3;
+  testkit::MakeSparseFile(Source(), size);
+  MemoryDir out;
+  RunOutcome outcome = SplitFile({Source(), out.Path(), 2147483640, kDefaultMaxBufferSize}, host_, cancelled_);
+  EXPECT_TRUE(outcome.succeeded);
+  EXPECT_EQ(host_.CountStartingWith("Source Size    : 4294967299"), 1);
+  EXPECT_EQ(host_.CountStartingWith("Target Size    : 4294967299"), 1);
+  EXPECT_EQ(std::filesystem::file_size(out.Path() + "/data.bin.0001"), 2147483640u);
+  EXPECT_EQ(std::filesystem::file_size(out.Path() + "/data.bin.0002"), 2147483640u);
+  EXPECT_EQ(std::filesystem::file_size(out.Path() + "/data.bin.0003"), 19u);
+  EXPECT_FALSE(std::filesystem::exists(out.Path() + "/data.bin.0004"));
+  // Each full piece: twenty blocks of 100 MB and one of the rest.
+  EXPECT_EQ(host_.CountStartingWith("Reading data.bin (104857600 bytes)"), 2 * 20 + 1);
+  EXPECT_EQ(host_.CountStartingWith("Reading data.bin (50331640 bytes)"), 2);
+  for (size_t i = 1; i < host_.progress.size(); ++i) EXPECT_LE(host_.progress[i - 1], host_.progress[i]);
+  EXPECT_EQ(host_.progress.back(), 100);
+}
+
+}  // namespace
+}  // namespace partiva
