@@ -1,7 +1,5 @@
 #include "join/join_run.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -9,6 +7,7 @@
 #include <optional>
 #include <system_error>
 
+#include "support/checksummed_write.h"
 #include "support/crc32.h"
 #include "support/file_checksum.h"
 #include "support/file_error.h"
@@ -45,35 +44,6 @@ std::optional<std::string> PieceOverwrittenBy(const std::string& output_path,
     if (output_exists && fs::equivalent(output_path, piece, error)) return piece;
   }
   return std::nullopt;
-}
-
-// A block is written and checksummed in slices this large: each slice is
-// still in the processor's cache when the checksum reads it right after the
-// write copied it, so a block of 100 MB crosses memory once instead of twice.
-constexpr int64_t kWriteSlice = 256 * 1024;
-
-// Writes count bytes and gives the number written; crc_register moves on
-// over every slice written in full.
-int64_t WriteAndChecksum(RawFile& output, const uint8_t* data, int64_t count, uint32_t& crc_register) {
-  int64_t written = 0;
-  while (written < count) {
-    int64_t slice = std::min(kWriteSlice, count - written);
-    int64_t accepted = output.Write(data + written, slice);
-    if (accepted != slice) return written + accepted;
-    crc_register = UpdateCrcBlock(data + written, static_cast<size_t>(slice), crc_register);
-    written += slice;
-  }
-  return written;
-}
-
-// The first pass over a fresh 100 MB buffer takes 25,600 page faults in 4 KiB
-// pages, which in a virtual machine can cost more than the copy itself; 2 MiB
-// pages make that about fifty. Only advice: nothing changes where it is not taken.
-void AdviseHugePages(uint8_t* block, int64_t size) {
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(block) + static_cast<uintptr_t>(size)) & ~(kHugePage - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 class JoinRun {
@@ -127,7 +97,6 @@ bool JoinRun::Start() {
   buffer_size_ = settings_.max_buffer_size;
   try {
     buffer_ = AllocateBuffer(buffer_size_);
-    AdviseHugePages(buffer_.get(), buffer_size_);
   } catch (const RunError& error) {
     // No header can show a buffer that does not exist; the log still shows
     // this run only.

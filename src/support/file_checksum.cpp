@@ -12,6 +12,11 @@
 namespace partiva {
 namespace {
 
+// Reads go through the buffer in slices of at most this size: a slice that
+// is still in the processor's cache when the checksum reads it makes the
+// read-back cost one pass over memory instead of two.
+constexpr int64_t kReadSlice = 256 * 1024;
+
 bool IsExistingFile(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
@@ -26,7 +31,7 @@ bool AddFileToCrc(const std::string& path, int64_t size, int32_t limit, uint32_t
   try {
     RawFile file = RawFile::OpenForReading(path);
     for (;;) {
-      int64_t got = file.Read(buffer.get(), request);
+      int64_t got = file.Read(buffer.get(), std::min(request, kReadSlice));
       if (got <= 0) break;
       crc_register = UpdateCrcBlock(buffer.get(), static_cast<size_t>(got), crc_register);
     }
