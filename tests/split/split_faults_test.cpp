@@ -1,0 +1,282 @@
+// Every way a split can fail, with the log, pieces and manifest each one leaves.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "split/piece_naming.h"
+#include "split/split_run.h"
+#include "support/file_faults.h"
+#include "testkit/recording_host.h"
+#include "testkit/temp_dir.h"
+
+namespace partiva {
+namespace {
+
+using testkit::ReadFile;
+using testkit::RecordingHost;
+
+std::string Stamped(const std::string& message) { return std::string(RecordingHost::kStamp) + ": " + message; }
+
+class SplitFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(Out());
+    testkit::WriteFile(Source(), testkit::RandomBytes(3000));
+  }
+  void TearDown() override { ClearFileFaults(); }
+
+  std::string Source() const { return dir_.File("data.bin"); }
+  std::string Out() const { return dir_.File("out"); }
+  std::string Piece(int n) const { return PiecePath(Out(), Source(), n); }
+  std::string Manifest() const { return ManifestPath(Out(), Source()); }
+  // Pieces of 1024 bytes read in blocks of 512: 512 + 512, 512 + 512, 512 + 440.
+  SplitSettings Settings() const { return {Source(), Out(), 1024, 512}; }
+
+  void ResetOutput() {
+    std::filesystem::remove_all(Out());
+    std::filesystem::create_directory(Out());
+  }
+  std::string ManifestFileList(int pieces) const {
+    std::string list = "File List:\r\n";
+    for (int n = 1; n <= pieces; ++n) list += Piece(n) + "\r\n";
+    return list;
+  }
+
+  testkit::TempDir dir_;
+};
+
+struct FaultCase {
+  const char* what;
+  FileFault fault;
+  std::optional<int64_t> reported_target_size;  // a report with this target size, or none
+  bool success_verdict;
+  std::optional<std::string> error;  // the error line's message, if any
+  std::optional<int> manifest_pieces;  // the pieces the manifest lists; none: no manifest
+  std::vector<int64_t> piece_sizes;    // of the pieces on disk, in order
+};
+
+TEST_F(SplitFaultTest, EachFailureLeavesItsLogPiecesAndManifest) {
+  const std::string eio = "Input/output error";
+  const std::string shrunk = "the source file '" + Source() +
+                             "' ended after 1024 bytes, but it had 3000 bytes when the split started: it shrank "
+                             "during the split";
+  const FaultCase cases[] = {
+      {"source cannot be opened", {FileOp::Open, 1, "/data.bin", EACCES}, std::nullopt, false,
+       "cannot open '" + Source() + "': Permission denied", std::nullopt, {}},
+      {"piece cannot be created", {FileOp::Create, 1, ".0002", EACCES}, 1024, false,
+       "cannot create '" + Piece(2) + "': Permission denied", 2, {1024}},
+      {"source read fails", {FileOp::Read, 3, "/data.bin", EIO}, 1024, false,
+       "error reading '" + Source() + "': " + eio, 2, {1024, 0}},
+      {"piece write fails", {FileOp::Write, 2, ".0002", EIO}, 1536, false,
+       "error writing '" + Piece(2) + "': " + eio, 2, {1024, 512}},
+      {"piece length query fails", {FileOp::Length, 1, ".0003", EIO}, 2048, false,
+       "cannot get the size of '" + Piece(3) + "': " + eio, 3, {1024, 1024, 0}},
+      {"piece close fails", {FileOp::Close, 1, ".0001", EIO}, 1024, false,
+       "error closing '" + Piece(1) + "': " + eio, 1, {1024}},
+      // All bytes were written, but a failed close may have lost some.
+      {"last piece close fails", {FileOp::Close, 1, ".0003", EIO}, 3000, false,
+       "error closing '" + Piece(3) + "': " + eio, 3, {1024, 1024, 952}},
+      {"piece write falls short", {FileOp::Write, 2, ".0002", 0, 10}, std::nullopt, false, kShortWriteMessage,
+       std::nullopt, {1024, 522}},
+      {"source ends early", {FileOp::Read, 3, "/data.bin", 0, 0, true}, 1024, false, shrunk, 2, {1024, 0}},
+      {"manifest cannot be created", {FileOp::Create, 1, ".info", EACCES}, 3000, true,
+       "cannot create '" + Manifest() + "': Permission denied", std::nullopt, {1024, 1024, 952}},
+      {"read-back fails", {FileOp::Read, 1, ".0002", EIO}, 3000, false, std::nullopt, 3, {1024, 1024, 952}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetOutput();
+    ClearFileFaults();
+    InjectFileFault(c.fault);
+    RecordingHost host;
+    CancelFlag cancelled{false};
+    RunOutcome outcome = SplitFile(Settings(), host, cancelled);
+
+    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_EQ(outcome.reported, c.reported_target_size.has_value());
+    EXPECT_EQ(outcome.succeeded, c.success_verdict);
+    EXPECT_EQ(host.cancel_enabled, (std::vector<bool>{true, false}));
+    if (c.error) {
+      EXPECT_EQ(host.lines.back(), Stamped("ERROR: " + *c.error));
+    }
+    EXPECT_EQ(host.CountStartingWith("Computing target checksum"), c.reported_target_size ? 1 : 0);
+    if (c.reported_target_size) {
+      EXPECT_EQ(host.CountStartingWith("Source Size    : 3000"), 1);
+      EXPECT_EQ(host.CountStartingWith("Target Size    : " + std::to_string(*c.reported_target_size)), 1);
+      EXPECT_EQ(host.CountStartingWith(c.success_verdict ? "Checksums and sizes match, split SUCCESSFUL!"
+                                                         : "Checksums and sizes do not match, split FAILED!"),
+                1);
+      // The error line, if any, comes right after the elapsed time.
+      EXPECT_EQ(RecordingHost::Message(host.lines[host.lines.size() - (c.error ? 2 : 1)]).rfind("Elapsed Time: ", 0),
+                0u);
+    } else {
+      EXPECT_EQ(host.CountStartingWith("Elapsed Time: "), 0);
+    }
+    if (c.manifest_pieces) {
+      std::string manifest = ReadFile(Manifest());
+      std::string list = ManifestFileList(*c.manifest_pieces);
+      ASSERT_GE(manifest.size(), list.size());
+      EXPECT_EQ(manifest.substr(manifest.size() - list.size()), list);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(Manifest()));
+    }
+    for (size_t i = 0; i < c.piece_sizes.size(); ++i) {
+      EXPECT_EQ(std::filesystem::file_size(Piece(static_cast<int>(i) + 1)), static_cast<uintmax_t>(c.piece_sizes[i]));
+    }
+    EXPECT_FALSE(std::filesystem::exists(Piece(static_cast<int>(c.piece_sizes.size()) + 1)));
+  }
+}
+
+TEST_F(SplitFaultTest, AManifestThatFallsShortIsAnError) {
+  InjectFileFault({FileOp::Write, 1, ".info", 0, 5});
+  RecordingHost host;
+  CancelFlag cancelled{false};
+  RunOutcome outcome = SplitFile(Settings(), host, cancelled);
+  EXPECT_TRUE(outcome.succeeded);
+  EXPECT_EQ(host.lines.back(),
+            Stamped("ERROR: error writing '" + Manifest() + "': out of room on the disk or over the file-size limit"));
+}
+
+TEST_F(SplitFaultTest, SourcesThatCannotBeOpenedEndAfterTheHeader) {
+  std::filesystem::create_directory(dir_.File("folder"));
+  const std::pair<std::string, std::string> cases[] = {
+      {dir_.File("missing"), "No such file or directory"},
+      {dir_.File("folder"), "Is a directory"},
+  };
+  for (const auto& [source, reason] : cases) {
+    RecordingHost host;
+    CancelFlag cancelled{false};
+    RunOutcome outcome = SplitFile({source, Out(), 1024, 512}, host, cancelled);
+    ASSERT_EQ(host.lines.size(), 8u) << source;
+    EXPECT_EQ(host.lines[2], "Source: " + source);
+    EXPECT_EQ(host.lines[7], Stamped("ERROR: cannot open '" + source + "': " + reason));
+    EXPECT_FALSE(outcome.reported);
+    EXPECT_EQ(host.cancel_enabled.back(), false);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Out()));
+}
+
+// Settings no run can use never reach the disk: the log shows only why.
+TEST_F(SplitFaultTest, UnusableSettingsAreRefusedBeforeTheRun) {
+  const std::string bad_size = " bytes. A piece must be 1 to 2147483647 bytes.";
+  const std::pair<SplitSettings, std::string> cases[] = {
+      {{"", Out(), 1024, 512}, "No source file given."},
+      {{Source(), "", 1024, 512}, "No output folder given."},
+      {{Source(), Out(), 0, 512}, "Invalid split size: 0" + bad_size},
+      {{Source(), Out(), -1024, 512}, "Invalid split size: -1024" + bad_size},
+      {{Source(), Out(), int64_t{1} << 31, 512}, "Invalid split size: 2147483648" + bad_size},
+      {{Source(), Out(), 1024, 0}, "Invalid buffer size: 0 bytes."},
+      {{Source(), Out(), 1024, -1048576}, "Invalid buffer size: -1048576 bytes."},
+  };
+  for (const auto& [settings, message] : cases) {
+    SCOPED_TRACE(message);
+    RecordingHost host;
+    host.lines = {"a line of an earlier run"};
+    CancelFlag cancelled{false};
+    RunOutcome outcome = SplitFile(settings, host, cancelled);
+    EXPECT_EQ(host.lines, std::vector<std::string>{Stamped("ERROR: " + message)});
+    EXPECT_EQ(outcome.error, message);
+    EXPECT_FALSE(outcome.reported || outcome.cancelled);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Out()));
+}
+
+TEST_F(SplitFaultTest, TheHeaderShowsTheBufferThatCouldBeHad) {
+  SetAllocationCeiling(90000000);
+  RecordingHost host;
+  CancelFlag cancelled{false};
+  EXPECT_TRUE(SplitFile({Source(), Out(), 104857600, 104857600}, host, cancelled).succeeded);
+  EXPECT_EQ(host.lines[5], "Buffer Size: 84934660 bytes");
+}
+
+TEST_F(SplitFaultTest, NoBufferAtAllEndsTheRunBeforeItsHeader) {
+  SetAllocationCeiling(50);
+  RecordingHost host;
+  CancelFlag cancelled{false};
+  RunOutcome outcome = SplitFile(Settings(), host, cancelled);
+  ASSERT_EQ(host.lines.size(), 1u);
+  EXPECT_EQ(host.lines[0].rfind(Stamped("ERROR: Not enough memory"), 0), 0u) << host.lines[0];
+  EXPECT_TRUE(outcome.error && !outcome.reported);
+  EXPECT_TRUE(std::filesystem::is_empty(Out()));
+}
+
+// Truncates the source while the first piece is being written.
+class ShrinkingHost : public RecordingHost {
+ public:
+  ShrinkingHost(std::string path, uintmax_t size) : path_(std::move(path)), size_(size) {}
+  void AddToLog(bool time_stamp, const std::string& message) override {
+    RecordingHost::AddToLog(time_stamp, message);
+    if (message.starts_with("Writing") && !done_) std::filesystem::resize_file(path_, size_), done_ = true;
+  }
+
+ private:
+  std::string path_;
+  uintmax_t size_;
+  bool done_ = false;
+};
+
+TEST_F(SplitFaultTest, ASourceThatShrinksEndsTheRunInsteadOfSpinning) {
+  ShrinkingHost host(Source(), 1500);
+  CancelFlag cancelled{false};
+  RunOutcome outcome = SplitFile(Settings(), host, cancelled);
+  const std::string message = "the source file '" + Source() +
+                              "' ended after 1500 bytes, but it had 3000 bytes when the split started: it shrank "
+                              "during the split";
+  EXPECT_EQ(outcome.error, message);
+  EXPECT_EQ(host.lines.back(), Stamped("ERROR: " + message));
+  EXPECT_EQ(host.CountStartingWith("Target Size    : 1500"), 1);
+  EXPECT_EQ(host.CountStartingWith("Checksums and sizes do not match, split FAILED!"), 1);
+  EXPECT_EQ(std::filesystem::file_size(Piece(2)), 476u);
+  EXPECT_NE(ReadFile(Manifest()).find(ManifestFileList(2)), std::string::npos);
+}
+
+// A file-size limit makes the kernel accept only part of a write: the run must
+// stop as a short write, with neither a verdict nor a manifest.
+TEST_F(SplitFaultTest, RealShortWriteFromAFileSizeLimit) {
+  const std::string log_path = dir_.File("child.log");
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit{};
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit limit = old_limit;
+    limit.rlim_cur = 700;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    RecordingHost host;
+    CancelFlag cancelled{false};
+    RunOutcome outcome = SplitFile(Settings(), host, cancelled);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::ofstream log(log_path);
+    for (const auto& line : host.lines) log << line << "\n";
+    log << "cancel enabled at end: " << host.cancel_enabled.back() << "\n";
+    log.close();
+    ::_exit(outcome.cancelled || outcome.reported ? 3 : outcome.error ? 0 : 4);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string log = ReadFile(log_path);
+  EXPECT_NE(log.find("Writing data.bin.0001 (512 bytes)\n" + Stamped("ERROR: ") + kShortWriteMessage +
+                     "\ncancel enabled at end: 0\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Computing target checksum"), std::string::npos) << log;
+  EXPECT_EQ(std::filesystem::file_size(Piece(1)), 700u);  // partial, kept
+  EXPECT_FALSE(std::filesystem::exists(Piece(2)));
+  EXPECT_FALSE(std::filesystem::exists(Manifest()));
+}
+
+}  // namespace
+}  // namespace partiva
