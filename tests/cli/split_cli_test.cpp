@@ -1,0 +1,176 @@
+// partiva-cli split end to end: the real binary, its output and exit status.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testkit/run_program.h"
+#include "testkit/temp_dir.h"
+
+namespace partiva {
+namespace {
+
+using testkit::ReadFile;
+using testkit::RunProgram;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+TEST(CliSplit, SplitsBesideTheSourceAndVerifies) {
+  testkit::TempDir dir;
+  const std::string data = testkit::RandomBytes(5000, 4);
+  testkit::WriteFile(dir.File("f.bin"), data);
+
+  auto run = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("f.bin"), "--size", "2K"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 7u + 6u + 7u) << run.out;  // header, three blocks, report and elapsed time
+  EXPECT_EQ(lines[1], "Mode: Split");
+  EXPECT_EQ(lines[3], "Target: " + dir.Path());  // the source's folder, no trailing separator
+  EXPECT_EQ(lines[4], "Split Size: 2048 bytes");
+  EXPECT_EQ(lines[5], "Buffer Size: 2048 bytes");
+  EXPECT_TRUE(EndsWith(lines[7], ": Reading f.bin (2048 bytes)")) << lines[7];
+  EXPECT_TRUE(EndsWith(lines[12], ": Writing f.bin.0003 (904 bytes)")) << lines[12];
+  EXPECT_TRUE(EndsWith(lines[18], ": Checksums and sizes match, split SUCCESSFUL!")) << lines[18];
+  EXPECT_EQ(run.err, "");  // stderr is no terminal: no progress bar
+  EXPECT_EQ(ReadFile(dir.File("f.bin.0001")) + ReadFile(dir.File("f.bin.0002")) + ReadFile(dir.File("f.bin.0003")),
+            data);
+  std::string manifest = ReadFile(dir.File("f.bin.info"));
+  EXPECT_TRUE(EndsWith(manifest, "File List:\r\n" + dir.File("f.bin.0001") + "\r\n" + dir.File("f.bin.0002") +
+                                     "\r\n" + dir.File("f.bin.0003") + "\r\n"))
+      << manifest;
+}
+
+// The piece size each way of asking gives, as the header shows it.
+TEST(CliSplit, PieceSizeFromSizePiecesOrTheDefault) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir.File("f.bin"), testkit::RandomBytes(5000, 5));
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "1024"},  // the largest preset below the file's size
+      {{"--pieces", "3"}, "1667"},  // 1667 + 1667 + 1666
+      {{"--pieces=5000"}, "1"},
+      {{"--size", "1500"}, "1500"},
+      {{"--size", "2k"}, "2048"},
+      {{"--size", "2KB"}, "2048"},
+      {{"--size=2KiB"}, "2048"},
+      {{"--size", "1M"}, "1048576"},
+      {{"--size", "640MB"}, "671088640"},
+      {{"--size", "2 GB"}, "2147483640"},  // the preset, not 2^31
+      {{"--size", "2GB"}, "2147483640"},
+      {{"--size", "1g"}, "1073741824"},
+  };
+  for (const auto& [options, bytes] : cases) {
+    std::vector<std::string> args = {"split", dir.File("f.bin"), "--out", dir.Path(), "--buffer", "1"};
+    args.insert(args.end(), options.begin(), options.end());
+    auto run = RunProgram(PARTIVA_CLI_PATH, args);
+    EXPECT_EQ(run.exit_status, 0) << bytes << run.err;
+    std::vector<std::string> lines = Lines(run.out);
+    ASSERT_GT(lines.size(), 4u) << bytes;
+    EXPECT_EQ(lines[4], "Split Size: " + bytes + " bytes");
+  }
+}
+
+TEST(CliSplit, UsageErrorsAndFailures) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir.File("f.bin"), testkit::RandomBytes(10000, 6));
+  testkit::WriteFile(dir.File("empty"), "");
+  const std::string source = dir.File("f.bin");
+  const std::vector<std::vector<std::string>> usage_errors = {
+      {"split"},
+      {"split", source, source},
+      {"split", source, "--size", "1K", "--pieces", "2"},
+      {"split", source, "--size"},
+      {"split", source, "--size", "0"},
+      {"split", source, "--size", "-5"},
+      {"split", source, "--size", "2G"},  // 2^31: no piece may be that large
+      {"split", source, "--size", "3GB"},
+      {"split", source, "--size", "12 parsecs"},
+      {"split", source, "--size", "1"},  // 10000 pieces
+      {"split", source, "--pieces", "0"},
+      {"split", source, "--pieces", "10000"},
+      {"split", source, "--pieces", "3x"},
+      {"split", source, "--buffer", "0"},
+      {"split", source, "--buffer", "2048"},
+      {"split", source, "--buffer", "lots"},
+      {"split", source, "--verbose"},
+      {"split", dir.File("empty")},  // no size follows from an empty file
+      {"split", dir.File("empty"), "--pieces", "2"},
+  };
+  for (const auto& args : usage_errors) {
+    std::string shown;
+    for (const auto& a : args) shown += a + " ";
+    auto run = RunProgram(PARTIVA_CLI_PATH, args);
+    EXPECT_EQ(run.exit_status, 2) << shown;
+    EXPECT_NE(run.err.find("Usage: partiva-cli"), std::string::npos) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+  }
+  const std::pair<std::vector<std::string>, std::string> failures[] = {
+      {{"split", dir.File("missing")}, "cannot split '" + dir.File("missing") + "': No such file or directory"},
+      {{"split", dir.Path()}, "cannot split '" + dir.Path() + "': it is a folder"},
+      {{"split", source, "--out", dir.File("nowhere")}, "output folder '" + dir.File("nowhere") + "' does not exist"},
+  };
+  for (const auto& [args, message] : failures) {
+    auto run = RunProgram(PARTIVA_CLI_PATH, args);
+    EXPECT_EQ(run.exit_status, 1) << message;
+    EXPECT_EQ(run.err, "partiva-cli: split: " + message + "\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("f.bin.0001")));
+
+  // An empty file splits when a size is given: no piece, but a manifest.
+  auto empty = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("empty"), "--size", "1K"});
+  EXPECT_EQ(empty.exit_status, 0) << empty.err;
+  EXPECT_TRUE(EndsWith(ReadFile(dir.File("empty.info")), "File List:\r\n"));
+}
+
+// Ctrl-C is the Cancel button: the run stops at its next test point, still
+// closes its files, and the exit status says it was cancelled.
+TEST(CliSplit, InterruptCancelsTheRun) {
+  testkit::TempDir dir;
+  testkit::MakeSparseFile(dir.File("big"), int64_t{1} << 30);
+  const std::string out_path = dir.File("stdout");
+  testkit::WriteFile(out_path, "");
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0), ::dup2(out, 1), ::dup2(null, 2);
+    ::execl(PARTIVA_CLI_PATH, PARTIVA_CLI_PATH, "split", dir.File("big").c_str(), "--size", "1M", "--buffer", "1",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (ReadFile(out_path).find("Writing big.0001") == std::string::npos &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  std::vector<std::string> lines = Lines(ReadFile(out_path));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(EndsWith(lines.back(), ": ERROR: Operation cancelled.")) << lines.back();
+  EXPECT_EQ(ReadFile(out_path).find("Computing target checksum"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("big.info")));
+}
+
+}  // namespace
+}  // namespace partiva
