@@ -1,0 +1,565 @@
+#include "MainFormUnit.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSignalBlocker>
+#include <QUrl>
+#include <algorithm>
+
+#include "AboutFormUnit.h"
+#include "control_anchors.h"
+#include "join/join_page.h"
+#include "join/join_run.h"
+#include "path_dialogs.h"
+#include "run_worker.h"
+#include "split/split_page.h"
+#include "split/split_presets.h"
+#include "split/split_run.h"
+#include "support/buffer_setting.h"
+#include "support/file_checksum.h"
+#include "support/path_parts.h"
+#include "tool_icons.h"
+#include "ui_MainForm.h"
+#include "window_run_host.h"
+
+namespace {
+
+// The design's client area, and the outer size (frame included) that the
+// window never shrinks below.
+constexpr QSize kDesignClient(571, 326);
+constexpr QSize kDesignPage(571, 276);
+constexpr QSize kOuterMinimum(579, 355);
+
+constexpr int kSplitPageIndex = 0;
+constexpr int kJoinPageIndex = 1;
+constexpr int kLogPageIndex = 2;
+constexpr int kReadMePageIndex = 3;
+
+const char kReadMeFileName[] = "readme.txt";
+
+std::string Encode(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString Decode(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// The user's decimal separator as the core's number formats take it.
+char DecimalSeparator() {
+  QString point = QLocale::system().decimalPoint();
+  if (point.size() == 1 && point.at(0).unicode() < 0x80) return point.at(0).toLatin1();
+  return '.';
+}
+
+QFont FontOfPixels(const QString& family, QFont::StyleHint hint) {
+  QFont font(family);
+  font.setStyleHint(hint);
+  font.setPixelSize(11);
+  return font;
+}
+
+// Labels size themselves to their text, so a longer text is never clipped.
+void SetLabel(QLabel* label, const std::string& text) {
+  label->setText(QString::fromStdString(text));
+  label->adjustSize();
+}
+
+// The text of a file read as lines: line ends normalised, no empty line
+// added after the last one.
+QString TextOfLines(const QByteArray& bytes) {
+  QString text = QString::fromLocal8Bit(bytes);
+  text.replace("\r\n", "\n");
+  if (text.endsWith('\n')) text.chop(1);
+  return text;
+}
+
+// The first local file among the dropped items, if any.
+QString DroppedFile(const QMimeData* mime) {
+  if (!mime || !mime->hasUrls()) return {};
+  for (const QUrl& url : mime->urls()) {
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) return url.toLocalFile();
+  }
+  return {};
+}
+
+bool IsEnterKey(const QKeyEvent* key) {
+  Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+  return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent)
+    : QWidget(parent),
+      ui_(std::make_unique<Ui::MainForm>()),
+      readme_folder_(QCoreApplication::applicationDirPath()),
+      dialogs_(std::make_unique<WindowPathDialogs>(this)) {
+  ui_->setupUi(this);
+  host_ = new WindowRunHost(this);
+  worker_ = new RunWorker(this);
+  BuildWindow();
+  ConnectHandlers();
+  FormCreate();
+}
+
+TMainForm::~TMainForm() {
+  // The run's thread uses the window's host and flag until it ends.
+  if (RunInProgress()) WaitForRunToClose();
+}
+
+bool TMainForm::RunInProgress() const { return worker_->InProgress(); }
+
+void TMainForm::SetPathDialogs(std::unique_ptr<PathDialogs> dialogs) { dialogs_ = std::move(dialogs); }
+
+void TMainForm::BuildWindow() {
+  setFont(FontOfPixels("Verdana", QFont::SansSerif));
+  ui_->Memo2->setFont(FontOfPixels("Courier New", QFont::Monospace));
+  ui_->SplitPageButton->setIcon(SplitIcon());
+  ui_->JoinPageButton->setIcon(JoinIcon());
+  ui_->LogPageButton->setIcon(LogIcon());
+  ui_->ReadMeButton->setIcon(ReadMeIcon());
+  ui_->AboutButton->setIcon(AboutIcon());
+  for (QLabel* label : findChildren<QLabel*>()) label->adjustSize();
+  AnchorControls();
+  KeepOuterMinimum();
+  WatchPage(ui_->SplitPage);
+  WatchPage(ui_->JoinPage);
+}
+
+void TMainForm::AnchorControls() {
+  const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+  const Qt::Edges widen = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge;
+  const Qt::Edges top_right = Qt::TopEdge | Qt::RightEdge;
+  const Qt::Edges bottom_right = Qt::RightEdge | Qt::BottomEdge;
+
+  auto* window = new ControlAnchors(this, kDesignClient);
+  window->Anchor(ui_->Panel5, widen);
+  window->Anchor(ui_->Notebook1, all);
+
+  auto* split = new ControlAnchors(ui_->SplitPage, kDesignPage);
+  split->Anchor(ui_->SplitSourceEdit, widen);
+  split->Anchor(ui_->BrowseSourceButton, top_right);
+  split->Anchor(ui_->SplitTargetEdit, widen);
+  split->Anchor(ui_->BrowseTargetButton, top_right);
+  split->Anchor(ui_->SplitButton, bottom_right);
+
+  auto* join = new ControlAnchors(ui_->JoinPage, kDesignPage);
+  join->Anchor(ui_->JoinSourceEdit, widen);
+  join->Anchor(ui_->BrowseJoinSourceButton, top_right);
+  join->Anchor(ui_->JoinTargetEdit, widen);
+  join->Anchor(ui_->BrowseJoinTargetButton, top_right);
+  join->Anchor(ui_->JoinButton, bottom_right);
+
+  auto* log = new ControlAnchors(ui_->LogPage, kDesignPage);
+  log->Anchor(ui_->Memo1, all);
+  log->Anchor(ui_->ProgressBar1, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+  log->Anchor(ui_->CancelButton, bottom_right);
+
+  auto* readme = new ControlAnchors(ui_->ReadMePage, kDesignPage);
+  readme->Anchor(ui_->Memo2, all);
+}
+
+// The window's minimum is an outer size, but Qt sizes the client area and the
+// frame is known only once the window manager has framed the window.
+void TMainForm::KeepOuterMinimum() {
+  QSize frame = frameGeometry().size() - size();
+  QSize minimum(std::max(kDesignClient.width(), kOuterMinimum.width() - frame.width()),
+                std::max(kDesignClient.height(), kOuterMinimum.height() - frame.height()));
+  if (minimum == minimumSize()) return;
+  bool at_minimum = size() == minimumSize();
+  setMinimumSize(minimum);
+  if (at_minimum) resize(minimum);
+}
+
+bool TMainForm::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+      KeepOuterMinimum();
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(event);
+}
+
+void TMainForm::ConnectHandlers() {
+  for (QAbstractButton* button : {static_cast<QAbstractButton*>(ui_->SplitPageButton),
+                                  static_cast<QAbstractButton*>(ui_->JoinPageButton),
+                                  static_cast<QAbstractButton*>(ui_->LogPageButton),
+                                  static_cast<QAbstractButton*>(ui_->ReadMeButton),
+                                  static_cast<QAbstractButton*>(ui_->AboutButton)}) {
+    connect(button, &QAbstractButton::clicked, this, &TMainForm::ToolButtonClick);
+  }
+
+  connect(ui_->SplitSourceEdit, &QLineEdit::textChanged, this, &TMainForm::SplitSourceEditChange);
+  connect(ui_->BrowseSourceButton, &QPushButton::clicked, this, &TMainForm::BrowseSourceButtonClick);
+  // activated is the user's choice only; a selection made from code runs nothing.
+  split_combo_change_ = connect(ui_->SplitCombo, &QComboBox::activated, this, &TMainForm::SplitComboChange);
+  split_edit_change_ = connect(ui_->SplitEdit, &QLineEdit::textChanged, this, &TMainForm::SplitEditChange);
+  connect(ui_->SplitTargetEdit, &QLineEdit::textChanged, this, &TMainForm::SplitTargetEditChange);
+  connect(ui_->BrowseTargetButton, &QPushButton::clicked, this, &TMainForm::BrowseTargetButtonClick);
+  connect(ui_->SplitButton, &QPushButton::clicked, this, &TMainForm::SplitButtonClick);
+
+  join_source_edit_change_ =
+      connect(ui_->JoinSourceEdit, &QLineEdit::textChanged, this, &TMainForm::JoinSourceEditChange);
+  connect(ui_->BrowseJoinSourceButton, &QPushButton::clicked, this, &TMainForm::BrowseJoinSourceButtonClick);
+  connect(ui_->JoinTargetEdit, &QLineEdit::textChanged, this, &TMainForm::JoinTargetEditChange);
+  connect(ui_->BrowseJoinTargetButton, &QPushButton::clicked, this, &TMainForm::BrowseJoinTargetButtonClick);
+  connect(ui_->JoinButton, &QPushButton::clicked, this, &TMainForm::JoinButtonClick);
+
+  connect(ui_->CancelButton, &QPushButton::clicked, this, &TMainForm::CancelButtonClick);
+
+  connect(host_, &WindowRunHost::LogCleared, ui_->Memo1, &QPlainTextEdit::clear);
+  connect(host_, &WindowRunHost::LinesAdded, ui_->Memo1, &QPlainTextEdit::appendPlainText);
+  connect(host_, &WindowRunHost::ProgressChanged, ui_->ProgressBar1, &QProgressBar::setValue);
+  connect(host_, &WindowRunHost::CancelEnabledChanged, ui_->CancelButton, &QWidget::setEnabled);
+  connect(worker_, &RunWorker::Finished, this, &TMainForm::EndRun);
+}
+
+// Setting the edits' texts runs their change handlers, which leaves the
+// settings at their empty values; the order matters.
+void TMainForm::FormCreate() {
+  ui_->Notebook1->setCurrentIndex(kSplitPageIndex);
+  ui_->SplitSourceEdit->setText("");
+  ui_->SplitTargetEdit->setText("");
+  ui_->SplitEdit->setText("");
+  state_.SplitSource.clear();
+  state_.SplitTarget.clear();
+  state_.JoinSource.clear();
+  ui_->Memo1->clear();
+  state_.MaxBufferSize = partiva::kDefaultMaxBufferSize;
+  ui_->SplitBufSizeEdit->setText(QString::number(state_.MaxBufferSize / partiva::kBytesPerMb));
+  ui_->CancelButton->setEnabled(false);
+  ui_->SplitCombo->clear();
+  for (const partiva::SplitSizePreset& preset : partiva::SplitSizePresets) {
+    ui_->SplitCombo->addItem(QString::fromUtf8(preset.label.data(), qsizetype(preset.label.size())));
+  }
+  ui_->SplitCombo->setCurrentIndex(-1);  // adding to an empty list selects its first item
+  ui_->JoinSourceEdit->setText("");
+  ui_->JoinTargetEdit->setText("");
+  ui_->JoinBufSizeEdit->setText(QString::number(state_.MaxBufferSize / partiva::kBytesPerMb));
+  UpdateSplitInfo();
+  UpdateJoinInfo();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  // A run still writes to this window: stop it and let it finish its closing
+  // sequence before the window goes.
+  if (RunInProgress()) WaitForRunToClose();
+  FormClose();
+  event->accept();
+}
+
+// From here on, changes of these three controls run nothing while the window
+// is torn down.
+void TMainForm::FormClose() {
+  disconnect(split_combo_change_);
+  disconnect(split_edit_change_);
+  disconnect(join_source_edit_change_);
+}
+
+void TMainForm::ToolButtonClick() {
+  QObject* button = sender();
+  if (button == ui_->SplitPageButton) {
+    ui_->Notebook1->setCurrentIndex(kSplitPageIndex);
+  } else if (button == ui_->JoinPageButton) {
+    ui_->Notebook1->setCurrentIndex(kJoinPageIndex);
+  } else if (button == ui_->LogPageButton) {
+    ui_->Notebook1->setCurrentIndex(kLogPageIndex);
+  } else if (button == ui_->ReadMeButton) {
+    ShowReadMe();
+  } else if (button == ui_->AboutButton) {
+    ShowAbout();
+  }
+}
+
+// The file is read afresh on every press. A missing file shows an empty page;
+// one that cannot be read is reported and the page stays as it was.
+void TMainForm::ShowReadMe() {
+  ui_->Memo2->clear();
+  QString path = QDir(readme_folder_).filePath(kReadMeFileName);
+  if (QFileInfo::exists(path)) {
+    QFile file(path);
+    QByteArray bytes;
+    bool read = file.open(QIODevice::ReadOnly);
+    if (read) {
+      bytes = file.readAll();
+      read = file.error() == QFileDevice::NoError;
+    }
+    if (!read) {
+      // The group has already put Read Me down; the down button keeps naming
+      // the page shown.
+      QList<QAbstractButton*> page_buttons = {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton,
+                                              ui_->ReadMeButton};
+      page_buttons.at(ui_->Notebook1->currentIndex())->setChecked(true);
+      QMessageBox::critical(this, "Partiva",
+                            QString("Cannot read '%1': %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+      return;
+    }
+    ui_->Memo2->setPlainText(TextOfLines(bytes));
+  }
+  ui_->Notebook1->setCurrentIndex(kReadMePageIndex);
+}
+
+void TMainForm::ShowAbout() {
+  TAboutBox AboutBox(this);
+  AboutBox.exec();
+}
+
+// ---- Split page ----
+
+void TMainForm::SplitSourceEditChange() {
+  state_.SplitSource = ui_->SplitSourceEdit->text();
+  state_.SourceSize = partiva::GetFileSize64(Encode(state_.SplitSource));
+  state_.SplitSize = partiva::DefaultSplitSize(state_.SourceSize);
+  UpdateSplitInfo();
+  // The proposed size shows in whole KB; the exact byte count stays.
+  QSignalBlocker detach_split_edit(ui_->SplitEdit);
+  ui_->SplitEdit->setText(QString::fromStdString(partiva::SplitKbText(state_.SplitSize)));
+}
+
+void TMainForm::BrowseSourceButtonClick() {
+  QString folder, file_name;
+  QString text = ui_->SplitSourceEdit->text();
+  if (!text.isEmpty()) {
+    folder = Decode(partiva::ExtractFilePath(Encode(text)));
+    file_name = Decode(partiva::ExtractFileName(Encode(text)));
+  }
+  if (std::optional<QString> chosen = dialogs_->ChooseFile(folder, file_name)) ChooseSplitSource(*chosen);
+}
+
+// Also the drop of a file on the page. An output folder already entered is
+// never replaced.
+void TMainForm::ChooseSplitSource(const QString& path) {
+  ui_->SplitSourceEdit->setText(path);
+  if (ui_->SplitTargetEdit->text().isEmpty()) {
+    ui_->SplitTargetEdit->setText(Decode(partiva::ExtractFilePath(Encode(path))));
+  }
+}
+
+void TMainForm::SplitComboChange() {
+  QSignalBlocker detach_combo(ui_->SplitCombo);
+  QSignalBlocker detach_split_edit(ui_->SplitEdit);
+  int row = ui_->SplitCombo->currentIndex();
+  if (row < 0 || row >= int(partiva::SplitSizePresets.size())) return;
+  state_.SplitSize = partiva::SplitSizePresets[size_t(row)].bytes;
+  ui_->SplitEdit->setText(QString::fromStdString(partiva::SplitKbText(state_.SplitSize)));
+  UpdateSplitInfo();
+}
+
+void TMainForm::SplitEditChange() {
+  state_.SplitSize = partiva::CustomSplitSize(ui_->SplitEdit->text().toStdString());
+  QSignalBlocker detach_combo(ui_->SplitCombo);
+  UpdateSplitInfo();
+}
+
+void TMainForm::SplitTargetEditChange() {
+  state_.SplitTarget = ui_->SplitTargetEdit->text();
+  UpdateSplitInfo();
+}
+
+void TMainForm::BrowseTargetButtonClick() {
+  if (std::optional<QString> chosen = dialogs_->ChooseFolder(ui_->SplitTargetEdit->text())) {
+    ui_->SplitTargetEdit->setText(*chosen);
+  }
+  UpdateSplitInfo();
+}
+
+void TMainForm::UpdateSplitInfo() {
+  partiva::SplitPageView view = partiva::ComputeSplitPage(state_.SourceSize, state_.SplitSize,
+                                                          Encode(state_.SplitTarget), DecimalSeparator());
+  SetLabel(ui_->Label3, view.size_label);
+  ui_->SplitCombo->setCurrentIndex(view.preset_index);
+  SetLabel(ui_->Label8, view.count_label);
+  ui_->SplitButton->setEnabled(view.split_enabled && !RunInProgress());
+}
+
+// ---- Join page ----
+
+void TMainForm::JoinSourceEditChange() {
+  state_.JoinSource = ui_->JoinSourceEdit->text();
+  UpdateJoinInfo();
+}
+
+void TMainForm::BrowseJoinSourceButtonClick() {
+  QString folder, file_name;
+  QString text = ui_->JoinSourceEdit->text();
+  if (!text.isEmpty()) {
+    folder = Decode(partiva::ExtractFilePath(Encode(text)));
+    file_name = Decode(partiva::ExtractFileName(Encode(text)));
+  }
+  if (std::optional<QString> chosen = dialogs_->ChooseFile(folder, file_name)) ChooseJoinSource(*chosen);
+}
+
+// Also the drop of a file on the page.
+void TMainForm::ChooseJoinSource(const QString& path) {
+  ui_->JoinSourceEdit->setText(path);
+  if (ui_->JoinTargetEdit->text().isEmpty()) {
+    ui_->JoinTargetEdit->setText(Decode(partiva::ExtractFilePath(Encode(ui_->JoinSourceEdit->text()))));
+  }
+}
+
+// An emptied folder edit keeps the last folder: the page stays as it was.
+void TMainForm::JoinTargetEditChange() {
+  std::optional<std::string> target = partiva::JoinTargetFromText(Encode(ui_->JoinTargetEdit->text()));
+  if (!target) return;
+  state_.JoinTarget = Decode(*target);
+  UpdateJoinInfo();
+}
+
+void TMainForm::BrowseJoinTargetButtonClick() {
+  if (std::optional<QString> chosen = dialogs_->ChooseFolder(ui_->JoinTargetEdit->text())) {
+    ui_->JoinTargetEdit->setText(*chosen);
+  }
+}
+
+void TMainForm::UpdateJoinInfo() {
+  partiva::JoinPageView view =
+      partiva::ComputeJoinPage(Encode(state_.JoinSource), Encode(state_.JoinTarget), DecimalSeparator());
+  state_.JoinFileList = std::move(view.files);
+  SetLabel(ui_->Label12, view.size_label);
+  SetLabel(ui_->Label14, view.count_label);
+  ui_->JoinButton->setEnabled(view.join_enabled && !RunInProgress());
+}
+
+// ---- Runs ----
+
+void TMainForm::SplitButtonClick() {
+  if (RunInProgress()) return;
+  ShowLogPage();
+  if (!TakeBufferSetting(ui_->SplitBufSizeEdit)) return;
+  partiva::SplitSettings settings;
+  settings.source = Encode(state_.SplitSource);
+  settings.target = Encode(state_.SplitTarget);
+  settings.split_size = state_.SplitSize;
+  settings.max_buffer_size = state_.MaxBufferSize;
+  StartRun([this, settings] { return partiva::SplitFile(settings, *host_, state_.Cancelled); });
+}
+
+void TMainForm::JoinButtonClick() {
+  if (RunInProgress()) return;
+  ShowLogPage();
+  if (!TakeBufferSetting(ui_->JoinBufSizeEdit)) return;
+  partiva::JoinSettings settings;
+  settings.source = Encode(state_.JoinSource);
+  settings.target = Encode(state_.JoinTarget);
+  settings.files = state_.JoinFileList;
+  settings.max_buffer_size = state_.MaxBufferSize;
+  StartRun([this, settings] { return partiva::JoinFiles(settings, *host_, state_.Cancelled); });
+}
+
+// Sets the flag that the run polls; the run itself logs the cancel.
+void TMainForm::CancelButtonClick() { state_.Cancelled = true; }
+
+// From code: the tool button's click handler does not run.
+void TMainForm::ShowLogPage() {
+  ui_->Notebook1->setCurrentIndex(kLogPageIndex);
+  ui_->LogPageButton->setChecked(true);
+}
+
+// A buffer entry that no run can use (0, or more MB than fit 32 bits) is
+// refused with an error line instead of starting a run that could not copy.
+bool TMainForm::TakeBufferSetting(QLineEdit* edit) {
+  std::string text = edit->text().toStdString();
+  std::optional<int32_t> bytes = partiva::MaxBufferSizeFromText(text, state_.MaxBufferSize);
+  if (!bytes) {
+    host_->ClearLog();
+    partiva::LogErrorLine(*host_, partiva::BufferSizeError(text));
+    host_->Flush();
+    return false;
+  }
+  state_.MaxBufferSize = *bytes;
+  return true;
+}
+
+void TMainForm::StartRun(std::function<partiva::RunOutcome()> run) {
+  worker_->Start([this, run = std::move(run)] { run_outcome_ = run(); });
+  ui_->SplitButton->setEnabled(false);
+  ui_->JoinButton->setEnabled(false);
+}
+
+void TMainForm::EndRun() {
+  host_->Flush();
+  last_outcome_ = run_outcome_;
+  UpdateSplitInfo();
+  UpdateJoinInfo();
+  emit RunFinished();
+}
+
+// Cancel is polled between blocks, so the run ends soon, after its closing
+// sequence. The flag is set again while waiting in case the run had only just
+// started and cleared it.
+void TMainForm::WaitForRunToClose() {
+  do {
+    state_.Cancelled = true;
+  } while (!worker_->Wait(50));
+  worker_->FinishNow();
+}
+
+// ---- Keys and drops on the pages ----
+
+void TMainForm::WatchPage(QWidget* page) {
+  page->setAcceptDrops(true);
+  page->installEventFilter(this);
+  for (QWidget* child : page->findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+QWidget* TMainForm::PageOf(QObject* object) const {
+  for (QObject* o = object; o; o = o->parent()) {
+    if (o == ui_->SplitPage || o == ui_->JoinPage) return static_cast<QWidget*>(o);
+  }
+  return nullptr;
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  QWidget* page = PageOf(watched);
+  if (page) {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        // Controls that take Enter themselves (a focused button) never pass
+        // it on; what they ignore reaches the page.
+        if (watched == page && HandlePageKey(page, static_cast<QKeyEvent*>(event))) return true;
+        break;
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        if (HandlePageDrop(page, event)) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// Outside a dialog Qt has no default button, so the page presses its own.
+bool TMainForm::HandlePageKey(QWidget* page, QKeyEvent* key) {
+  if (!IsEnterKey(key)) return false;
+  QPushButton* default_button = page == ui_->SplitPage ? ui_->SplitButton : ui_->JoinButton;
+  if (default_button->isEnabled()) default_button->click();
+  return true;
+}
+
+bool TMainForm::HandlePageDrop(QWidget* page, QEvent* event) {
+  auto* drop = static_cast<QDropEvent*>(event);
+  QString path = DroppedFile(drop->mimeData());
+  if (path.isEmpty()) return false;
+  if (event->type() == QEvent::Drop) {
+    if (page == ui_->SplitPage) {
+      ChooseSplitSource(path);
+    } else {
+      ChooseJoinSource(path);
+    }
+  }
+  drop->setDropAction(Qt::CopyAction);
+  drop->accept();
+  return true;
+}

@@ -1,0 +1,130 @@
+// The main window: the tool bar, the Split, Join, Log and Read Me pages, the
+// window's settings and the handlers of every control.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/run_host.h"
+#include "support/run_report.h"
+
+class QKeyEvent;
+class QLineEdit;
+class PathDialogs;
+class RunWorker;
+class WindowRunHost;
+
+namespace Ui {
+class MainForm;
+}
+
+// The window's settings: what the pages hold and what the next run reads.
+struct TMainFormState {
+  QString SplitSource;           // the text of SplitSourceEdit
+  int64_t SourceSize = 0;        // size of SplitSource, 0 when it names no file
+  int64_t SplitSize = 0;         // the piece size in bytes
+  QString SplitTarget;           // the text of SplitTargetEdit
+  int32_t MaxBufferSize = 0;     // the largest transfer buffer in bytes
+  QString JoinSource;            // the text of JoinSourceEdit
+  QString JoinTarget;            // the output folder of a join, ending in "/" once set
+  std::vector<std::string> JoinFileList;  // the pieces of JoinSource in join order
+  partiva::CancelFlag Cancelled{false};   // stop request of the run in progress
+};
+
+class TMainForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TMainForm(QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  const TMainFormState& State() const { return state_; }
+
+  // Whether a split or join is running on the worker thread.
+  bool RunInProgress() const;
+  // How the last run ended.
+  const partiva::RunOutcome& LastOutcome() const { return last_outcome_; }
+
+  // The Browse buttons ask these dialogs; tests put a scripted fake here.
+  void SetPathDialogs(std::unique_ptr<PathDialogs> dialogs);
+  // The folder whose readme.txt the Read Me page shows (the program's own
+  // folder unless a test points elsewhere).
+  void SetReadMeFolder(const QString& folder) { readme_folder_ = folder; }
+
+ signals:
+  // A run has ended and the window has taken in everything it reported.
+  void RunFinished();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void BuildWindow();
+  void ConnectHandlers();
+
+  void FormCreate();
+  void FormClose();
+  void ToolButtonClick();
+  void ShowReadMe();
+  void ShowAbout();
+
+  // Split page.
+  void SplitSourceEditChange();
+  void BrowseSourceButtonClick();
+  void SplitComboChange();
+  void SplitEditChange();
+  void SplitTargetEditChange();
+  void BrowseTargetButtonClick();
+  void UpdateSplitInfo();
+  void ChooseSplitSource(const QString& path);
+
+  // Join page.
+  void JoinSourceEditChange();
+  void BrowseJoinSourceButtonClick();
+  void JoinTargetEditChange();
+  void BrowseJoinTargetButtonClick();
+  void UpdateJoinInfo();
+  void ChooseJoinSource(const QString& path);
+
+  // Runs.
+  void SplitButtonClick();
+  void JoinButtonClick();
+  void CancelButtonClick();
+  void ShowLogPage();
+  bool TakeBufferSetting(QLineEdit* edit);
+  void StartRun(std::function<partiva::RunOutcome()> run);
+  void EndRun();
+  void WaitForRunToClose();
+
+  // Enter on a page presses its default button; a file dropped on a page is
+  // chosen as its source.
+  bool HandlePageKey(QWidget* page, QKeyEvent* event);
+  bool HandlePageDrop(QWidget* page, QEvent* event);
+  void WatchPage(QWidget* page);
+  QWidget* PageOf(QObject* object) const;
+
+  void AnchorControls();
+  void KeepOuterMinimum();
+
+  std::unique_ptr<Ui::MainForm> ui_;
+  TMainFormState state_;
+  partiva::RunOutcome last_outcome_;
+  QString readme_folder_;
+  std::unique_ptr<PathDialogs> dialogs_;
+  WindowRunHost* host_ = nullptr;
+  RunWorker* worker_ = nullptr;
+  // Written by the run's thread, read once the run has ended.
+  partiva::RunOutcome run_outcome_;
+
+  // The handlers that closing the window detaches.
+  QMetaObject::Connection split_combo_change_;
+  QMetaObject::Connection split_edit_change_;
+  QMetaObject::Connection join_source_edit_change_;
+};

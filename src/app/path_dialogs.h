@@ -1,0 +1,34 @@
+// The two dialogs of the window's Browse buttons, behind an interface so that
+// tests can answer them with a script instead of a person.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+class PathDialogs {
+ public:
+  virtual ~PathDialogs() = default;
+
+  // Asks for an existing file, starting in folder with file_name filled in
+  // (either may be empty). Gives the chosen path, or nothing when cancelled.
+  virtual std::optional<QString> ChooseFile(const QString& folder, const QString& file_name) = 0;
+
+  // Asks for a folder, preselecting selection when it is not empty. Gives
+  // the chosen folder, or nothing when cancelled.
+  virtual std::optional<QString> ChooseFolder(const QString& selection) = 0;
+};
+
+// The real dialogs: a file-open dialog "Select File" and the folder dialog.
+class WindowPathDialogs : public PathDialogs {
+ public:
+  explicit WindowPathDialogs(QWidget* owner);
+
+  std::optional<QString> ChooseFile(const QString& folder, const QString& file_name) override;
+  std::optional<QString> ChooseFolder(const QString& selection) override;
+
+ private:
+  QWidget* owner_;
+  QString last_folder_;  // where the file dialog opens when no folder is given
+};

@@ -1,0 +1,136 @@
+// A fresh main window per test, shown under the offscreen platform, with its
+// Browse dialogs answered from a script and readme.txt read from the test's
+// own folder.
+#pragma once
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "MainFormUnit.h"
+#include "path_dialogs.h"
+#include "testkit/temp_dir.h"
+
+namespace partiva::gui_test {
+
+// Answers the Browse buttons' dialogs from queued replies (nothing = the
+// user cancelled) and records what each dialog was opened with.
+class ScriptedDialogs : public PathDialogs {
+ public:
+  std::optional<QString> ChooseFile(const QString& folder, const QString& file_name) override {
+    file_requests.emplace_back(folder, file_name);
+    return Next(file_replies);
+  }
+  std::optional<QString> ChooseFolder(const QString& selection) override {
+    folder_requests.push_back(selection);
+    return Next(folder_replies);
+  }
+
+  std::deque<std::optional<QString>> file_replies;
+  std::deque<std::optional<QString>> folder_replies;
+  std::vector<std::pair<QString, QString>> file_requests;
+  std::vector<QString> folder_requests;
+
+ private:
+  static std::optional<QString> Next(std::deque<std::optional<QString>>& replies) {
+    if (replies.empty()) return std::nullopt;
+    std::optional<QString> reply = replies.front();
+    replies.pop_front();
+    return reply;
+  }
+};
+
+inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// A label's number as the user's locale writes it ("2.9" -> "2,9").
+inline QString Localised(QString text) {
+  return text.replace('.', QLocale::system().decimalPoint());
+}
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = std::make_unique<TMainForm>();
+    auto scripted = std::make_unique<ScriptedDialogs>();
+    dialogs = scripted.get();
+    form->SetPathDialogs(std::move(scripted));
+    form->SetReadMeFolder(Q(dir.Path()));
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  }
+
+  void TearDown() override {
+    form->close();
+    form.reset();
+  }
+
+  template <class Widget>
+  Widget* Find(const char* name) {
+    Widget* widget = form->findChild<Widget*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+
+  QLineEdit* Edit(const char* name) { return Find<QLineEdit>(name); }
+  QLabel* Label(const char* name) { return Find<QLabel>(name); }
+  QPushButton* Button(const char* name) { return Find<QPushButton>(name); }
+  QToolButton* Tool(const char* name) { return Find<QToolButton>(name); }
+  QComboBox* Combo() { return Find<QComboBox>("SplitCombo"); }
+  QStackedWidget* Notebook() { return Find<QStackedWidget>("Notebook1"); }
+  QPlainTextEdit* Log() { return Find<QPlainTextEdit>("Memo1"); }
+  const TMainFormState& State() const { return form->State(); }
+
+  // Replaces the edit's text the way a user does: select all, delete, type.
+  void Type(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+  }
+
+  void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+  QStringList LogLines() { return Log()->toPlainText().split('\n'); }
+
+  // Waits for the run started by the last click to end.
+  bool WaitForRun(int timeout_ms = 60000) {
+    return QTest::qWaitFor([this] { return !form->RunInProgress(); }, timeout_ms);
+  }
+
+  // Once the next modal box is up, gives it to check and then closes it.
+  void OnNextModal(std::function<void(QWidget*)> check) {
+    auto* timer = new QTimer(form.get());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, check] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) return;
+      timer->stop();
+      timer->deleteLater();
+      check(modal);
+      modal->close();
+    });
+    timer->start();
+  }
+
+  testkit::TempDir dir;
+  std::unique_ptr<TMainForm> form;
+  ScriptedDialogs* dialogs = nullptr;
+};
+
+}  // namespace partiva::gui_test

@@ -1,0 +1,218 @@
+// The main window at start, its tool bar and pages, Read Me, About, and what
+// closing the window detaches.
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QProgressBar>
+
+#include "main_form_fixture.h"
+#include "support/buffer_setting.h"
+
+namespace partiva::gui_test {
+namespace {
+
+using testkit::WriteFile;
+
+TEST_F(MainFormTest, StartsOnTheSplitPageWithEmptySettings) {
+  EXPECT_EQ(form->windowTitle(), "Partiva");
+  EXPECT_FALSE(form->windowFlags().testFlag(Qt::Tool) && form->windowType() == Qt::Tool);
+  EXPECT_EQ(Notebook()->currentIndex(), 0);
+  EXPECT_EQ(Notebook()->currentWidget()->objectName(), "SplitPage");
+  EXPECT_TRUE(Tool("SplitPageButton")->isChecked());
+  for (const char* name : {"JoinPageButton", "LogPageButton", "ReadMeButton", "AboutButton"}) {
+    EXPECT_FALSE(Tool(name)->isChecked()) << name;
+  }
+
+  // Split page.
+  for (const char* name : {"SplitSourceEdit", "SplitEdit", "SplitTargetEdit"}) {
+    EXPECT_EQ(Edit(name)->text(), "") << name;
+  }
+  EXPECT_EQ(Label("Label3")->text(), "0 KB");
+  EXPECT_EQ(Label("Label8")->text(), "0");
+  EXPECT_FALSE(Button("SplitButton")->isEnabled());
+  ASSERT_EQ(Combo()->count(), 9);
+  EXPECT_EQ(Combo()->itemText(0), "2 GB");
+  EXPECT_EQ(Combo()->itemText(8), "1 KB");
+  EXPECT_EQ(Combo()->currentIndex(), -1);
+
+  // Join page.
+  EXPECT_EQ(Edit("JoinSourceEdit")->text(), "");
+  EXPECT_EQ(Edit("JoinTargetEdit")->text(), "");
+  EXPECT_EQ(Label("Label12")->text(), "0 Bytes");
+  EXPECT_EQ(Label("Label14")->text(), "Not a split file!");
+  EXPECT_FALSE(Button("JoinButton")->isEnabled());
+
+  // Buffers, log, progress.
+  EXPECT_EQ(Edit("SplitBufSizeEdit")->text(), "100");
+  EXPECT_EQ(Edit("JoinBufSizeEdit")->text(), "100");
+  EXPECT_EQ(State().MaxBufferSize, 104857600);
+  EXPECT_EQ(Log()->toPlainText(), "");
+  EXPECT_EQ(Find<QProgressBar>("ProgressBar1")->value(), 0);
+  EXPECT_FALSE(Button("CancelButton")->isEnabled());
+
+  // The settings themselves.
+  EXPECT_EQ(State().SplitSource, "");
+  EXPECT_EQ(State().SourceSize, 0);
+  EXPECT_EQ(State().SplitSize, 0);
+  EXPECT_EQ(State().SplitTarget, "");
+  EXPECT_EQ(State().JoinSource, "");
+  EXPECT_EQ(State().JoinTarget, "");
+  EXPECT_TRUE(State().JoinFileList.empty());
+  EXPECT_FALSE(State().Cancelled);
+}
+
+TEST_F(MainFormTest, NeverShrinksBelowItsDesignSize) {
+  form->resize(100, 100);
+  QSize outer = form->frameGeometry().size();
+  EXPECT_GE(outer.width(), 579);
+  EXPECT_GE(outer.height(), 355);
+  EXPECT_GE(form->width(), 571);
+  EXPECT_GE(form->height(), 326);
+}
+
+TEST_F(MainFormTest, ToolButtonsSwitchPages) {
+  struct Case {
+    const char* button;
+    int page;
+  };
+  for (Case c : {Case{"JoinPageButton", 1}, Case{"LogPageButton", 2}, Case{"SplitPageButton", 0},
+                 Case{"LogPageButton", 2}, Case{"LogPageButton", 2}}) {
+    Click(Tool(c.button));
+    EXPECT_EQ(Notebook()->currentIndex(), c.page) << c.button;
+    for (const char* name : {"SplitPageButton", "JoinPageButton", "LogPageButton", "ReadMeButton"}) {
+      EXPECT_EQ(Tool(name)->isChecked(), std::string(name) == c.button) << c.button << " then " << name;
+    }
+  }
+}
+
+TEST_F(MainFormTest, ReadMeWithoutTheFileShowsAnEmptyPage) {
+  Click(Tool("ReadMeButton"));
+  EXPECT_EQ(Notebook()->currentWidget()->objectName(), "ReadMePage");
+  EXPECT_TRUE(Tool("ReadMeButton")->isChecked());
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->toPlainText(), "");
+}
+
+TEST_F(MainFormTest, ReadMeReadsTheFileAgainOnEveryPress) {
+  std::string path = dir.File("readme.txt");
+  WriteFile(path, "first text\r\nsecond line\r\n");
+  Click(Tool("ReadMeButton"));
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->toPlainText(), "first text\nsecond line");
+
+  WriteFile(path, "changed\n");
+  Click(Tool("ReadMeButton"));  // already down: still reloads
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->toPlainText(), "changed");
+
+  QFile::remove(Q(path));
+  Click(Tool("SplitPageButton"));
+  Click(Tool("ReadMeButton"));
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->toPlainText(), "");
+  EXPECT_EQ(Notebook()->currentIndex(), 3);
+}
+
+TEST_F(MainFormTest, UnreadableReadMeIsReportedAndThePageStays) {
+  std::string path = dir.File("readme.txt");
+  WriteFile(path, "old text");
+  Click(Tool("ReadMeButton"));
+  ASSERT_EQ(Find<QPlainTextEdit>("Memo2")->toPlainText(), "old text");
+  Click(Tool("JoinPageButton"));
+  // Root reads any file, so a folder stands for a file that cannot be read.
+  QFile::remove(Q(path));
+  ASSERT_TRUE(QDir(Q(dir.Path())).mkdir("readme.txt"));
+
+  QString message;
+  OnNextModal([&](QWidget* box) {
+    if (auto* message_box = qobject_cast<QMessageBox*>(box)) message = message_box->text();
+  });
+  Click(Tool("ReadMeButton"));
+  EXPECT_TRUE(message.contains("readme.txt")) << message.toStdString();
+  EXPECT_EQ(Notebook()->currentIndex(), 1);
+  EXPECT_TRUE(Tool("JoinPageButton")->isChecked());
+  EXPECT_FALSE(Tool("ReadMeButton")->isChecked());
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->toPlainText(), "");
+}
+
+TEST_F(MainFormTest, AboutIsModalAndLeavesThePageAsItWas) {
+  Click(Tool("JoinPageButton"));
+  QString title, text;
+  bool modal = false;
+  OnNextModal([&](QWidget* box) {
+    title = box->windowTitle();
+    modal = box->isModal();
+    for (QLabel* label : box->findChildren<QLabel*>()) text += label->text() + "\n";
+  });
+  Click(Tool("AboutButton"));
+  EXPECT_EQ(title, "About");
+  EXPECT_TRUE(modal);
+  EXPECT_TRUE(text.contains("Partiva"));
+  EXPECT_TRUE(text.contains("Version 1.0.0.18"));
+  EXPECT_EQ(Notebook()->currentIndex(), 1);
+  EXPECT_TRUE(Tool("JoinPageButton")->isChecked());
+  EXPECT_FALSE(Tool("AboutButton")->isChecked());
+}
+
+TEST_F(MainFormTest, ClosingDetachesExactlyThreeHandlers) {
+  std::string file = dir.File("data.bin");
+  WriteFile(file, std::string(3000, 'x'));
+  form->close();
+
+  Edit("SplitEdit")->setText("7");
+  EXPECT_EQ(State().SplitSize, 0);
+  Combo()->setCurrentIndex(3);
+  emit Combo()->activated(3);
+  EXPECT_EQ(State().SplitSize, 0);
+  Edit("JoinSourceEdit")->setText(Q(dir.File("data.bin.0001")));
+  EXPECT_EQ(State().JoinSource, "");
+
+  Edit("SplitSourceEdit")->setText(Q(file));
+  EXPECT_EQ(State().SplitSource, Q(file));
+  EXPECT_EQ(State().SourceSize, 3000);
+  Edit("SplitTargetEdit")->setText(Q(dir.Path()));
+  EXPECT_EQ(State().SplitTarget, Q(dir.Path()));
+}
+
+TEST_F(MainFormTest, AnchoredControlsFollowTheWindowEdges) {
+  Click(Tool("SplitPageButton"));
+  QSize start = form->size();
+  QWidget* page = Notebook()->currentWidget();
+  int dx = page->width() - 571, dy = page->height() - 276;
+  EXPECT_EQ(Edit("SplitSourceEdit")->geometry(), QRect(16, 22, 465 + dx, 21));
+  EXPECT_EQ(Button("BrowseSourceButton")->geometry(), QRect(488 + dx, 22, 75, 21));
+  EXPECT_EQ(Find<QComboBox>("SplitCombo")->geometry(), QRect(16, 102, 145, 21));
+  EXPECT_EQ(Button("SplitButton")->geometry(), QRect(488 + dx, 242 + dy, 75, 25));
+
+  form->resize(start.width() + 100, start.height() + 40);
+  QTest::qWait(20);
+  dx += 100;
+  dy += 40;
+  EXPECT_EQ(Edit("SplitSourceEdit")->geometry(), QRect(16, 22, 465 + dx, 21));
+  EXPECT_EQ(Edit("SplitTargetEdit")->geometry(), QRect(16, 190, 465 + dx, 21));
+  EXPECT_EQ(Button("BrowseTargetButton")->geometry(), QRect(488 + dx, 190, 75, 21));
+  EXPECT_EQ(Edit("SplitEdit")->geometry(), QRect(256, 102, 129, 21));
+  EXPECT_EQ(Edit("SplitBufSizeEdit")->geometry(), QRect(16, 242, 121, 21));
+  EXPECT_EQ(Button("SplitButton")->geometry(), QRect(488 + dx, 242 + dy, 75, 25));
+
+  Click(Tool("LogPageButton"));
+  EXPECT_EQ(Log()->geometry(), QRect(0, 0, 569 + dx, 209 + dy));
+  EXPECT_EQ(Find<QProgressBar>("ProgressBar1")->geometry(), QRect(0, 211 + dy, 569 + dx, 17));
+  EXPECT_EQ(Button("CancelButton")->geometry(), QRect(488 + dx, 242 + dy, 75, 25));
+  Click(Tool("ReadMeButton"));
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->geometry(), QRect(0, 0, 571 + dx, 276 + dy));
+}
+
+TEST_F(MainFormTest, FontsAndMemosAreSetUp) {
+  EXPECT_EQ(form->font().family(), "Verdana");
+  EXPECT_EQ(form->font().pixelSize(), 11);
+  auto* memo2 = Find<QPlainTextEdit>("Memo2");
+  EXPECT_EQ(memo2->font().family(), "Courier New");
+  EXPECT_EQ(memo2->font().pixelSize(), 11);
+  EXPECT_TRUE(memo2->isReadOnly());
+  EXPECT_EQ(memo2->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(memo2->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_FALSE(Log()->isReadOnly());
+  EXPECT_EQ(Log()->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(Log()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(Log()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+}  // namespace
+}  // namespace partiva::gui_test
