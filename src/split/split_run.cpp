@@ -18,6 +18,10 @@
 namespace partiva {
 namespace {
 
+// The largest read of one system call: small enough to stay in the cache
+// until its checksum is taken.
+constexpr int64_t kReadStep = 1 << 20;
+
 std::optional<std::string> SettingsError(const SplitSettings& settings) {
   if (settings.source.empty()) return "No source file given.";
   if (settings.target.empty()) return "No output folder given.";
@@ -51,6 +55,7 @@ class SplitRun {
  private:
   void CopyPieces();
   bool CopyBlocks(const std::string& source_name, const std::string& piece_name);
+  int64_t ReadBlock(int64_t request, uint32_t& block_crc);
   std::string ShrunkMessage() const;
   void ClosePiece();
   void CloseFiles(std::optional<std::string>& error);
@@ -147,14 +152,15 @@ bool SplitRun::CopyBlocks(const std::string& source_name, const std::string& pie
 
     int64_t request = std::min(block_size_, split_size - piece_length);
     LogReadingLine(host_, source_name, request);
-    int64_t bytes_read = source_.Read(buffer_.get(), request);
+    uint32_t block_crc = crc_register_;
+    int64_t bytes_read = ReadBlock(request, block_crc);
     if (cancelled_) return true;  // the block just read is not written
     if (bytes_read == 0) throw RunError(ShrunkMessage());
 
     host_.SetProgress(ProgressAfterRead(total_written_, static_cast<int32_t>(bytes_read), source_size_));
     LogWritingLine(host_, piece_name, bytes_read);
     int64_t bytes_written = piece_.Write(buffer_.get(), bytes_read);
-    crc_register_ = UpdateCrcBlock(buffer_.get(), static_cast<size_t>(bytes_read), crc_register_);
+    crc_register_ = block_crc;
     total_written_ += bytes_written;
     host_.SetProgress(ProgressPosition(total_written_, source_size_));
 
@@ -164,6 +170,23 @@ bool SplitRun::CopyBlocks(const std::string& source_name, const std::string& pie
     }
     if (cancelled_) return true;
   }
+}
+
+// Reads up to request bytes into the buffer, feeding each step to block_crc
+// while it is still in the processor's cache: checksumming the whole block
+// afterwards would fetch it from memory once more. Fewer bytes only at the end
+// of the source.
+int64_t SplitRun::ReadBlock(int64_t request, uint32_t& block_crc) {
+  int64_t bytes_read = 0;
+  while (bytes_read < request) {
+    uint8_t* step_start = buffer_.get() + bytes_read;
+    int64_t step = std::min(kReadStep, request - bytes_read);
+    int64_t got = source_.Read(step_start, step);
+    block_crc = UpdateCrcBlock(step_start, static_cast<size_t>(got), block_crc);
+    bytes_read += got;
+    if (got < step) break;
+  }
+  return bytes_read;
 }
 
 // Without this end the run would ask for more of a file that has no more.
