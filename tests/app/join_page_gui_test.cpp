@@ -1,0 +1,97 @@
+// The Join page through its real controls: typing a piece and a folder, the
+// Browse dialogs (scripted) and dropping a piece on the page.
+#include <QDir>
+
+#include "main_form_fixture.h"
+
+namespace partiva::gui_test {
+namespace {
+
+using testkit::WriteFile;
+
+class JoinPageTest : public MainFormTest {
+ protected:
+  void SetUp() override {
+    MainFormTest::SetUp();
+    ASSERT_TRUE(QDir(Q(dir.Path())).mkdir("pieces"));
+    ASSERT_TRUE(QDir(Q(dir.Path())).mkdir("out"));
+    pieces = dir.File("pieces/");
+    out = dir.File("out");
+    WriteFile(pieces + "x.bin.0002", std::string(1000, 'b'));
+    WriteFile(pieces + "x.bin.0001", std::string(1000, 'a'));
+    WriteFile(pieces + "x.bin.0003", std::string(500, 'c'));
+    WriteFile(pieces + "x.bin.info", "not a piece");
+    Click(Tool("JoinPageButton"));
+  }
+
+  std::vector<std::string> ExpectedList() const {
+    return {pieces + "x.bin.0001", pieces + "x.bin.0002", pieces + "x.bin.0003"};
+  }
+
+  std::string pieces;  // ends in "/"
+  std::string out;     // no "/" at the end
+};
+
+TEST_F(JoinPageTest, TypingAPieceFindsItsSet) {
+  Type(Edit("JoinSourceEdit"), Q(pieces + "x.bin.0002"));
+  EXPECT_EQ(State().JoinSource, Q(pieces + "x.bin.0002"));
+  EXPECT_EQ(State().JoinFileList, ExpectedList());
+  EXPECT_EQ(Label("Label12")->text(), Localised("  2.4 KB"));
+  EXPECT_EQ(Label("Label14")->text(), "3");
+  EXPECT_FALSE(Button("JoinButton")->isEnabled());  // no output folder yet
+
+  Type(Edit("JoinSourceEdit"), Q(pieces + "x.bin"));
+  EXPECT_TRUE(State().JoinFileList.empty());
+  EXPECT_EQ(Label("Label12")->text(), "0 Bytes");
+  EXPECT_EQ(Label("Label14")->text(), "Not a split file!");
+}
+
+TEST_F(JoinPageTest, OutputFolderGetsATrailingSeparatorAndSurvivesClearing) {
+  Type(Edit("JoinSourceEdit"), Q(pieces + "x.bin.0001"));
+  Type(Edit("JoinTargetEdit"), Q(out));
+  EXPECT_EQ(State().JoinTarget, Q(out + "/"));
+  EXPECT_TRUE(Button("JoinButton")->isEnabled());
+
+  Type(Edit("JoinTargetEdit"), Q(out + "/"));
+  EXPECT_EQ(State().JoinTarget, Q(out + "/"));
+
+  // Emptying the edit keeps the last folder, the labels and the button.
+  Edit("JoinTargetEdit")->selectAll();
+  QTest::keyClick(Edit("JoinTargetEdit"), Qt::Key_Backspace);
+  ASSERT_EQ(Edit("JoinTargetEdit")->text(), "");
+  EXPECT_EQ(State().JoinTarget, Q(out + "/"));
+  EXPECT_EQ(Label("Label14")->text(), "3");
+  EXPECT_TRUE(Button("JoinButton")->isEnabled());
+
+  Type(Edit("JoinTargetEdit"), Q(dir.File("missing")));
+  EXPECT_FALSE(Button("JoinButton")->isEnabled());
+}
+
+TEST_F(JoinPageTest, BrowseChoosesAPieceAndFillsAnEmptyFolder) {
+  dialogs->file_replies = {Q(pieces + "x.bin.0003")};
+  Click(Button("BrowseJoinSourceButton"));
+  EXPECT_EQ(Edit("JoinSourceEdit")->text(), Q(pieces + "x.bin.0003"));
+  EXPECT_EQ(Edit("JoinTargetEdit")->text(), Q(pieces));
+  EXPECT_EQ(State().JoinFileList, ExpectedList());
+  EXPECT_TRUE(Button("JoinButton")->isEnabled());
+
+  dialogs->folder_replies = {Q(out)};
+  Click(Button("BrowseJoinTargetButton"));
+  EXPECT_EQ(dialogs->folder_requests.back(), Q(pieces));
+  EXPECT_EQ(State().JoinTarget, Q(out + "/"));
+
+  dialogs->file_replies = {Q(pieces + "x.bin.0001")};
+  Click(Button("BrowseJoinSourceButton"));
+  EXPECT_EQ(dialogs->file_requests.back(), std::make_pair(Q(pieces), QString("x.bin.0003")));
+  EXPECT_EQ(Edit("JoinTargetEdit")->text(), Q(out));  // never replaced
+}
+
+TEST_F(JoinPageTest, DroppingAPieceChoosesIt) {
+  EXPECT_TRUE(DropFile(Edit("JoinTargetEdit"), pieces + "x.bin.0002"));
+  EXPECT_EQ(Edit("JoinSourceEdit")->text(), Q(pieces + "x.bin.0002"));
+  EXPECT_EQ(Edit("JoinTargetEdit")->text(), Q(pieces));
+  EXPECT_EQ(Label("Label14")->text(), "3");
+}
+
+}  // namespace
+}  // namespace partiva::gui_test
