@@ -15,7 +15,7 @@ using testkit::WriteFile;
 
 TEST_F(MainFormTest, StartsOnTheSplitPageWithEmptySettings) {
   EXPECT_EQ(form->windowTitle(), "Partiva");
-  EXPECT_FALSE(form->windowFlags().testFlag(Qt::Tool) && form->windowType() == Qt::Tool);
+  EXPECT_EQ(form->windowType(), Qt::Window);
   EXPECT_EQ(Notebook()->currentIndex(), 0);
   EXPECT_EQ(Notebook()->currentWidget()->objectName(), "SplitPage");
   EXPECT_TRUE(Tool("SplitPageButton")->isChecked());
@@ -197,6 +197,36 @@ TEST_F(MainFormTest, AnchoredControlsFollowTheWindowEdges) {
   EXPECT_EQ(Button("CancelButton")->geometry(), QRect(488 + dx, 242 + dy, 75, 25));
   Click(Tool("ReadMeButton"));
   EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->geometry(), QRect(0, 0, 571 + dx, 276 + dy));
+}
+
+TEST_F(MainFormTest, TabVisitsThePageControlsInOrder) {
+  std::string source = dir.File("data.bin");
+  WriteFile(source, "12345");
+  Edit("SplitSourceEdit")->setText(Q(source));
+  Edit("SplitTargetEdit")->setText(Q(dir.Path()));
+  ASSERT_TRUE(Button("SplitButton")->isEnabled());
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+  Edit("SplitSourceEdit")->setFocus();
+  QStringList visited;
+  for (int i = 0; i < 8; ++i) {
+    visited << QApplication::focusWidget()->objectName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(visited, QStringList({"SplitSourceEdit", "BrowseSourceButton", "SplitCombo", "SplitEdit",
+                                  "SplitTargetEdit", "BrowseTargetButton", "SplitBufSizeEdit", "SplitButton"}));
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "SplitSourceEdit");  // round again
+
+  Click(Tool("JoinPageButton"));
+  Edit("JoinSourceEdit")->setFocus();
+  visited.clear();
+  for (int i = 0; i < 5; ++i) {
+    visited << QApplication::focusWidget()->objectName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(visited, QStringList({"JoinSourceEdit", "BrowseJoinSourceButton", "JoinTargetEdit",
+                                  "BrowseJoinTargetButton", "JoinBufSizeEdit"}));
 }
 
 TEST_F(MainFormTest, FontsAndMemosAreSetUp) {
