@@ -31,8 +31,8 @@ std::string Hex(const std::string& bytes) {
 
 std::string Stamped(const std::string& message) { return std::string(RecordingHost::kStamp) + ": " + message; }
 
-// A folder in memory where there is one: writing gigabytes of pieces there
-// costs a fraction of what the disk's file system takes.
+// A folder in memory where there is one: gigabytes of pieces cost a fraction
+// there of what the disk's file system takes.
 class MemoryDir {
  public:
   MemoryDir() {
@@ -41,7 +41,10 @@ class MemoryDir {
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
-  ~MemoryDir() { std::filesystem::remove_all(path_); }
+  ~MemoryDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
   const std::string& Path() const { return path_; }
 
  private:
@@ -229,12 +232,14 @@ TEST_F(SplitRunTest, PieceTenThousandTakesFiveDigits) {
 }
 
 // Over 4 GiB: sizes, totals and progress are 64-bit; only pieces stay below
-// 2^31. A sparse source reads as zeros without taking disk space.
+// 2^31. A sparse source reads as zeros without taking space.
 TEST_F(SplitRunTest, ASourceOverFourGibibytes) {
-  const int64_t size = (int64_t{4} << 30) + 3;
-  testkit::MakeSparseFile(Source(), size);
+  // In memory the holes of the source read from the one zero page, and the
+  // pieces skip the disk's file system.
   MemoryDir out;
-  RunOutcome outcome = SplitFile({Source(), out.Path(), 2147483640, kDefaultMaxBufferSize}, host_, cancelled_);
+  const std::string source = out.Path() + "/data.bin";
+  testkit::MakeSparseFile(source, (int64_t{4} << 30) + 3);
+  RunOutcome outcome = SplitFile({source, out.Path(), 2147483640, kDefaultMaxBufferSize}, host_, cancelled_);
   EXPECT_TRUE(outcome.succeeded);
   EXPECT_EQ(host_.CountStartingWith("Source Size    : 4294967299"), 1);
   EXPECT_EQ(host_.CountStartingWith("Target Size    : 4294967299"), 1);
