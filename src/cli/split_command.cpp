@@ -1,6 +1,11 @@
 // partiva-cli split SOURCE [--size SIZE | --pieces N] [--out DIR] [--buffer MB]:
 // the Split page and the split run without a window.
 //
+// Without --size the piece size is the page's default (the largest preset
+// below the file's size). --pieces N asks for pieces of ceil(size / N) bytes,
+// so the last is the shortest and there are at most N of them (10 bytes in 6
+// pieces give 5 pieces of 2). The output folder defaults to the source's own.
+//
 // Exit status: 0 when the pieces were verified, 1 for a failure verdict, an
 // error line, or a source or output folder that is not there, 2 for arguments
 // that make no split (bad or too large sizes, too many pieces, unknown
