@@ -20,7 +20,7 @@ namespace {
 
 // The largest read of one system call: small enough to stay in the cache
 // until its checksum is taken.
-constexpr int64_t kReadStep = 1 << 20;
+constexpr int64_t kReadStep = 256 * 1024;
 
 std::optional<std::string> SettingsError(const SplitSettings& settings) {
   if (settings.source.empty()) return "No source file given.";
