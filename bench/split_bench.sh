@@ -84,8 +84,13 @@ report() {
            w, p, 2048 / p, s, 2048 / s, p / s
   }'
 }
+column_best() { printf '%s\n' "${@:2}" | awk -v c="$1" '{ print $c }' | sort -n | head -1; }
 report "median until return " "$(column_median 1 "${partiva_times[@]}")" "$(column_median 1 "${split_times[@]}")"
 report "median until on disk" "$(column_median 2 "${partiva_times[@]}")" "$(column_median 2 "${split_times[@]}")"
+# In a virtual machine whose memory the host backs lazily, single runs can take
+# several times their usual time; the fastest run of each is the steadiest figure.
+report "best until return   " "$(column_best 1 "${partiva_times[@]}")" "$(column_best 1 "${split_times[@]}")"
+report "best until on disk  " "$(column_best 2 "${partiva_times[@]}")" "$(column_best 2 "${split_times[@]}")"
 peak=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
 budget=$(( (100 + 32) * 1024 ))
 echo "peak memory of partiva-cli split: $peak KiB (budget $budget KiB: 100 MiB buffer + 32 MiB)" \
