@@ -1,5 +1,6 @@
 // partiva-cli: the split, join and checksum runs of Partiva without a window.
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
   using namespace partiva::cli;
   // Time stamps in the user's date and time forms; numbers stay in the C locale.
   std::setlocale(LC_TIME, "");
+  // A closed pipe on stdout (partiva-cli split ... | head) must not kill a
+  // run halfway through a piece; the lost log lines are the only loss.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return UsageError("no command given");
   std::string command = args.front();

@@ -14,14 +14,13 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/console_host.h"
+#include "cli/command_line.h"
 #include "cli/size_argument.h"
 #include "split/split_page.h"
 #include "split/split_run.h"
@@ -29,7 +28,6 @@
 #include "support/file_checksum.h"
 #include "support/folder_exists.h"
 #include "support/path_parts.h"
-#include "support/text_to_int.h"
 
 namespace partiva::cli {
 namespace {
@@ -39,58 +37,24 @@ struct SplitArguments {
   std::optional<std::string> size;
   std::optional<std::string> pieces;
   std::optional<std::string> out;
-  std::string buffer_mb = "100";
+  std::string buffer_mb;
 };
-
-// Whether args[i] is the option name, as "--name VALUE" or "--name=VALUE";
-// then value holds its value and i stands on the last argument used.
-bool TakeOption(const std::vector<std::string>& args, size_t& i, const std::string& name,
-                std::optional<std::string>& value, std::string& error) {
-  const std::string& arg = args[i];
-  if (arg.starts_with(name + "=")) {
-    value = arg.substr(name.size() + 1);
-  } else if (arg != name) {
-    return false;
-  } else if (i + 1 < args.size()) {
-    value = args[++i];
-  } else {
-    error = "split: " + name + " needs a value";
-  }
-  return true;
-}
 
 // Fills parsed from args; gives a usage error message, or nothing when fine.
 std::optional<std::string> ParseSplitArguments(const std::vector<std::string>& args, SplitArguments& parsed) {
-  std::vector<std::string> sources;
-  bool options_done = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    std::optional<std::string> buffer;
-    std::string error;
-    if (options_done || arg == "-" || !arg.starts_with("-")) {
-      sources.push_back(arg);
-    } else if (arg == "--") {
-      options_done = true;
-    } else if (TakeOption(args, i, "--size", parsed.size, error) ||
-               TakeOption(args, i, "--pieces", parsed.pieces, error) ||
-               TakeOption(args, i, "--out", parsed.out, error) || TakeOption(args, i, "--buffer", buffer, error)) {
-      if (!error.empty()) return error;
-      if (buffer) parsed.buffer_mb = *buffer;
-    } else {
-      return "split: unknown option '" + arg + "'";
-    }
+  CommandArguments command;
+  if (auto error = ParseCommandArguments("split", args, {"--size", "--pieces", "--out", "--buffer"}, command)) {
+    return error;
   }
-  if (sources.empty() || sources.front().empty()) return "split: no source file given";
-  if (sources.size() > 1) return "split: more than one source file given";
+  if (command.operands.empty() || command.operands.front().empty()) return "split: no source file given";
+  if (command.operands.size() > 1) return "split: more than one source file given";
+  parsed.source = command.operands.front();
+  parsed.size = command.Option("--size");
+  parsed.pieces = command.Option("--pieces");
+  parsed.out = command.Option("--out");
+  parsed.buffer_mb = command.Option("--buffer").value_or("100");
   if (parsed.size && parsed.pieces) return "split: give --size or --pieces, not both";
-  parsed.source = sources.front();
   return std::nullopt;
-}
-
-int Fail(const std::string& message) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "partiva-cli: split: %s\n", message.c_str());
-  return kExitFailure;
 }
 
 // Why path is no file to split, or nothing when it is one.
@@ -149,22 +113,17 @@ std::string SourceFolder(const std::string& source) {
 }  // namespace
 
 int RunSplitCommand(const std::vector<std::string>& args) {
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      PrintUsage(false);
-      return kExitSuccess;
-    }
+  if (AsksForHelp(args)) {
+    PrintUsage(false);
+    return kExitSuccess;
   }
   SplitArguments parsed;
   if (auto error = ParseSplitArguments(args, parsed)) return UsageError(*error);
 
-  // Unlike the page, which keeps the old value for text that is no number,
-  // a typo on the command line must not silently become the default.
-  std::optional<int32_t> buffer_size;
-  if (TextToInt(parsed.buffer_mb)) buffer_size = MaxBufferSizeFromText(parsed.buffer_mb, kDefaultMaxBufferSize);
+  std::optional<int32_t> buffer_size = BufferArgument(parsed.buffer_mb);
   if (!buffer_size) return UsageError("split: " + BufferSizeError(parsed.buffer_mb));
 
-  if (auto problem = SourceProblem(parsed.source)) return Fail(*problem);
+  if (auto problem = SourceProblem(parsed.source)) return CommandFailure("split", *problem);
   const int64_t source_size = GetFileSize64(parsed.source);
   PieceSize piece = ChoosePieceSize(parsed, source_size);
   if (!piece.error.empty()) return UsageError(piece.error);
@@ -175,18 +134,10 @@ int RunSplitCommand(const std::vector<std::string>& args) {
   }
 
   const std::string folder = parsed.out.value_or(SourceFolder(parsed.source));
-  if (!FolderExists(folder)) return Fail("output folder '" + folder + "' does not exist");
+  if (!FolderExists(folder)) return CommandFailure("split", "output folder '" + folder + "' does not exist");
 
   SplitSettings settings{parsed.source, folder, piece.bytes, *buffer_size};
-  CancelFlag cancelled{false};
-  InstallInterruptHandler(cancelled);
-  RunOutcome outcome;
-  {
-    ConsoleHost host;  // ends its progress line before the exit status is decided
-    outcome = SplitFile(settings, host, cancelled);
-  }
-  if (outcome.cancelled) return kExitCancelled;
-  return outcome.succeeded && !outcome.error ? kExitSuccess : kExitFailure;
+  return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return SplitFile(settings, host, cancelled); });
 }
 
 }  // namespace partiva::cli
