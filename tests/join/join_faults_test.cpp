@@ -1,19 +1,15 @@
 // Every way a join can fail, with the log and output file each one leaves.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "join/join_run.h"
 #include "support/file_faults.h"
+#include "testkit/file_size_limit.h"
 #include "testkit/recording_host.h"
 #include "testkit/temp_dir.h"
 
@@ -131,33 +127,16 @@ TEST_F(JoinFaultTest, FailedReadBackIsAMismatch) {
 // A file-size limit makes the kernel accept only part of a write: the run
 // must stop as a short write, not report a verdict on a truncated file.
 TEST_F(JoinFaultTest, RealShortWriteFromAFileSizeLimit) {
-  const std::string log_path = dir_.File("child.log");
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old_limit{};
-    ::getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit limit = old_limit;
-    limit.rlim_cur = 4500;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    RecordingHost host;
-    CancelFlag cancelled{false};
-    RunOutcome outcome = JoinFiles(Settings(), host, cancelled);
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::ofstream log(log_path);
-    for (const auto& line : host.lines) log << line << "\n";
-    log << "cancel enabled at end: " << host.cancel_enabled.back() << "\n";
-    log.close();
-    ::_exit(outcome.cancelled ? 3 : outcome.error ? 0 : 4);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::string log = ReadFile(log_path);
-  EXPECT_NE(log.find("ERROR: Error writing to output file.\ncancel enabled at end: 0\n"), std::string::npos) << log;
-  EXPECT_EQ(log.find("Computing target checksum"), std::string::npos) << log;
+  testkit::LimitedRunResult child = testkit::RunUnderFileSizeLimit(4500, [&](RecordingHost& host, CancelFlag& cancelled) {
+    return JoinFiles(Settings(), host, cancelled);
+  });
+  ASSERT_TRUE(child.exited);
+  EXPECT_TRUE(child.has_error);
+  EXPECT_FALSE(child.reported);
+  EXPECT_FALSE(child.cancelled);
+  EXPECT_FALSE(child.cancel_enabled_at_end);
+  ASSERT_FALSE(child.lines.empty());
+  EXPECT_EQ(RecordingHost::Message(child.lines.back()), "ERROR: Error writing to output file.");
   EXPECT_EQ(std::filesystem::file_size(Output()), 4500u);  // partial, kept
 }
 

@@ -1,13 +1,8 @@
 // Every way a split can fail, with the log, pieces and manifest each one leaves.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +10,7 @@
 #include "split/piece_naming.h"
 #include "split/split_run.h"
 #include "support/file_faults.h"
+#include "testkit/file_size_limit.h"
 #include "testkit/recording_host.h"
 #include "testkit/temp_dir.h"
 
@@ -243,36 +239,17 @@ TEST_F(SplitFaultTest, ASourceThatShrinksEndsTheRunInsteadOfSpinning) {
 // A file-size limit makes the kernel accept only part of a write: the run must
 // stop as a short write, with neither a verdict nor a manifest.
 TEST_F(SplitFaultTest, RealShortWriteFromAFileSizeLimit) {
-  const std::string log_path = dir_.File("child.log");
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old_limit{};
-    ::getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit limit = old_limit;
-    limit.rlim_cur = 700;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    RecordingHost host;
-    CancelFlag cancelled{false};
-    RunOutcome outcome = SplitFile(Settings(), host, cancelled);
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::ofstream log(log_path);
-    for (const auto& line : host.lines) log << line << "\n";
-    log << "cancel enabled at end: " << host.cancel_enabled.back() << "\n";
-    log.close();
-    ::_exit(outcome.cancelled || outcome.reported ? 3 : outcome.error ? 0 : 4);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::string log = ReadFile(log_path);
-  EXPECT_NE(log.find("Writing data.bin.0001 (512 bytes)\n" + Stamped("ERROR: ") + kShortWriteMessage +
-                     "\ncancel enabled at end: 0\n"),
-            std::string::npos)
-      << log;
-  EXPECT_EQ(log.find("Computing target checksum"), std::string::npos) << log;
+  testkit::LimitedRunResult child = testkit::RunUnderFileSizeLimit(700, [&](RecordingHost& host, CancelFlag& cancelled) {
+    return SplitFile(Settings(), host, cancelled);
+  });
+  ASSERT_TRUE(child.exited);
+  EXPECT_TRUE(child.has_error);
+  EXPECT_FALSE(child.reported);
+  EXPECT_FALSE(child.cancelled);
+  EXPECT_FALSE(child.cancel_enabled_at_end);
+  ASSERT_GE(child.lines.size(), 2u);
+  EXPECT_EQ(child.lines[child.lines.size() - 2], Stamped("Writing data.bin.0001 (512 bytes)"));
+  EXPECT_EQ(child.lines.back(), Stamped(std::string("ERROR: ") + kShortWriteMessage));
   EXPECT_EQ(std::filesystem::file_size(Piece(1)), 700u);  // partial, kept
   EXPECT_FALSE(std::filesystem::exists(Piece(2)));
   EXPECT_FALSE(std::filesystem::exists(Manifest()));
