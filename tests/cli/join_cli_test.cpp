@@ -13,17 +13,6 @@ namespace {
 
 using testkit::RunProgram;
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool EndsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 TEST(CliJoin, JoinsAndVerifies) {
   testkit::TempDir dir;
   const std::string data = testkit::RandomBytes(2500000, 3);
@@ -34,14 +23,14 @@ TEST(CliJoin, JoinsAndVerifies) {
 
   auto run = RunProgram(PARTIVA_CLI_PATH, {"join", dir.File("v.mkv.0003"), "--out", dir.File("out"), "--buffer", "1"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  std::vector<std::string> lines = SplitLines(run.out);
+  std::vector<std::string> lines = testkit::OutputLines(run.out);
   ASSERT_EQ(lines.size(), 7u + 6u + 7u);  // header, three blocks, report and elapsed time
   EXPECT_EQ(lines[1], "Mode: Join");
   EXPECT_EQ(lines[3], "Target: " + dir.File("out") + "/");
   EXPECT_EQ(lines[5], "Buffer Size: 1048576 bytes");
-  EXPECT_TRUE(EndsWith(lines[7], ": Reading v.mkv.0001 (1048576 bytes)")) << lines[7];
-  EXPECT_TRUE(EndsWith(lines[12], ": Writing v.mkv (500000 bytes)")) << lines[12];
-  EXPECT_TRUE(EndsWith(lines[18], ": Checksums and sizes match, join SUCCESSFUL!")) << lines[18];
+  EXPECT_TRUE(lines[7].ends_with(": Reading v.mkv.0001 (1048576 bytes)")) << lines[7];
+  EXPECT_TRUE(lines[12].ends_with(": Writing v.mkv (500000 bytes)")) << lines[12];
+  EXPECT_TRUE(lines[18].ends_with(": Checksums and sizes match, join SUCCESSFUL!")) << lines[18];
   EXPECT_EQ(run.err, "");  // stderr is no terminal: no progress bar
   EXPECT_EQ(testkit::ReadFile(dir.File("out/v.mkv")), data);
 

@@ -21,17 +21,6 @@ namespace {
 using testkit::ReadFile;
 using testkit::RunProgram;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool EndsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 TEST(CliSplit, SplitsBesideTheSourceAndVerifies) {
   testkit::TempDir dir;
   const std::string data = testkit::RandomBytes(5000, 4);
@@ -39,20 +28,20 @@ TEST(CliSplit, SplitsBesideTheSourceAndVerifies) {
 
   auto run = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("f.bin"), "--size", "2K"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  std::vector<std::string> lines = Lines(run.out);
+  std::vector<std::string> lines = testkit::OutputLines(run.out);
   ASSERT_EQ(lines.size(), 7u + 6u + 7u) << run.out;  // header, three blocks, report and elapsed time
   EXPECT_EQ(lines[1], "Mode: Split");
   EXPECT_EQ(lines[3], "Target: " + dir.Path());  // the source's folder, no trailing separator
   EXPECT_EQ(lines[4], "Split Size: 2048 bytes");
   EXPECT_EQ(lines[5], "Buffer Size: 2048 bytes");
-  EXPECT_TRUE(EndsWith(lines[7], ": Reading f.bin (2048 bytes)")) << lines[7];
-  EXPECT_TRUE(EndsWith(lines[12], ": Writing f.bin.0003 (904 bytes)")) << lines[12];
-  EXPECT_TRUE(EndsWith(lines[18], ": Checksums and sizes match, split SUCCESSFUL!")) << lines[18];
+  EXPECT_TRUE(lines[7].ends_with(": Reading f.bin (2048 bytes)")) << lines[7];
+  EXPECT_TRUE(lines[12].ends_with(": Writing f.bin.0003 (904 bytes)")) << lines[12];
+  EXPECT_TRUE(lines[18].ends_with(": Checksums and sizes match, split SUCCESSFUL!")) << lines[18];
   EXPECT_EQ(run.err, "");  // stderr is no terminal: no progress bar
   EXPECT_EQ(ReadFile(dir.File("f.bin.0001")) + ReadFile(dir.File("f.bin.0002")) + ReadFile(dir.File("f.bin.0003")),
             data);
   std::string manifest = ReadFile(dir.File("f.bin.info"));
-  EXPECT_TRUE(EndsWith(manifest, "File List:\r\n" + dir.File("f.bin.0001") + "\r\n" + dir.File("f.bin.0002") +
+  EXPECT_TRUE(manifest.ends_with("File List:\r\n" + dir.File("f.bin.0001") + "\r\n" + dir.File("f.bin.0002") +
                                      "\r\n" + dir.File("f.bin.0003") + "\r\n"))
       << manifest;
 }
@@ -80,7 +69,7 @@ TEST(CliSplit, PieceSizeFromSizePiecesOrTheDefault) {
     args.insert(args.end(), options.begin(), options.end());
     auto run = RunProgram(PARTIVA_CLI_PATH, args);
     EXPECT_EQ(run.exit_status, 0) << bytes << run.err;
-    std::vector<std::string> lines = Lines(run.out);
+    std::vector<std::string> lines = testkit::OutputLines(run.out);
     ASSERT_GT(lines.size(), 4u) << bytes;
     EXPECT_EQ(lines[4], "Split Size: " + bytes + " bytes");
   }
@@ -135,7 +124,7 @@ TEST(CliSplit, UsageErrorsAndFailures) {
   // An empty file splits when a size is given: no piece, but a manifest.
   auto empty = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("empty"), "--size", "1K"});
   EXPECT_EQ(empty.exit_status, 0) << empty.err;
-  EXPECT_TRUE(EndsWith(ReadFile(dir.File("empty.info")), "File List:\r\n"));
+  EXPECT_TRUE(ReadFile(dir.File("empty.info")).ends_with("File List:\r\n"));
 }
 
 // Ctrl-C is the Cancel button: the run stops at its next test point, still
@@ -165,9 +154,9 @@ TEST(CliSplit, InterruptCancelsTheRun) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
-  std::vector<std::string> lines = Lines(ReadFile(out_path));
+  std::vector<std::string> lines = testkit::OutputLines(ReadFile(out_path));
   ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(EndsWith(lines.back(), ": ERROR: Operation cancelled.")) << lines.back();
+  EXPECT_TRUE((lines.back()).ends_with(": ERROR: Operation cancelled.")) << lines.back();
   EXPECT_EQ(ReadFile(out_path).find("Computing target checksum"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.File("big.info")));
 }

@@ -15,4 +15,7 @@ struct ProgramResult {
 // Runs program with args (no shell), stdin from /dev/null.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args);
 
+// text cut into lines, without their line ends.
+std::vector<std::string> OutputLines(const std::string& text);
+
 }  // namespace partiva::testkit
