@@ -31,13 +31,14 @@ std::string Hex(const std::string& bytes) {
 
 std::string Stamped(const std::string& message) { return std::string(RecordingHost::kStamp) + ": " + message; }
 
-// A folder in memory where there is one: gigabytes of pieces cost a fraction
-// there of what the disk's file system takes.
+// A folder in memory where there is one with room for the test: gigabytes of
+// pieces cost a fraction there of what the disk's file system takes.
 class MemoryDir {
  public:
-  MemoryDir() {
-    std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/partiva-test-XXXXXX"
-                                                                    : fallback_.File("XXXXXX");
+  explicit MemoryDir(uintmax_t bytes_needed) {
+    std::error_code error;
+    bool roomy = std::filesystem::space("/dev/shm", error).available > bytes_needed && !error;
+    std::string pattern = roomy ? "/dev/shm/partiva-test-XXXXXX" : fallback_.File("XXXXXX");
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
@@ -236,7 +237,7 @@ TEST_F(SplitRunTest, PieceTenThousandTakesFiveDigits) {
 TEST_F(SplitRunTest, ASourceOverFourGibibytes) {
   // In memory the holes of the source read from the one zero page, and the
   // pieces skip the disk's file system.
-  MemoryDir out;
+  MemoryDir out(uintmax_t{5} << 30);  // the pieces: 4 GiB and some room
   const std::string source = out.Path() + "/data.bin";
   testkit::MakeSparseFile(source, (int64_t{4} << 30) + 3);
   RunOutcome outcome = SplitFile({source, out.Path(), 2147483640, kDefaultMaxBufferSize}, host_, cancelled_);
