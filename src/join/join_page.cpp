@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <future>
+
 #include "join/piece_discovery.h"
 #include "support/file_checksum.h"
 #include "support/folder_exists.h"
@@ -22,21 +25,37 @@ std::string Scaled(int64_t total, int64_t unit, const char* unit_name, char deci
          unit_name;
 }
 
-// The sum of the pieces' sizes, as GetFileSize64 counts them (0 for a piece
-// that is gone or a folder). All pieces share the folder part, so each size is
-// taken relative to one handle on that folder instead of resolving the whole
-// path again: the refresh runs after every keystroke, for up to 9999 pieces.
-int64_t TotalSize(const std::string& folder, const std::vector<std::string>& files) {
+// The sum of sizes of files[begin, end) as GetFileSize64 counts them (0 for a
+// piece that is gone or a folder), each taken relative to the folder handle
+// instead of resolving the whole path again.
+int64_t SumSizes(int handle, size_t name_offset, const std::vector<std::string>& files, size_t begin, size_t end) {
   int64_t total = 0;
+  for (size_t i = begin; i < end; ++i) {
+    struct stat info {};
+    if (::fstatat(handle, files[i].c_str() + name_offset, &info, 0) == 0 && !S_ISDIR(info.st_mode)) {
+      total += info.st_size;
+    }
+  }
+  return total;
+}
+
+// The refresh runs after every keystroke, for up to 9999 pieces, and one size
+// query is all it costs per piece: a large set is measured on two threads.
+int64_t TotalSize(const std::string& folder, const std::vector<std::string>& files) {
+  constexpr size_t kParallelFrom = 512;
   int handle = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (handle < 0) {
+    int64_t total = 0;
     for (const std::string& path : files) total += GetFileSize64(path);
     return total;
   }
-  for (const std::string& path : files) {
-    struct stat info {};
-    const char* name = path.c_str() + folder.size();
-    if (::fstatat(handle, name, &info, 0) == 0 && !S_ISDIR(info.st_mode)) total += info.st_size;
+  int64_t total = 0;
+  if (files.size() < kParallelFrom) {
+    total = SumSizes(handle, folder.size(), files, 0, files.size());
+  } else {
+    size_t half = files.size() / 2;
+    auto first_half = std::async(std::launch::async, SumSizes, handle, folder.size(), std::cref(files), 0, half);
+    total = SumSizes(handle, folder.size(), files, half, files.size()) + first_half.get();
   }
   ::close(handle);
   return total;

@@ -1,8 +1,8 @@
 #include "join/piece_discovery.h"
 
+#include <dirent.h>
+
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "support/path_parts.h"
 #include "support/text_to_int.h"
@@ -27,15 +27,17 @@ std::vector<std::string> FindJoinFiles(const std::string& join_source) {
   std::string name = ExtractFileName(join_source);
   std::string prefix = name.substr(0, name.size() - extension.size());
 
-  std::error_code error;
-  std::filesystem::directory_iterator entry(folder.empty() ? "." : folder, error);
-  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-    const std::string& entry_path = entry->path().native();
-    std::string_view entry_name = std::string_view(entry_path).substr(entry_path.rfind('/') + 1);
-    if (entry_name.size() < prefix.size() || entry_name.compare(0, prefix.size(), prefix) != 0) continue;
+  // readdir rather than std::filesystem: no path object per entry, and the
+  // refresh runs after every keystroke over up to 9999 pieces.
+  DIR* search = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!search) return files;
+  while (const dirent* entry = ::readdir(search)) {
+    std::string_view entry_name(entry->d_name);
+    if (!entry_name.starts_with(prefix)) continue;
     if (!PassesNumberTest(ExtractFileExt(entry_name))) continue;
     files.push_back(folder + std::string(entry_name));
   }
+  ::closedir(search);
 
   // std::string compares through char_traits<char>, which orders bytes as
   // unsigned char: exactly the byte order wanted, independent of the locale.
