@@ -1,0 +1,60 @@
+# Shared by the split and join comparison scripts; sourced, not run.
+
+# bench_prepare NAME CLI: checks the partiva-cli to measure and the disk under
+# BENCH_DIR (default /var/tmp), then makes the folder $work, removed on exit.
+bench_prepare() {
+  local name=$1 cli=$2 base=${BENCH_DIR:-/var/tmp}
+  [[ -x $cli ]] || { echo "$name: no partiva-cli at '$cli'" >&2; exit 2; }
+  local fs_type
+  fs_type=$(stat -f -c %T "$base")
+  if [[ $fs_type == tmpfs || $fs_type == ramfs ]]; then
+    echo "$name: $base is $fs_type, not a disk; set BENCH_DIR" >&2
+    exit 2
+  fi
+  local avail_kb
+  avail_kb=$(df -Pk "$base" | awk 'NR == 2 { print $4 }')
+  if (( avail_kb < 7 * 1024 * 1024 )); then
+    echo "$name: $base has less than 7 GiB free" >&2
+    exit 2
+  fi
+  work=$(mktemp -d "$base/partiva-$name.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  echo "folder: $work ($fs_type, $(df -Ph "$base" | awk 'NR == 2 { print $1 }'))"
+}
+
+# "<seconds until the command returned> <seconds until its data was on disk>".
+timed() {
+  local start=$EPOCHREALTIME
+  "$@"
+  local returned=$EPOCHREALTIME
+  sync
+  local synced=$EPOCHREALTIME
+  awk -v s="$start" -v r="$returned" -v d="$synced" 'BEGIN { printf "%.3f %.3f\n", r - s, d - s }'
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+column_median() { printf '%s\n' "${@:2}" | awk -v c="$1" '{ print $c }' | median; }
+column_best() { printf '%s\n' "${@:2}" | awk -v c="$1" '{ print $c }' | sort -n | head -1; }
+
+# compare_report WHAT PARTIVA_LABEL OTHER_LABEL PARTIVA_SECONDS OTHER_SECONDS (of 2 GiB)
+compare_report() {
+  awk -v w="$1" -v pl="$2" -v ol="$3" -v p="$4" -v o="$5" 'BEGIN {
+    printf "%s: %s %.3f s (%.0f MiB/s), %s %.3f s (%.0f MiB/s), ratio %.2f (goal <= 1.10)\n",
+           w, pl, p, 2048 / p, ol, o, 2048 / o, p / o
+  }'
+}
+
+# report_times PARTIVA_LABEL OTHER_LABEL: medians and fastest runs of the arrays
+# partiva_times and other_times. In a virtual machine whose memory the host backs
+# lazily, single runs can take several times their usual time; the fastest run
+# of each is the steadiest figure.
+report_times() {
+  local c
+  for c in 1 2; do
+    local what="median until return "
+    (( c == 2 )) && what="median until on disk"
+    compare_report "$what" "$1" "$2" "$(column_median $c "${partiva_times[@]}")" "$(column_median $c "${other_times[@]}")"
+  done
+  compare_report "best until return   " "$1" "$2" "$(column_best 1 "${partiva_times[@]}")" "$(column_best 1 "${other_times[@]}")"
+  compare_report "best until on disk  " "$1" "$2" "$(column_best 2 "${partiva_times[@]}")" "$(column_best 2 "${other_times[@]}")"
+}
