@@ -326,14 +326,19 @@ void TMainForm::SplitSourceEditChange() {
   ui_->SplitEdit->setText(QString::fromStdString(partiva::SplitKbText(state_.SplitSize)));
 }
 
-void TMainForm::BrowseSourceButtonClick() {
+// The file dialog opened on the folder and name of the edit's path, if any.
+std::optional<QString> TMainForm::BrowseForFile(const QLineEdit* edit) {
   QString folder, file_name;
-  QString text = ui_->SplitSourceEdit->text();
-  if (!text.isEmpty()) {
-    folder = Decode(partiva::ExtractFilePath(Encode(text)));
-    file_name = Decode(partiva::ExtractFileName(Encode(text)));
+  if (!edit->text().isEmpty()) {
+    std::string path = Encode(edit->text());
+    folder = Decode(partiva::ExtractFilePath(path));
+    file_name = Decode(partiva::ExtractFileName(path));
   }
-  if (std::optional<QString> chosen = dialogs_->ChooseFile(folder, file_name)) ChooseSplitSource(*chosen);
+  return dialogs_->ChooseFile(folder, file_name);
+}
+
+void TMainForm::BrowseSourceButtonClick() {
+  if (std::optional<QString> chosen = BrowseForFile(ui_->SplitSourceEdit)) ChooseSplitSource(*chosen);
 }
 
 // Also the drop of a file on the page. An output folder already entered is
@@ -390,13 +395,7 @@ void TMainForm::JoinSourceEditChange() {
 }
 
 void TMainForm::BrowseJoinSourceButtonClick() {
-  QString folder, file_name;
-  QString text = ui_->JoinSourceEdit->text();
-  if (!text.isEmpty()) {
-    folder = Decode(partiva::ExtractFilePath(Encode(text)));
-    file_name = Decode(partiva::ExtractFileName(Encode(text)));
-  }
-  if (std::optional<QString> chosen = dialogs_->ChooseFile(folder, file_name)) ChooseJoinSource(*chosen);
+  if (std::optional<QString> chosen = BrowseForFile(ui_->JoinSourceEdit)) ChooseJoinSource(*chosen);
 }
 
 // Also the drop of a file on the page.

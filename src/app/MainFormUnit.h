@@ -84,6 +84,7 @@ class TMainForm : public QWidget {
   void BrowseTargetButtonClick();
   void UpdateSplitInfo();
   void ChooseSplitSource(const QString& path);
+  std::optional<QString> BrowseForFile(const QLineEdit* edit);
 
   // Join page.
   void JoinSourceEditChange();
