@@ -2,8 +2,8 @@
 
 #include "cli/commands.h"
 #include "support/crc32.h"
+#include "support/file_checksum.h"
 #include "support/file_error.h"
-#include "support/raw_file.h"
 #include "support/memory_block.h"
 
 namespace partiva::cli {
@@ -13,13 +13,7 @@ constexpr int64_t kCrcBufferSize = 1 << 20;
 
 // The checksum of one file; unlike FileCrc it raises the reason it failed.
 uint32_t ChecksumOrThrow(const std::string& path, uint8_t* buffer) {
-  RawFile file = RawFile::OpenForReading(path);
-  uint32_t crc_register = kCrcStart;
-  while (int64_t got = file.Read(buffer, kCrcBufferSize)) {
-    crc_register = UpdateCrcBlock(buffer, static_cast<size_t>(got), crc_register);
-  }
-  file.Close();
-  return FinishCrc(crc_register);
+  return FinishCrc(AddFileContentsToCrc(path, buffer, kCrcBufferSize, kCrcStart));
 }
 
 }  // namespace

@@ -79,9 +79,7 @@ std::string JoinCountLabel(size_t count) {
 
 std::optional<std::string> JoinTargetFromText(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  std::string target(text);
-  if (target.back() != '/') target += '/';
-  return target;
+  return IncludeTrailingSeparator(text);
 }
 
 JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& join_target,

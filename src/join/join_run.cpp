@@ -21,11 +21,6 @@ namespace {
 constexpr char kNotEnoughFiles[] = "Not enough source files to join!";
 constexpr char kShortOutputWriteMessage[] = "Error writing to output file.";
 
-std::string WithSeparator(const std::string& folder) {
-  if (folder.empty() || folder.back() == kPathSeparator) return folder;
-  return folder + kPathSeparator;
-}
-
 bool IsDigitOrDot(char c) { return c == '.' || (c >= '0' && c <= '9'); }
 
 // The piece that writing output_path would destroy, if any. Pieces numbered
@@ -49,7 +44,7 @@ std::optional<std::string> PieceOverwrittenBy(const std::string& output_path,
 class JoinRun {
  public:
   JoinRun(const JoinSettings& settings, RunHost& host, CancelFlag& cancelled)
-      : settings_(settings), host_(host), cancelled_(cancelled), target_(WithSeparator(settings.target)) {}
+      : settings_(settings), host_(host), cancelled_(cancelled), target_(IncludeTrailingSeparator(settings.target)) {}
 
   RunOutcome Execute();
 
@@ -215,7 +210,7 @@ void JoinRun::Finish(std::optional<std::string> failure) {
 }  // namespace
 
 std::string JoinOutputPath(const std::string& target, const std::string& first_piece) {
-  std::string path = WithSeparator(target) + ExtractFileName(first_piece);
+  std::string path = JoinPath(target, ExtractFileName(first_piece));
   while (!path.empty() && IsDigitOrDot(path.back())) path.pop_back();
   return path;
 }

@@ -17,11 +17,6 @@ namespace {
 // read-back cost one pass over memory instead of two.
 constexpr int64_t kReadSlice = 256 * 1024;
 
-bool IsExistingFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
 // Feeds one file through the register; false when it could not be read.
 bool AddFileToCrc(const std::string& path, int64_t size, int32_t limit, uint32_t& crc_register) {
   int64_t request = std::min<int64_t>(size, limit);
@@ -29,13 +24,7 @@ bool AddFileToCrc(const std::string& path, int64_t size, int32_t limit, uint32_t
   while (request > 0 && !(buffer = TryAllocate(request))) request /= 2;
   if (!buffer) return false;
   try {
-    RawFile file = RawFile::OpenForReading(path);
-    for (;;) {
-      int64_t got = file.Read(buffer.get(), std::min(request, kReadSlice));
-      if (got <= 0) break;
-      crc_register = UpdateCrcBlock(buffer.get(), static_cast<size_t>(got), crc_register);
-    }
-    file.Close();
+    crc_register = AddFileContentsToCrc(path, buffer.get(), request, crc_register);
   } catch (const FileError&) {
     return false;
   }
@@ -43,6 +32,15 @@ bool AddFileToCrc(const std::string& path, int64_t size, int32_t limit, uint32_t
 }
 
 }  // namespace
+
+uint32_t AddFileContentsToCrc(const std::string& path, uint8_t* buffer, int64_t buffer_size, uint32_t crc_register) {
+  RawFile file = RawFile::OpenForReading(path);
+  while (int64_t got = file.Read(buffer, std::min(buffer_size, kReadSlice))) {
+    crc_register = UpdateCrcBlock(buffer, static_cast<size_t>(got), crc_register);
+  }
+  file.Close();
+  return crc_register;
+}
 
 int64_t GetFileSize64(const std::string& path) {
   struct stat info {};
@@ -53,8 +51,7 @@ int64_t GetFileSize64(const std::string& path) {
 ChecksumResult FilesCrcChecked(const std::vector<std::string>& paths, int32_t limit) {
   uint32_t crc_register = kCrcStart;
   for (const std::string& path : paths) {
-    if (!IsExistingFile(path)) continue;
-    int64_t size = GetFileSize64(path);
+    int64_t size = GetFileSize64(path);  // 0 for missing paths and folders too
     if (size <= 0) continue;
     if (!AddFileToCrc(path, size, limit, crc_register)) return {0, false};
   }

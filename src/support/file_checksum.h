@@ -11,6 +11,10 @@ namespace partiva {
 // gives 0). The file is not opened.
 int64_t GetFileSize64(const std::string& path);
 
+// Feeds the whole file at path through crc_register, reading through buffer
+// (buffer_size bytes); raises FileError when the file cannot be read.
+uint32_t AddFileContentsToCrc(const std::string& path, uint8_t* buffer, int64_t buffer_size, uint32_t crc_register);
+
 // A checksum and whether it could be computed at all.
 struct ChecksumResult {
   uint32_t crc = 0;

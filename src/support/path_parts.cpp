@@ -22,11 +22,14 @@ std::string ExtractFileExt(std::string_view path) {
   return std::string(path.substr(dot + 1));
 }
 
-std::string JoinPath(std::string_view folder, std::string_view name) {
+std::string IncludeTrailingSeparator(std::string_view folder) {
   std::string result(folder);
   if (!result.empty() && result.back() != kPathSeparator) result += kPathSeparator;
-  result += name;
   return result;
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  return IncludeTrailingSeparator(folder) + std::string(name);
 }
 
 }  // namespace partiva

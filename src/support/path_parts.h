@@ -19,6 +19,9 @@ std::string ExtractFileName(std::string_view path);
 // when the file-name part has no dot.
 std::string ExtractFileExt(std::string_view path);
 
+// folder with a separator at its end (empty stays empty).
+std::string IncludeTrailingSeparator(std::string_view folder);
+
 // The folder with exactly one separator between it and name (none is added
 // when folder is empty or already ends in one).
 std::string JoinPath(std::string_view folder, std::string_view name);
