@@ -1,5 +1,5 @@
-// Finding the pieces of a split file: every file beside the chosen piece that
-// shares its name up to the last dot and ends in a piece number.
+// Finding the pieces of a split file: the set of the chosen piece (see
+// piece_set.h) as the list of paths a join copies.
 #pragma once
 
 #include <string>
@@ -12,10 +12,11 @@ namespace partiva {
 // (-1 is what text that is no number counts as).
 bool PassesNumberTest(std::string_view extension);
 
-// The pieces of the set join_source belongs to, as full paths in join order:
-// ascending byte order (unsigned bytes, case-sensitive, a prefix before the
-// longer path). Empty when join_source is empty, its extension fails the
-// number test, or its folder cannot be listed.
+// The pieces of the set join_source belongs to that are there, as full paths
+// in join order: the order of the manifest or SFV when the folder holds one,
+// otherwise of the pieces' numbers (equal numbers by their bytes). Empty when
+// join_source is empty, its extension fails the number test, or its folder
+// cannot be listed.
 std::vector<std::string> FindJoinFiles(const std::string& join_source);
 
 }  // namespace partiva

@@ -1,0 +1,34 @@
+// Reading back the ".info" manifest that a split writes beside its pieces:
+// the original file's name, size and CRC-32, the piece size and the pieces.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace partiva {
+
+struct ManifestListing {
+  std::string original_file;  // "Original File:" as the split was given it
+  int64_t original_size = 0;
+  int64_t split_size = 0;
+  uint32_t source_crc = 0;
+  uint32_t target_crc = 0;
+  std::vector<std::string> pieces;  // the listed paths, in piece order
+
+  // The size the n-th listed piece (from 0) must have: split_size for every
+  // piece but the last, which holds the rest.
+  int64_t ExpectedPieceSize(size_t index) const;
+};
+
+// The manifest in text (CR LF or LF line ends); path only names the file in
+// messages. Throws ListingError when a figure line is missing or malformed,
+// a figure is out of range, the "File List:" is missing, or the number of
+// listed pieces does not fit the sizes.
+ManifestListing ParseManifest(std::string_view text, const std::string& path);
+
+// ParseManifest of the file's text (ReadListingText).
+ManifestListing ReadManifest(const std::string& path);
+
+}  // namespace partiva

@@ -1,0 +1,287 @@
+#include "join/piece_set.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <future>
+#include <map>
+#include <set>
+
+#include "integrity/listing_text.h"
+#include "integrity/sfv_file.h"
+#include "join/piece_discovery.h"
+#include "support/file_error.h"
+#include "support/path_parts.h"
+#include "support/text_to_int.h"
+
+namespace partiva {
+namespace {
+
+int64_t NumberOf(std::string_view name) { return TextToInt(ExtractFileExt(name)).value_or(-1); }
+
+// Sizes of pieces[begin, end) as a directory search reports them (a folder
+// counts 0), each relative to the folder handle.
+void FillSizes(int handle, std::vector<SetPiece>& pieces, size_t begin, size_t end) {
+  for (size_t i = begin; i < end; ++i) {
+    struct stat info {};
+    if (!pieces[i].found) continue;
+    if (::fstatat(handle, pieces[i].name.c_str(), &info, 0) == 0 && !S_ISDIR(info.st_mode)) {
+      pieces[i].size = info.st_size;
+    }
+  }
+}
+
+// The Join page refreshes after every keystroke, for up to 9999 pieces: a
+// large set is measured on two threads.
+void FillSizes(const std::string& folder, std::vector<SetPiece>& pieces) {
+  constexpr size_t kParallelFrom = 512;
+  int handle = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return;
+  if (pieces.size() < kParallelFrom) {
+    FillSizes(handle, pieces, 0, pieces.size());
+  } else {
+    size_t half = pieces.size() / 2;
+    auto first_half = std::async(std::launch::async, [&] { FillSizes(handle, pieces, 0, half); });
+    FillSizes(handle, pieces, half, pieces.size());
+    first_half.get();
+  }
+  ::close(handle);
+}
+
+std::string Shortened(std::string_view text) {
+  constexpr size_t kShown = 80;
+  return std::string(text.substr(0, kShown)) + (text.size() > kShown ? "..." : "");
+}
+
+// The piece a listed path names, by file name alone: nothing outside the
+// set's folder is ever opened, whatever folders the list gives. A manifest
+// written on Windows separates its folders with backslashes.
+std::string ListedPieceName(std::string_view listed, const std::string& stem, const std::string& list_path) {
+  std::string name = ListedFileName(listed);
+  if (IsPieceOf(name, stem)) return name;
+  size_t backslash = name.find_last_of('\\');
+  if (backslash != std::string::npos && IsPieceOf(std::string_view(name).substr(backslash + 1), stem)) {
+    return name.substr(backslash + 1);
+  }
+  throw ListingError("'" + list_path + "' lists '" + Shortened(listed) + "', which is no piece of '" + stem +
+                     "': the list belongs to another set");
+}
+
+class SetResolver {
+ public:
+  SetResolver(PieceSet& set, std::vector<std::string> members) : set_(set), members_(std::move(members)) {}
+
+  void Resolve();
+
+ private:
+  void ReadLists();
+  std::vector<SetPiece> FromManifest(const std::string& path);
+  void AddSfv(const std::string& path, std::vector<SetPiece>& pieces);
+  void FindListFaults();
+  void FindNumberFaults();
+  void Add(PieceFault fault, const std::string& name, std::string text) {
+    set_.findings.push_back({fault, name, std::move(text)});
+  }
+
+  PieceSet& set_;
+  std::vector<std::string> members_;  // found, in number order
+};
+
+void SetResolver::Resolve() {
+  try {
+    ReadLists();
+  } catch (const std::runtime_error& error) {  // ListingError or FileError
+    set_.listing_error = error.what();
+    set_.manifest.reset();
+    set_.manifest_path.clear();
+    set_.sfv_path.clear();
+    set_.pieces.clear();
+  }
+  if (!set_.Listed()) {
+    for (const std::string& name : members_) set_.pieces.push_back({name, true, 0, {}, {}});
+  }
+  FillSizes(set_.folder, set_.pieces);
+  if (set_.Listed()) {
+    FindListFaults();
+  } else {
+    FindNumberFaults();
+  }
+}
+
+void SetResolver::ReadLists() {
+  const std::string base = set_.folder + set_.stem;
+  struct stat info {};
+  bool has_manifest = ::stat((base + ".info").c_str(), &info) == 0;
+  bool has_sfv = ::stat((base + ".sfv").c_str(), &info) == 0;
+  std::vector<SetPiece> pieces;
+  if (has_manifest) pieces = FromManifest(base + ".info");
+  if (has_sfv) AddSfv(base + ".sfv", pieces);
+  std::set<std::string, std::less<>> found(members_.begin(), members_.end());
+  for (SetPiece& piece : pieces) piece.found = found.contains(piece.name);
+  set_.pieces = std::move(pieces);
+}
+
+std::vector<SetPiece> SetResolver::FromManifest(const std::string& path) {
+  ManifestListing manifest = ReadManifest(path);
+  std::vector<SetPiece> pieces;
+  std::set<std::string, std::less<>> names;
+  for (size_t i = 0; i < manifest.pieces.size(); ++i) {
+    std::string name = ListedPieceName(manifest.pieces[i], set_.stem, path);
+    if (!names.insert(name).second) throw ListingError("the manifest '" + path + "' lists '" + name + "' twice");
+    pieces.push_back({name, false, 0, manifest.ExpectedPieceSize(i), {}});
+  }
+  set_.manifest = std::move(manifest);
+  set_.manifest_path = path;
+  return pieces;
+}
+
+// The SFV alone lists the set, or gives the CRCs of the manifest's pieces:
+// then both must list the same pieces.
+void SetResolver::AddSfv(const std::string& path, std::vector<SetPiece>& pieces) {
+  std::map<std::string, uint32_t, std::less<>> crcs;
+  std::vector<SetPiece> listed;
+  for (const SfvEntry& entry : ReadSfv(path)) {
+    std::string name = ListedPieceName(entry.name, set_.stem, path);
+    if (!crcs.emplace(name, entry.crc).second) throw ListingError("'" + path + "' lists '" + name + "' twice");
+    listed.push_back({name, false, 0, {}, entry.crc});
+  }
+  set_.sfv_path = path;
+  if (!set_.manifest) {
+    pieces = std::move(listed);
+    return;
+  }
+  bool same = crcs.size() == pieces.size();
+  for (SetPiece& piece : pieces) {
+    auto crc = crcs.find(piece.name);
+    if (crc == crcs.end()) {
+      same = false;
+      break;
+    }
+    piece.listed_crc = crc->second;
+  }
+  if (!same) {
+    throw ListingError("the manifest '" + set_.manifest_path + "' and '" + path +
+                       "' list different pieces: one of them belongs to another set");
+  }
+}
+
+void SetResolver::FindListFaults() {
+  std::set<std::string, std::less<>> listed;
+  for (const SetPiece& piece : set_.pieces) {
+    listed.insert(piece.name);
+    if (!piece.found) {
+      Add(PieceFault::Missing, piece.name, piece.name + ": missing");
+    } else if (piece.listed_size && piece.size != *piece.listed_size) {
+      bool shorter = piece.size < *piece.listed_size;
+      Add(shorter ? PieceFault::Short : PieceFault::Long, piece.name,
+          piece.name + (shorter ? ": short, " : ": long, ") + std::to_string(piece.size) + " bytes where " +
+              std::to_string(*piece.listed_size) + " are listed");
+    }
+  }
+  const std::string list = ExtractFileName(set_.manifest_path.empty() ? set_.sfv_path : set_.manifest_path);
+  for (const std::string& name : members_) {
+    if (!listed.contains(name)) Add(PieceFault::Extra, name, name + ": extra, not listed in " + list);
+  }
+}
+
+// Without a list only the numbers tell: a set starts at 0 or 1 and runs on
+// without a gap; two names with one number (".1", ".0001") are one too many.
+void SetResolver::FindNumberFaults() {
+  int64_t expected = 1;
+  const std::string* previous = nullptr;
+  for (const std::string& name : members_) {
+    int64_t number = NumberOf(name);
+    if (previous && number == NumberOf(*previous)) {
+      Add(PieceFault::SameNumber, name, *previous + " and " + name + " carry the same number");
+    } else if (!previous && number == 0) {
+      expected = 0;
+    } else if (number > expected) {
+      std::string where = previous ? "between " + *previous + " and " + name : "before " + name;
+      std::string numbers = number == expected + 1
+                                ? "no piece numbered " + std::to_string(expected)
+                                : "no pieces numbered " + std::to_string(expected) + " to " + std::to_string(number - 1);
+      Add(PieceFault::Gap, "", numbers + " (" + where + ")");
+    } else if (number < expected) {
+      Add(PieceFault::Gap, "", "no piece numbered " + std::to_string(expected) + " (" + name + " comes first)");
+    }
+    expected = number + 1;
+    previous = &name;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> PieceSetStem(std::string_view piece_name) {
+  size_t dot = piece_name.rfind('.');
+  if (dot == std::string_view::npos || !PassesNumberTest(piece_name.substr(dot + 1))) return std::nullopt;
+  return std::string(piece_name.substr(0, dot));
+}
+
+bool IsPieceOf(std::string_view name, std::string_view stem) {
+  return name.size() > stem.size() + 1 && name.starts_with(stem) && name[stem.size()] == '.' &&
+         name.find('.', stem.size() + 1) == std::string_view::npos &&
+         PassesNumberTest(name.substr(stem.size() + 1));
+}
+
+std::vector<std::string> FindSetMembers(const std::string& folder, const std::string& stem) {
+  std::vector<std::string> names;
+  // readdir rather than std::filesystem: no path object per entry, and the
+  // page refresh runs after every keystroke over up to 9999 pieces.
+  DIR* search = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!search) return names;
+  while (const dirent* entry = ::readdir(search)) {
+    if (IsPieceOf(entry->d_name, stem)) names.emplace_back(entry->d_name);
+  }
+  ::closedir(search);
+  std::vector<std::pair<int64_t, std::string>> keyed;
+  keyed.reserve(names.size());
+  for (std::string& name : names) keyed.emplace_back(NumberOf(name), std::move(name));
+  // Pairs compare by number first, then by the name's bytes (std::string
+  // compares as unsigned char), so every zero-padded set keeps byte order.
+  std::sort(keyed.begin(), keyed.end());
+  names.clear();
+  for (auto& [number, name] : keyed) names.push_back(std::move(name));
+  return names;
+}
+
+std::vector<std::string> PieceSet::Paths() const {
+  std::vector<std::string> paths;
+  for (const SetPiece& piece : pieces) {
+    if (piece.found) paths.push_back(folder + piece.name);
+  }
+  return paths;
+}
+
+std::optional<std::string> PieceSet::JoinProblem() const {
+  if (!listing_error.empty()) return listing_error + "; nothing was joined.";
+  constexpr size_t kShown = 5;
+  std::string text;
+  size_t count = 0;
+  for (const PieceFinding& finding : findings) {
+    if (finding.fault == PieceFault::Extra) continue;
+    if (++count <= kShown) text += (text.empty() ? "" : "; ") + finding.text;
+  }
+  if (count == 0) return std::nullopt;
+  if (count > kShown) text += "; and " + std::to_string(count - kShown) + " more";
+  return "The set '" + stem + "' is not complete: " + text + ". Nothing was joined.";
+}
+
+PieceSet ResolvePieceSet(const std::string& folder, const std::string& stem) {
+  PieceSet set;
+  set.folder = IncludeTrailingSeparator(folder);
+  set.stem = stem;
+  SetResolver(set, FindSetMembers(set.folder, stem)).Resolve();
+  return set;
+}
+
+PieceSet ResolveChosenPiece(const std::string& chosen_path) {
+  std::optional<std::string> stem = PieceSetStem(ExtractFileName(chosen_path));
+  if (!stem) return {};
+  return ResolvePieceSet(ExtractFilePath(chosen_path), *stem);
+}
+
+}  // namespace partiva

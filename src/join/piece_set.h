@@ -1,0 +1,75 @@
+// The set a join takes and a verify checks: the pieces named "<stem>.<number>"
+// in one folder, in the order of their numbers, and, when the folder holds the
+// set's manifest ("<stem>.info") or SFV ("<stem>.sfv"), exactly what those list.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "integrity/manifest_reader.h"
+
+namespace partiva {
+
+// The stem of the set that a piece's file name belongs to: the name up to
+// its last dot, when the text after that dot passes the number test.
+std::optional<std::string> PieceSetStem(std::string_view piece_name);
+
+// Whether name is stem, a dot and a number: "a.bak.0001" is no piece of "a".
+bool IsPieceOf(std::string_view name, std::string_view stem);
+
+// The entries of folder ("" is the current folder) that are pieces of stem,
+// ordered by the value of their numbers, equal values by their bytes.
+// Folders count, as a directory search sees them.
+std::vector<std::string> FindSetMembers(const std::string& folder, const std::string& stem);
+
+enum class PieceFault { Missing, Short, Long, Extra, Gap, SameNumber };
+
+// One thing wrong with a set, and its log text ("doc.0003: missing").
+struct PieceFinding {
+  PieceFault fault;
+  std::string name;  // the piece it concerns; empty for a gap
+  std::string text;
+};
+
+struct SetPiece {
+  std::string name;
+  bool found = false;
+  int64_t size = 0;                    // as found (0 for a missing piece)
+  std::optional<int64_t> listed_size;  // from the manifest
+  std::optional<uint32_t> listed_crc;  // from the SFV
+};
+
+struct PieceSet {
+  std::string folder;  // ends in a separator unless empty
+  std::string stem;
+  std::string manifest_path;  // the manifest read, if any
+  std::string sfv_path;       // the SFV read, if any
+  std::optional<ManifestListing> manifest;
+  // A manifest or SFV that is there but unusable; the set is then the
+  // pieces found, and nothing may be joined.
+  std::string listing_error;
+  // The set in join order: every listed piece (found or not) when a list
+  // was read, otherwise the pieces found.
+  std::vector<SetPiece> pieces;
+  std::vector<PieceFinding> findings;
+
+  bool Listed() const { return !manifest_path.empty() || !sfv_path.empty(); }
+  bool HasSfv() const { return !sfv_path.empty(); }
+  // The pieces found, as paths in join order: what a join copies.
+  std::vector<std::string> Paths() const;
+  // Why a join must not start (an unusable list, a listed piece missing or
+  // of the wrong size, a gap or a number used twice), or nothing. Pieces
+  // found but not listed do not stop a join.
+  std::optional<std::string> JoinProblem() const;
+};
+
+// The set of stem in folder, with its findings.
+PieceSet ResolvePieceSet(const std::string& folder, const std::string& stem);
+
+// The set the chosen piece belongs to; an empty set when its name is no piece.
+PieceSet ResolveChosenPiece(const std::string& chosen_path);
+
+}  // namespace partiva
