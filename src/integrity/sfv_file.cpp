@@ -4,7 +4,7 @@
 
 #include "integrity/listing_text.h"
 #include "support/crc32.h"
-#include "support/raw_file.h"
+#include "support/text_file_write.h"
 #include "support/run_report.h"
 
 namespace partiva {
@@ -49,15 +49,7 @@ std::string SfvText(const std::vector<SfvEntry>& entries) {
   return text;
 }
 
-void WriteSfv(const std::string& path, const std::vector<SfvEntry>& entries) {
-  std::string text = SfvText(entries);
-  RawFile file = RawFile::Create(path);
-  auto size = static_cast<int64_t>(text.size());
-  if (file.Write(text.data(), size) < size) {
-    throw RunError("error writing '" + path + "': out of room on the disk or over the file-size limit");
-  }
-  file.Close();
-}
+void WriteSfv(const std::string& path, const std::vector<SfvEntry>& entries) { WriteTextFile(path, SfvText(entries)); }
 
 std::vector<SfvEntry> ParseSfv(std::string_view text, const std::string& path) {
   std::vector<SfvEntry> entries;

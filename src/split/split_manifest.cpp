@@ -1,7 +1,7 @@
 #include "split/split_manifest.h"
 
 #include "support/crc32.h"
-#include "support/raw_file.h"
+#include "support/text_file_write.h"
 #include "support/run_report.h"
 
 namespace partiva {
@@ -32,13 +32,7 @@ std::string ManifestText(const SplitManifest& manifest) {
 }
 
 void WriteManifest(const std::string& path, const SplitManifest& manifest) {
-  std::string text = ManifestText(manifest);
-  RawFile file = RawFile::Create(path);
-  auto size = static_cast<int64_t>(text.size());
-  if (file.Write(text.data(), size) < size) {
-    throw RunError("error writing '" + path + "': out of room on the disk or over the file-size limit");
-  }
-  file.Close();
+  WriteTextFile(path, ManifestText(manifest));
 }
 
 }  // namespace partiva
