@@ -1,58 +1,39 @@
 #include "cli/command_line.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <sys/stat.h>
 
-#include "cli/commands.h"
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "cli/console_host.h"
+#include "cli/number_argument.h"
 #include "support/buffer_setting.h"
-#include "support/text_to_int.h"
 
 namespace partiva::cli {
 
-std::optional<std::string> CommandArguments::Option(std::string_view name) const {
-  auto found = options.find(name);
-  if (found == options.end()) return std::nullopt;
-  return found->second;
+void AddBufferOption(CLI::App& command, std::string& mb_text) {
+  mb_text = "100";
+  command.add_option("--buffer", mb_text, "largest transfer buffer in MB, 1 to 2047")
+      ->type_name("MB")
+      ->capture_default_str();
 }
 
-std::optional<std::string> ParseCommandArguments(std::string_view command, const std::vector<std::string>& args,
-                                                 std::initializer_list<std::string_view> option_names,
-                                                 CommandArguments& parsed) {
-  const std::string prefix = std::string(command) + ": ";
-  bool options_done = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options_done || arg == "-" || !arg.starts_with("-")) {
-      parsed.operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_done = true;
-      continue;
-    }
-    std::string name = arg.substr(0, arg.find('='));
-    if (std::find(option_names.begin(), option_names.end(), name) == option_names.end()) {
-      return prefix + "unknown option '" + arg + "'";
-    }
-    if (name.size() < arg.size()) {
-      parsed.options[name] = arg.substr(name.size() + 1);
-    } else if (i + 1 < args.size()) {
-      parsed.options[name] = args[++i];
-    } else {
-      return prefix + name + " needs a value";
-    }
+int32_t BufferArgument(const std::string& mb_text) {
+  std::optional<int64_t> mb = ParseWholeNumber(mb_text);
+  if (!mb || *mb < 1 || *mb > kMaxBufferMb) throw UsageProblem(BufferSizeError(mb_text));
+  return static_cast<int32_t>(*mb) * kBytesPerMb;
+}
+
+std::optional<std::string> OutputFolderProblem(const std::string& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    if (errno == ENOENT) return "output folder '" + folder + "' does not exist";
+    return "output folder '" + folder + "': " + std::strerror(errno);
   }
+  if (!S_ISDIR(info.st_mode)) return "output folder '" + folder + "' is not a folder";
   return std::nullopt;
-}
-
-bool AsksForHelp(const std::vector<std::string>& args) {
-  return std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
-}
-
-std::optional<int32_t> BufferArgument(const std::string& mb_text) {
-  if (!TextToInt(mb_text)) return std::nullopt;
-  return MaxBufferSizeFromText(mb_text, kDefaultMaxBufferSize);
 }
 
 int CommandFailure(std::string_view command, const std::string& message) {

@@ -1,40 +1,53 @@
-// What the split and join commands share: their argument syntax, the buffer
-// option, failure messages and running the engine on the console.
+// What the commands of partiva-cli share: how a command is added to the
+// command line, usage problems, the buffer option, the output folder check,
+// failure messages and running the engine on the console.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
-#include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "support/run_host.h"
 #include "support/run_report.h"
 
+namespace CLI {
+class App;
+}
+
 namespace partiva::cli {
 
-struct CommandArguments {
-  std::vector<std::string> operands;
-  std::map<std::string, std::string, std::less<>> options;  // "--out" -> value
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitCancelled = 130;
 
-  std::optional<std::string> Option(std::string_view name) const;
+// A subcommand on the command line: app holds its options once added, and run
+// does its work after a successful parse and gives the exit status.
+struct Command {
+  CLI::App* app = nullptr;
+  std::function<int()> run;
 };
 
-// Reads "--name VALUE" and "--name=VALUE" for the options named (each takes
-// a value) and operands; "--" ends the options. Gives a usage error message
-// (starting with command) or nothing.
-std::optional<std::string> ParseCommandArguments(std::string_view command, const std::vector<std::string>& args,
-                                                 std::initializer_list<std::string_view> option_names,
-                                                 CommandArguments& parsed);
+// Arguments that parse but make no run (a size that is too large, an empty
+// file without a size, ...): reported with the command's usage, exit 2.
+class UsageProblem : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
-bool AsksForHelp(const std::vector<std::string>& args);
+// Adds the --buffer option (whole MB, 100 by default) to command, kept in mb_text.
+void AddBufferOption(CLI::App& command, std::string& mb_text);
 
 // The --buffer value in bytes. Unlike the page, which keeps the old value for
 // text that is no number, a typo here must not silently become the default.
-std::optional<int32_t> BufferArgument(const std::string& mb_text);
+// Raises UsageProblem for anything but a whole number from 1 to 2047.
+int32_t BufferArgument(const std::string& mb_text);
+
+// Why folder cannot take a run's output (missing, or not a folder), or nothing.
+std::optional<std::string> OutputFolderProblem(const std::string& folder);
 
 // Prints "partiva-cli: <command>: <message>" on stderr; gives 1.
 int CommandFailure(std::string_view command, const std::string& message);

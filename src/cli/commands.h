@@ -1,23 +1,13 @@
-// The subcommands of partiva-cli. Each takes the arguments after its name and
-// gives the exit status: 0 success, 1 failure, 2 usage error, 130 cancelled.
+// The subcommands of partiva-cli. Each adds itself with its options to the
+// command line and gives what runs it once the arguments are parsed.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "cli/command_line.h"
 
 namespace partiva::cli {
 
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitCancelled = 130;
-
-int RunCrcCommand(const std::vector<std::string>& args);
-int RunSplitCommand(const std::vector<std::string>& args);
-int RunJoinCommand(const std::vector<std::string>& args);
-
-// Prints "partiva-cli: <message>" and the usage text on stderr; gives 2.
-int UsageError(const std::string& message);
-void PrintUsage(bool to_stderr);
+Command AddSplitCommand(CLI::App& cli);
+Command AddJoinCommand(CLI::App& cli);
+Command AddCrcCommand(CLI::App& cli);
 
 }  // namespace partiva::cli

@@ -1,4 +1,8 @@
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "support/crc32.h"
@@ -16,17 +20,14 @@ uint32_t ChecksumOrThrow(const std::string& path, uint8_t* buffer) {
   return FinishCrc(AddFileContentsToCrc(path, buffer, kCrcBufferSize, kCrcStart));
 }
 
-}  // namespace
-
-int RunCrcCommand(const std::vector<std::string>& args) {
-  if (args.empty()) return UsageError("crc: no file given");
+int PrintChecksums(const std::vector<std::string>& paths) {
   MemoryBlock buffer = TryAllocate(kCrcBufferSize);
   if (!buffer) {
     std::fprintf(stderr, "partiva-cli: not enough memory\n");
     return kExitFailure;
   }
   int status = kExitSuccess;
-  for (const std::string& path : args) {
+  for (const std::string& path : paths) {
     try {
       uint32_t crc = ChecksumOrThrow(path, buffer.get());
       std::printf("%s  %s\n", CrcToHex(crc).c_str(), path.c_str());
@@ -37,6 +38,15 @@ int RunCrcCommand(const std::vector<std::string>& args) {
     }
   }
   return status;
+}
+
+}  // namespace
+
+Command AddCrcCommand(CLI::App& cli) {
+  auto paths = std::make_shared<std::vector<std::string>>();
+  CLI::App* command = cli.add_subcommand("crc", "print the CRC-32 of each FILE as eight hexadecimal digits");
+  command->add_option("FILE", *paths, "a file to read")->required()->type_name("");
+  return {command, [paths] { return PrintChecksums(*paths); }};
 }
 
 }  // namespace partiva::cli

@@ -1,4 +1,5 @@
 // partiva-cli: the split, join and checksum runs of Partiva without a window.
+#include <CLI/CLI.hpp>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -8,34 +9,48 @@
 #include "cli/commands.h"
 
 namespace partiva::cli {
+namespace {
 
-void PrintUsage(bool to_stderr) {
-  std::FILE* out = to_stderr ? stderr : stdout;
-  std::fputs(
-      "Usage: partiva-cli COMMAND [ARGS...]\n"
-      "\n"
-      "Commands:\n"
-      "  split SOURCE [--size SIZE | --pieces N] [--out DIR] [--buffer MB]\n"
-      "                  cut SOURCE into numbered pieces, verify them and write\n"
-      "                  SOURCE.info beside them\n"
-      "  join PIECE [--out DIR] [--buffer MB]\n"
-      "                  join the pieces of PIECE's set into one file and verify it\n"
-      "  crc FILE...     print the CRC-32 of each FILE\n"
-      "\n"
-      "Options:\n"
-      "  --help          show this text\n"
-      "  --version       show the version\n"
-      "\n"
-      "Exit status: 0 success, 1 failure, 2 usage error, 130 cancelled.\n",
-      out);
+// The command whose arguments were read, or nothing.
+const CLI::App* ChosenCommand(const CLI::App& cli) {
+  const auto chosen = cli.get_subcommands();
+  return chosen.empty() ? nullptr : chosen.front();
 }
 
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "partiva-cli: %s\n", message.c_str());
-  PrintUsage(true);
+// Prints "partiva-cli: [<command>: ]<message>", the command's usage line and
+// where to find more on stderr; gives 2.
+int UsageError(const CLI::App& cli, const std::string& message) {
+  const CLI::App* command = ChosenCommand(cli);
+  const std::string name = command ? "partiva-cli " + command->get_name() : "partiva-cli";
+  const auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(cli.get_formatter());
+  std::fflush(stdout);
+  std::fprintf(stderr, "partiva-cli: %s%s\n%sRun '%s --help' for more.\n",
+               command ? (command->get_name() + ": ").c_str() : "", message.c_str(),
+               formatter->make_usage(command ? command : &cli, name).c_str(), name.c_str());
   return kExitUsage;
 }
 
+// The message for a parse error, saying which command is unknown where the
+// library would only say that one is required.
+std::string ParseErrorMessage(const CLI::App& cli, const CLI::ParseError& error, int argc, char** argv) {
+  if (!ChosenCommand(cli) && dynamic_cast<const CLI::RequiredError*>(&error)) {
+    if (argc < 2) return "no command given";
+    if (argv[1][0] != '-') return "unknown command '" + std::string(argv[1]) + "'";
+  }
+  return error.what();
+}
+
+void DescribeProgram(CLI::App& cli) {
+  cli.description("Split a file into numbered pieces, join pieces into one file, and prove each run with CRC-32.");
+  cli.footer("Each command takes --help. Exit status: 0 success, 1 failure, 2 usage error, 130 cancelled.");
+  cli.set_help_flag("-h,--help", "show this text");
+  cli.set_version_flag("--version", std::string("partiva-cli ") + PARTIVA_VERSION, "show the version");
+  cli.require_subcommand(1);
+  cli.get_formatter()->label("REQUIRED", "");
+  cli.get_formatter()->column_width(22);
+}
+
+}  // namespace
 }  // namespace partiva::cli
 
 int main(int argc, char** argv) {
@@ -45,20 +60,25 @@ int main(int argc, char** argv) {
   // A closed pipe on stdout (partiva-cli split ... | head) must not kill a
   // run halfway through a piece; the lost log lines are the only loss.
   std::signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return UsageError("no command given");
-  std::string command = args.front();
-  args.erase(args.begin());
-  if (command == "--help" || command == "-h" || command == "help") {
-    PrintUsage(false);
+
+  CLI::App cli("", "partiva-cli");
+  DescribeProgram(cli);
+  const Command commands[] = {AddSplitCommand(cli), AddJoinCommand(cli), AddCrcCommand(cli)};
+  if (argc == 2 && std::string(argv[1]) == "help") {
+    std::fputs(cli.help().c_str(), stdout);
     return kExitSuccess;
   }
-  if (command == "--version") {
-    std::printf("partiva-cli %s\n", PARTIVA_VERSION);
-    return kExitSuccess;
+  try {
+    cli.parse(argc, argv);
+    for (const Command& command : commands) {
+      if (command.app->parsed()) return command.run();
+    }
+    return UsageError(cli, "no command given");
+  } catch (const CLI::Success& done) {  // --help or --version
+    return cli.exit(done);
+  } catch (const CLI::ParseError& error) {
+    return UsageError(cli, ParseErrorMessage(cli, error, argc, argv));
+  } catch (const UsageProblem& problem) {
+    return UsageError(cli, problem.what());
   }
-  if (command == "crc") return RunCrcCommand(args);
-  if (command == "split") return RunSplitCommand(args);
-  if (command == "join") return RunJoinCommand(args);
-  return UsageError("unknown command '" + command + "'");
 }

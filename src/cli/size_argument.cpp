@@ -1,8 +1,8 @@
 #include "cli/size_argument.h"
 
-#include <charconv>
 #include <string>
 
+#include "cli/number_argument.h"
 #include "split/split_presets.h"
 
 namespace partiva::cli {
@@ -47,12 +47,12 @@ int64_t UnitMultiple(std::string_view unit) {
 
 std::optional<int64_t> ParseSizeArgument(std::string_view text) {
   if (auto preset = PresetBytes(text)) return preset;
-  int64_t number = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end == text.data() || text.front() == '-') return std::nullopt;
-  const int64_t multiple = UnitMultiple(text.substr(static_cast<size_t>(end - text.data())));
-  if (multiple == 0 || number > INT64_MAX / multiple) return std::nullopt;
-  return number * multiple;
+  const size_t digits = text.find_first_not_of("0123456789");
+  std::optional<int64_t> number = ParseWholeNumber(text.substr(0, digits));
+  if (!number) return std::nullopt;
+  const int64_t multiple = UnitMultiple(digits == std::string_view::npos ? "" : text.substr(digits));
+  if (multiple == 0 || *number > INT64_MAX / multiple) return std::nullopt;
+  return *number * multiple;
 }
 
 }  // namespace partiva::cli

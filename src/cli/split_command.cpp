@@ -12,21 +12,19 @@
 // options), 130 when Ctrl-C cancelled the run.
 #include <sys/stat.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "cli/commands.h"
-#include "cli/command_line.h"
+#include "cli/number_argument.h"
 #include "cli/size_argument.h"
 #include "split/split_page.h"
 #include "split/split_run.h"
-#include "support/buffer_setting.h"
 #include "support/file_checksum.h"
-#include "support/folder_exists.h"
 #include "support/path_parts.h"
 
 namespace partiva::cli {
@@ -40,23 +38,6 @@ struct SplitArguments {
   std::string buffer_mb;
 };
 
-// Fills parsed from args; gives a usage error message, or nothing when fine.
-std::optional<std::string> ParseSplitArguments(const std::vector<std::string>& args, SplitArguments& parsed) {
-  CommandArguments command;
-  if (auto error = ParseCommandArguments("split", args, {"--size", "--pieces", "--out", "--buffer"}, command)) {
-    return error;
-  }
-  if (command.operands.empty() || command.operands.front().empty()) return "split: no source file given";
-  if (command.operands.size() > 1) return "split: more than one source file given";
-  parsed.source = command.operands.front();
-  parsed.size = command.Option("--size");
-  parsed.pieces = command.Option("--pieces");
-  parsed.out = command.Option("--out");
-  parsed.buffer_mb = command.Option("--buffer").value_or("100");
-  if (parsed.size && parsed.pieces) return "split: give --size or --pieces, not both";
-  return std::nullopt;
-}
-
 // Why path is no file to split, or nothing when it is one.
 std::optional<std::string> SourceProblem(const std::string& path) {
   struct stat info {};
@@ -65,40 +46,33 @@ std::optional<std::string> SourceProblem(const std::string& path) {
   return std::nullopt;
 }
 
-// The piece size the arguments ask for, or a usage error message.
-struct PieceSize {
-  int64_t bytes = 0;
-  std::string error;
-};
-
-PieceSize ChoosePieceSize(const SplitArguments& parsed, int64_t source_size) {
-  if (parsed.size) {
-    std::optional<int64_t> bytes = ParseSizeArgument(*parsed.size);
-    if (!bytes) return {0, "split: invalid size '" + *parsed.size + "' (try 1500, 64K, 10MiB or \"640 MB\")"};
-    if (*bytes < 1) return {0, "split: the piece size must be at least 1 byte"};
+// The piece size the arguments ask for; raises UsageProblem when they make no split.
+int64_t ChoosePieceSize(const SplitArguments& args, int64_t source_size) {
+  if (args.size) {
+    std::optional<int64_t> bytes = ParseSizeArgument(*args.size);
+    if (!bytes) throw UsageProblem("invalid size '" + *args.size + "' (try 1500, 64K, 10MiB or \"640 MB\")");
+    if (*bytes < 1) throw UsageProblem("the piece size must be at least 1 byte");
     if (*bytes > kMaxPieceSize) {
-      return {0, "split: a piece must stay below 2 GiB (at most " + std::to_string(kMaxPieceSize) + " bytes)"};
+      throw UsageProblem("a piece must stay below 2 GiB (at most " + std::to_string(kMaxPieceSize) + " bytes)");
     }
-    return {*bytes, {}};
+    return *bytes;
   }
-  const std::string empty_source = "split: '" + parsed.source + "' is empty; give --size to split it anyway";
-  if (parsed.pieces) {
-    int64_t count = 0;
-    const std::string& text = *parsed.pieces;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (error != std::errc() || end != text.data() + text.size() || count < 1 || count > kMaxPieceCount) {
-      return {0, "split: --pieces needs a whole number from 1 to " + std::to_string(kMaxPieceCount)};
+  const std::string empty_source = "'" + args.source + "' is empty; give --size to split it anyway";
+  if (args.pieces) {
+    std::optional<int64_t> count = ParseWholeNumber(*args.pieces);
+    if (!count || *count < 1 || *count > kMaxPieceCount) {
+      throw UsageProblem("--pieces needs a whole number from 1 to " + std::to_string(kMaxPieceCount));
     }
-    if (source_size == 0) return {0, empty_source};
-    int64_t bytes = source_size / count + (source_size % count != 0);
+    if (source_size == 0) throw UsageProblem(empty_source);
+    int64_t bytes = source_size / *count + (source_size % *count != 0);
     if (bytes > kMaxPieceSize) {
-      return {0, "split: " + text + " pieces would each be 2 GiB or more; ask for more pieces"};
+      throw UsageProblem(*args.pieces + " pieces would each be 2 GiB or more; ask for more pieces");
     }
-    return {bytes, {}};
+    return bytes;
   }
   int64_t bytes = DefaultSplitSize(source_size);
-  if (bytes == 0) return {0, empty_source};
-  return {bytes, {}};
+  if (bytes == 0) throw UsageProblem(empty_source);
+  return bytes;
 }
 
 // The source's own folder, without the trailing separator that would double
@@ -110,34 +84,42 @@ std::string SourceFolder(const std::string& source) {
   return folder;
 }
 
+int Split(const SplitArguments& args) {
+  if (args.source.empty()) throw UsageProblem("no source file given");
+  const int32_t buffer_size = BufferArgument(args.buffer_mb);
+
+  if (auto problem = SourceProblem(args.source)) return CommandFailure("split", *problem);
+  const int64_t source_size = GetFileSize64(args.source);
+  const int64_t piece_size = ChoosePieceSize(args, source_size);
+  const int64_t count = source_size / piece_size + (source_size % piece_size != 0);
+  if (count > kMaxPieceCount) {
+    throw UsageProblem("'" + args.source + "' would make " + std::to_string(count) + " pieces, more than " +
+                       std::to_string(kMaxPieceCount) + "; give a larger --size");
+  }
+
+  const std::string folder = args.out.value_or(SourceFolder(args.source));
+  if (auto problem = OutputFolderProblem(folder)) return CommandFailure("split", *problem);
+
+  SplitSettings settings{args.source, folder, piece_size, buffer_size};
+  return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return SplitFile(settings, host, cancelled); });
+}
+
 }  // namespace
 
-int RunSplitCommand(const std::vector<std::string>& args) {
-  if (AsksForHelp(args)) {
-    PrintUsage(false);
-    return kExitSuccess;
-  }
-  SplitArguments parsed;
-  if (auto error = ParseSplitArguments(args, parsed)) return UsageError(*error);
-
-  std::optional<int32_t> buffer_size = BufferArgument(parsed.buffer_mb);
-  if (!buffer_size) return UsageError("split: " + BufferSizeError(parsed.buffer_mb));
-
-  if (auto problem = SourceProblem(parsed.source)) return CommandFailure("split", *problem);
-  const int64_t source_size = GetFileSize64(parsed.source);
-  PieceSize piece = ChoosePieceSize(parsed, source_size);
-  if (!piece.error.empty()) return UsageError(piece.error);
-  const int64_t count = source_size / piece.bytes + (source_size % piece.bytes != 0);
-  if (count > kMaxPieceCount) {
-    return UsageError("split: '" + parsed.source + "' would make " + std::to_string(count) +
-                      " pieces, more than " + std::to_string(kMaxPieceCount) + "; give a larger --size");
-  }
-
-  const std::string folder = parsed.out.value_or(SourceFolder(parsed.source));
-  if (!FolderExists(folder)) return CommandFailure("split", "output folder '" + folder + "' does not exist");
-
-  SplitSettings settings{parsed.source, folder, piece.bytes, *buffer_size};
-  return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return SplitFile(settings, host, cancelled); });
+Command AddSplitCommand(CLI::App& cli) {
+  auto args = std::make_shared<SplitArguments>();
+  CLI::App* command = cli.add_subcommand(
+      "split", "cut SOURCE into numbered pieces, verify them and write SOURCE.info beside them");
+  command->add_option("SOURCE", args->source, "the file to split")->required()->type_name("");
+  CLI::Option* size = command->add_option(
+      "--size", args->size, "piece size: bytes with an optional K, M or G (1500, 64K, 10MiB) or a preset (\"640 MB\")");
+  command->add_option("--pieces", args->pieces, "cut into at most N pieces of equal size")
+      ->type_name("N")
+      ->excludes(size);
+  size->type_name("SIZE");
+  command->add_option("--out", args->out, "folder for the pieces (default: the source's folder)")->type_name("DIR");
+  AddBufferOption(*command, args->buffer_mb);
+  return {command, [args] { return Split(*args); }};
 }
 
 }  // namespace partiva::cli
