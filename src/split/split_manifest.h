@@ -10,7 +10,7 @@
 namespace partiva {
 
 // The manifest's host line: a bare host name, no scheme.
-inline constexpr char kManifestWebAddress[] = "partiva.example.org";
+inline constexpr char kManifestWebAddress[] = PARTIVA_WEB_HOST;
 
 struct SplitManifest {
   std::string source;  // as the user gave it

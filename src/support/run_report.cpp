@@ -7,7 +7,7 @@
 namespace partiva {
 
 std::string BannerLine() {
-  return "Partiva " PARTIVA_VERSION " - file splitter and joiner. Copyright (C) 2026 the Partiva developers.";
+  return "Partiva " PARTIVA_VERSION " - file splitter and joiner. " PARTIVA_COPYRIGHT ".";
 }
 
 void LogRunHeader(RunHost& host, std::string_view source, std::string_view target,
