@@ -207,7 +207,7 @@ void TAboutBox::BuildForm() {
   Version->setObjectName("Version");
   PlaceLabel(Version, QRect(104, 56, 43, 13));
 
-  Copyright = new QLabel(PARTIVA_COPYRIGHT ". All rights reserved.", Panel1);
+  Copyright = new QLabel(PARTIVA_COPYRIGHT ".", Panel1);
   Copyright->setObjectName("Copyright");
   Copyright->setWordWrap(true);
   PlaceLabel(Copyright, QRect(8, 80, 207, 26));

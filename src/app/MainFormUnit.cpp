@@ -20,6 +20,7 @@
 #include "join/join_page.h"
 #include "join/join_run.h"
 #include "path_dialogs.h"
+#include "readme_location.h"
 #include "run_worker.h"
 #include "split/split_page.h"
 #include "split/split_presets.h"
@@ -98,7 +99,7 @@ bool IsEnterKey(const QKeyEvent* key) {
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui::MainForm>()),
-      readme_folder_(QCoreApplication::applicationDirPath()),
+      readme_folders_(ReadMeFolders(QCoreApplication::applicationDirPath())),
       dialogs_(std::make_unique<WindowPathDialogs>(this)) {
   ui_->setupUi(this);
   host_ = new WindowRunHost(this);
@@ -285,8 +286,8 @@ void TMainForm::ToolButtonClick() {
 // one that cannot be read is reported and the page stays as it was.
 void TMainForm::ShowReadMe() {
   ui_->Memo2->clear();
-  QString path = QDir(readme_folder_).filePath(kReadMeFileName);
-  if (QFileInfo::exists(path)) {
+  QString path = ReadMePath();
+  if (!path.isEmpty()) {
     QFile file(path);
     QByteArray bytes;
     bool read = file.open(QIODevice::ReadOnly);
@@ -307,6 +308,14 @@ void TMainForm::ShowReadMe() {
     ui_->Memo2->setPlainText(TextOfLines(bytes));
   }
   ui_->Notebook1->setCurrentIndex(kReadMePageIndex);
+}
+
+QString TMainForm::ReadMePath() const {
+  for (const QString& folder : readme_folders_) {
+    QString path = QDir(folder).filePath(kReadMeFileName);
+    if (QFileInfo::exists(path)) return path;
+  }
+  return {};
 }
 
 void TMainForm::ShowAbout() {

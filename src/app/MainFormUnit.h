@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -53,8 +54,8 @@ class TMainForm : public QWidget {
   // The Browse buttons ask these dialogs; tests put a scripted fake here.
   void SetPathDialogs(std::unique_ptr<PathDialogs> dialogs);
   // The folder whose readme.txt the Read Me page shows (the program's own
-  // folder unless a test points elsewhere).
-  void SetReadMeFolder(const QString& folder) { readme_folder_ = folder; }
+  // folder or the installed data folder unless a test points elsewhere).
+  void SetReadMeFolder(const QString& folder) { readme_folders_ = {folder}; }
 
  signals:
   // A run has ended and the window has taken in everything it reported.
@@ -73,6 +74,7 @@ class TMainForm : public QWidget {
   void FormClose();
   void ToolButtonClick();
   void ShowReadMe();
+  QString ReadMePath() const;
   void ShowAbout();
 
   // Split page.
@@ -117,7 +119,7 @@ class TMainForm : public QWidget {
   std::unique_ptr<Ui::MainForm> ui_;
   TMainFormState state_;
   partiva::RunOutcome last_outcome_;
-  QString readme_folder_;
+  QStringList readme_folders_;  // the first that holds readme.txt is shown
   std::unique_ptr<PathDialogs> dialogs_;
   WindowRunHost* host_ = nullptr;
   RunWorker* worker_ = nullptr;

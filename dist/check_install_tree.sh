@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the build tree into a temporary prefix, checks what lands where,
+# and runs the desktop entry and the AppStream metainfo through their validators.
+# Usage: check_install_tree.sh BUILD_DIR APP_ID
+set -euo pipefail
+build=$1 id=$2
+dest=$(mktemp -d)
+trap 'rm -rf "$dest"' EXIT
+cmake --install "$build" --prefix "$dest/usr" >/dev/null
+
+expected=$(sort <<EOF_LIST
+usr/bin/partiva
+usr/bin/partiva-cli
+usr/share/applications/$id.desktop
+usr/share/icons/hicolor/scalable/apps/$id.svg
+usr/share/man/man1/partiva-cli.1.gz
+usr/share/man/man1/partiva.1.gz
+usr/share/metainfo/$id.metainfo.xml
+usr/share/partiva/readme.txt
+EOF_LIST
+)
+actual=$(cd "$dest" && find . -type f -printf '%P\n' | sort)
+diff <(echo "$expected") <(echo "$actual") || { echo "installed files differ (< expected, > installed)" >&2; exit 1; }
+
+desktop-file-validate "$dest/usr/share/applications/$id.desktop"
+appstreamcli validate --no-net --explain "$dest/usr/share/metainfo/$id.metainfo.xml"
+
+# The menu entry starts a program that is installed.
+exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$dest/usr/share/applications/$id.desktop")
+[ -x "$dest/usr/bin/$exec_program" ] || { echo "Exec=$exec_program is not installed in bin" >&2; exit 1; }
+
+# The man pages are well-formed roff.
+if command -v groff >/dev/null; then
+  for page in "$dest"/usr/share/man/man1/*.gz; do
+    warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)
+    [ -z "$warnings" ] || { echo "$page: $warnings" >&2; exit 1; }
+  done
+fi
+echo "install tree OK"
