@@ -1,5 +1,5 @@
-// The pictures of the tool bar's buttons, drawn in code so the program needs
-// no image files beside it.
+// The pictures of the tool bar's buttons: SVG files in the program's
+// resources (icons/*.svg).
 #pragma once
 
 #include <QIcon>
