@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -13,7 +14,10 @@
 #include "support/file_error.h"
 #include "support/memory_block.h"
 #include "support/path_parts.h"
+#include "support/crc_combine.h"
+#include "support/file_stamp.h"
 #include "support/raw_file.h"
+#include "support/read_back.h"
 
 namespace partiva {
 namespace {
@@ -53,6 +57,8 @@ class JoinRun {
   bool OpenOutput();
   void CopyPiece(const std::string& path);
   void CopyBlocks(RawFile& piece, const std::string& piece_name);
+  int64_t WriteBlock(const uint8_t* data, int64_t count, uint32_t& block_register);
+  ChecksumResult TargetChecksum();
   void Finish(std::optional<std::string> failure);
   void EndWithoutOutput(const std::string& message);
 
@@ -72,6 +78,16 @@ class JoinRun {
   std::string output_name_;
   RawFile output_;
   RunOutcome outcome_;
+
+  // Reads each block of the output back on a second thread once it is
+  // written, while the copy goes on.
+  std::unique_ptr<ReadBack> read_back_;
+  // Where each piece's bytes lie in the output: piece path and start.
+  std::vector<ReadBackProof> piece_spans_;
+  // The output as this run's last write left it. Another writer changes it
+  // between two of our writes, or after the last one.
+  FileStamp own_stamp_;
+  bool changed_by_others_ = false;
 };
 
 RunOutcome JoinRun::Execute() {
@@ -131,6 +147,8 @@ bool JoinRun::OpenOutput() {
     EndWithoutOutput(error.what());
     return false;
   }
+  own_stamp_ = output_.Stamp();
+  read_back_ = std::make_unique<ReadBack>(settings_.max_buffer_size);
   return true;
 }
 
@@ -143,6 +161,10 @@ void JoinRun::EndWithoutOutput(const std::string& message) {
 
 void JoinRun::CopyPiece(const std::string& path) {
   RawFile piece = RawFile::OpenForReading(path);
+  ReadBackProof span;
+  span.path = path;
+  span.offset = target_size_;  // its length is known when the next piece starts
+  piece_spans_.push_back(std::move(span));
   CopyBlocks(piece, ExtractFileName(path));
   piece.Close();
   if (short_write_) throw RunError(kShortOutputWriteMessage);
@@ -165,7 +187,7 @@ void JoinRun::CopyBlocks(RawFile& piece, const std::string& piece_name) {
     if (read_count < 1) return;
     LogWritingLine(host_, output_name_, read_count);
     uint32_t block_register = crc_register_;
-    int64_t write_count = WriteAndChecksum(output_, buffer, read_count, block_register);
+    int64_t write_count = WriteBlock(buffer, read_count, block_register);
     if (write_count != read_count) {
       short_write_ = true;
       cancelled_ = true;
@@ -173,9 +195,46 @@ void JoinRun::CopyBlocks(RawFile& piece, const std::string& piece_name) {
     // A block cut short or followed by Cancel counts for neither figure.
     if (cancelled_) return;
     crc_register_ = block_register;
+    read_back_->AddRegion(output_path_, target_size_, write_count);
     target_size_ += write_count;
     host_.SetProgress(ProgressPosition(target_size_, source_size_));
   }
+}
+
+// Writes one block, noting whether anyone else changed the output since our
+// previous write.
+int64_t JoinRun::WriteBlock(const uint8_t* data, int64_t count, uint32_t& block_register) {
+  if (output_.Stamp() != own_stamp_) changed_by_others_ = true;
+  int64_t written = WriteAndChecksum(output_, data, count, block_register);
+  own_stamp_ = output_.Stamp();
+  return written;
+}
+
+// The output's CRC from the blocks read back during the copy. When the
+// output is not exactly what the blocks made of it (another writer changed
+// it, or a failed write left bytes after them), it is read again whole, as a
+// read-back after the copy would.
+ChecksumResult JoinRun::TargetChecksum() {
+  ReadBackResult read_back = read_back_->Finish();
+  FileStamp now = StampOfPath(output_path_);
+  if (!read_back.ok) return {0, false};
+  if (changed_by_others_ || now != own_stamp_ || now.size != target_size_) {
+    return FileCrcChecked(output_path_, settings_.max_buffer_size);
+  }
+  uint32_t crc = 0;
+  auto block = read_back.proofs.begin();
+  for (size_t i = 0; i < piece_spans_.size(); ++i) {
+    ReadBackProof& span = piece_spans_[i];
+    span.size = (i + 1 < piece_spans_.size() ? piece_spans_[i + 1].offset : target_size_) - span.offset;
+    span.stamp = now;
+    span.settled = true;
+    for (; block != read_back.proofs.end() && block->offset < span.offset + span.size; ++block) {
+      span.crc = CombineCrc(span.crc, block->crc, block->size);
+    }
+    crc = CombineCrc(crc, span.crc, span.size);
+  }
+  outcome_.read_back = piece_spans_;
+  return {crc, true};
 }
 
 // The closing sequence, then the error line of whatever stopped the copy.
@@ -193,11 +252,11 @@ void JoinRun::Finish(std::optional<std::string> failure) {
   uint32_t source_crc = FinishCrc(crc_register_);
   host_.SetCancelEnabled(false);
   bool stopped = cancelled_;
+  if (stopped || !output_closed) read_back_->Abandon();  // no report will use it
   if (!stopped && output_closed) {
     outcome_.reported = true;
-    outcome_.succeeded = LogVerificationReport(host_, "join", source_crc, source_size_, target_size_, [this] {
-      return FileCrcChecked(output_path_, settings_.max_buffer_size);
-    });
+    outcome_.succeeded = LogVerificationReport(host_, "join", source_crc, source_size_, target_size_,
+                                               [this] { return TargetChecksum(); });
     LogElapsedTime(host_, start_time_);
   }
   if (failure) {

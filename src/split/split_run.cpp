@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "support/file_error.h"
 #include "support/path_parts.h"
 #include "support/raw_file.h"
+#include "support/read_back.h"
 
 namespace partiva {
 namespace {
@@ -58,6 +60,7 @@ class SplitRun {
   int64_t ReadBlock(int64_t request, uint32_t& block_crc);
   std::string ShrunkMessage() const;
   void ClosePiece();
+  void QueueReadBack();
   void CloseFiles(std::optional<std::string>& error);
   void Verify(RunOutcome& outcome, std::optional<std::string>& error);
 
@@ -74,6 +77,9 @@ class SplitRun {
   RawFile source_;
   RawFile piece_;
   std::vector<std::string> pieces_;
+  // Reads each finished piece back on a second thread while the copy goes on.
+  std::unique_ptr<ReadBack> read_back_;
+  size_t pieces_queued_ = 0;  // pieces_ handed to the read-back so far
   bool short_write_ = false;
   bool piece_close_failed_ = false;
 };
@@ -106,6 +112,7 @@ RunOutcome SplitRun::Run() {
     return outcome;
   }
 
+  read_back_ = std::make_unique<ReadBack>(settings_.max_buffer_size);
   std::optional<std::string> error;
   try {
     CopyPieces();
@@ -118,7 +125,11 @@ RunOutcome SplitRun::Run() {
   if (stopped && !error) error = kCancelledMessage;
 
   CloseFiles(error);
-  if (!stopped) Verify(outcome, error);
+  if (stopped) {
+    read_back_->Abandon();  // no report will use it
+  } else {
+    Verify(outcome, error);
+  }
   if (error) {
     LogErrorLine(host_, *error);
     outcome.cancelled = stopped && !short_write_ && *error == kCancelledMessage;
@@ -137,6 +148,7 @@ void SplitRun::CopyPieces() {
     ClosePiece();
     if (short_write_) throw RunError(kShortWriteMessage);
     if (stopped) throw RunError(kCancelledMessage);
+    QueueReadBack();
   }
 }
 
@@ -205,6 +217,11 @@ void SplitRun::ClosePiece() {
   }
 }
 
+// Hands every piece not yet queued to the read-back, in piece order.
+void SplitRun::QueueReadBack() {
+  for (; pieces_queued_ < pieces_.size(); ++pieces_queued_) read_back_->AddFile(pieces_[pieces_queued_]);
+}
+
 // The first half of the closing sequence. A failing close is reported instead
 // of an earlier error, as the later error of the sequence.
 void SplitRun::CloseFiles(std::optional<std::string>& error) {
@@ -230,7 +247,12 @@ void SplitRun::Verify(RunOutcome& outcome, std::optional<std::string>& error) {
                            FinishCrc(crc_register_), 0, pieces_};
     outcome.reported = true;
     outcome.succeeded = LogVerificationReport(host_, "split", manifest.source_crc, source_size_, total_written_, [&] {
-      ChecksumResult target = FilesCrcChecked(pieces_, settings_.max_buffer_size);
+      // Pieces the copy did not finish (the one an error cut short, one that
+      // could not be created) are read back now, in their place.
+      QueueReadBack();
+      ReadBackResult read_back = read_back_->Finish();
+      ChecksumResult target = ConfirmFileProofs(read_back, settings_.max_buffer_size);
+      if (target.ok) outcome.read_back = std::move(read_back.proofs);
       manifest.target_crc = target.crc;
       // A piece whose close failed may hold less than the cache we read back
       // shows, so it must not pass as a successful split.

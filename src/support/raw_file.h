@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/file_stamp.h"
+
 namespace partiva {
 
 class RawFile {
@@ -28,6 +30,11 @@ class RawFile {
   // failure raises FileError.
   int64_t Write(const void* buffer, int64_t count);
   int64_t Length();
+  // Reads up to count bytes from offset on, leaving the file position alone;
+  // fewer only at the end of the file.
+  int64_t ReadAt(void* buffer, int64_t count, int64_t offset);
+  // Which file this is, its size and times (see file_stamp.h).
+  FileStamp Stamp() const;
   void Close();
 
   bool IsOpen() const { return fd_ >= 0; }

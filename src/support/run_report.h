@@ -9,9 +9,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/file_checksum.h"
 #include "support/memory_block.h"
+#include "support/read_back_proof.h"
 #include "support/run_host.h"
 
 namespace partiva {
@@ -30,6 +32,8 @@ struct RunOutcome {
   bool succeeded = false;  // ...and its verdict was success
   bool cancelled = false;  // the user's stop request ended the run
   std::optional<std::string> error;  // the message of the error line, if any
+  // What the read-back found, piece by piece, when a report was written.
+  std::vector<ReadBackProof> read_back;
 };
 
 // The first line of the run header and of the split manifest.

@@ -1,0 +1,14 @@
+#include "support/crc_combine.h"
+
+#include <zlib.h>
+
+namespace partiva {
+
+static_assert(sizeof(z_off_t) >= 8, "piece and file lengths need a 64-bit z_off_t");
+
+uint32_t CombineCrc(uint32_t crc_a, uint32_t crc_b, int64_t length_b) {
+  if (length_b <= 0) return crc_a;
+  return static_cast<uint32_t>(crc32_combine(crc_a, crc_b, static_cast<z_off_t>(length_b)));
+}
+
+}  // namespace partiva

@@ -1,0 +1,173 @@
+#include "support/read_back.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "support/crc32.h"
+#include "support/crc_combine.h"
+#include "support/file_error.h"
+#include "support/memory_block.h"
+#include "support/raw_file.h"
+
+namespace partiva {
+namespace {
+
+// Reads go through a buffer of at most this size, which stays in the
+// processor's cache between the read and the checksum.
+constexpr int64_t kReadSlice = 256 * 1024;
+
+// A read buffer for up to wanted bytes, halved while it cannot be had, as
+// FilesCrc does; null when even one byte cannot be had.
+MemoryBlock SliceBuffer(int64_t wanted, int32_t limit, int64_t& size) {
+  size = std::min({wanted, int64_t{limit}, kReadSlice});
+  MemoryBlock buffer;
+  while (size > 0 && !(buffer = TryAllocate(size))) size /= 2;
+  return buffer;
+}
+
+bool Settled(const FileStamp& before, const FileStamp& after) {
+  return before == after && WallClockNow() - after.changed_ns >= StampGranularityNs();
+}
+
+// Reads length bytes of the open file from offset on (length -1: up to its
+// end) into proof's size and crc. Gives up quietly once *stop is set.
+bool ReadRange(RawFile& file, int64_t offset, int64_t length, int32_t limit, const std::atomic<bool>* stop,
+               ReadBackProof& proof) {
+  FileStamp before = file.Stamp();
+  int64_t buffer_size = 0;
+  MemoryBlock buffer = SliceBuffer(length < 0 ? before.size : length, limit, buffer_size);
+  if (!buffer) return false;
+  uint32_t crc_register = kCrcStart;
+  int64_t done = 0;
+  while (length < 0 || done < length) {
+    if (stop && stop->load(std::memory_order_relaxed)) return true;  // nobody looks at the result
+    int64_t step = length < 0 ? buffer_size : std::min(buffer_size, length - done);
+    int64_t got = file.ReadAt(buffer.get(), step, offset + done);
+    crc_register = UpdateCrcBlock(buffer.get(), static_cast<size_t>(got), crc_register);
+    done += got;
+    if (got < step) break;
+  }
+  proof.stamp = file.Stamp();
+  proof.settled = Settled(before, proof.stamp);
+  proof.size = done;
+  proof.crc = FinishCrc(crc_register);
+  return true;
+}
+
+// Reads the whole file at path into proof, as FilesCrc reads it: a missing
+// path, a folder or an empty file adds nothing. False when the file cannot
+// be read or no buffer can be had.
+bool ReadWholeFile(const std::string& path, int32_t limit, const std::atomic<bool>* stop, ReadBackProof& proof) {
+  proof = ReadBackProof{};
+  proof.path = path;
+  try {
+    FileStamp found = StampOfPath(path);
+    if (!found.exists || found.size <= 0) {
+      // Nothing to read; a file that appears later changes the stamp.
+      proof.stamp = found;
+      proof.settled = true;
+      return true;
+    }
+    RawFile file = RawFile::OpenForReading(path);
+    if (!ReadRange(file, 0, -1, limit, stop, proof)) return false;
+    file.Close();
+    return true;
+  } catch (const FileError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+ReadBack::ReadBack(int32_t buffer_limit) : buffer_limit_(buffer_limit), thread_([this] { Work(); }) {}
+
+ReadBack::~ReadBack() { Stop(true); }
+
+void ReadBack::AddFile(const std::string& path) { Add({path, 0, -1}); }
+
+void ReadBack::AddRegion(const std::string& path, int64_t offset, int64_t length) {
+  if (length > 0) Add({path, offset, length});
+}
+
+void ReadBack::Add(Item item) {
+  std::lock_guard lock(mutex_);
+  queue_.push_back(std::move(item));
+  wake_.notify_one();
+}
+
+ReadBackResult ReadBack::Finish() {
+  Stop(false);
+  return std::move(result_);
+}
+
+void ReadBack::Abandon() { Stop(true); }
+
+void ReadBack::Stop(bool abandon) {
+  {
+    std::lock_guard lock(mutex_);
+    finishing_ = true;
+    if (abandon) abandoned_ = true;
+    wake_.notify_one();
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+void ReadBack::Work() {
+  for (;;) {
+    Item item;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return !queue_.empty() || finishing_; });
+      if (abandoned_ || !result_.ok || queue_.empty()) {
+        region_file_ = RawFile();  // closed on this thread, which read it
+        return;
+      }
+      item = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    ReadBackProof proof;
+    bool ok = ReadItem(item, proof);
+    std::lock_guard lock(mutex_);
+    if (!ok) {
+      result_.ok = false;
+      continue;  // the loop ends at the next turn
+    }
+    result_.proofs.push_back(std::move(proof));
+  }
+}
+
+// This is the one place where the read-back reads: a later option can flush
+// the file and drop its cached pages here first, so that the read comes from
+// the disk.
+bool ReadBack::ReadItem(const Item& item, ReadBackProof& proof) {
+  if (item.length < 0) return ReadWholeFile(item.path, buffer_limit_, &abandoned_, proof);
+  proof.path = item.path;
+  proof.offset = item.offset;
+  try {
+    // One descriptor serves all stretches of a file; it closes when the
+    // thread ends, and a close of a file only read loses nothing.
+    if (!region_file_.IsOpen() || region_file_.Path() != item.path) {
+      region_file_ = RawFile::OpenForReading(item.path);
+    }
+    return ReadRange(region_file_, item.offset, item.length, buffer_limit_, &abandoned_, proof);
+  } catch (const FileError&) {
+    return false;
+  }
+}
+
+ChecksumResult ConfirmFileProofs(ReadBackResult& result, int32_t buffer_limit) {
+  if (!result.ok) return {0, false};
+  uint32_t crc = 0;
+  for (ReadBackProof& proof : result.proofs) {
+    FileStamp now = StampOfPath(proof.path);
+    if (!proof.settled || now != proof.stamp) {
+      // Read it again, exactly as a read-back after the copy would.
+      std::string path = proof.path;  // ReadWholeFile starts proof afresh
+      if (!ReadWholeFile(path, buffer_limit, nullptr, proof)) return {0, false};
+    }
+    crc = CombineCrc(crc, proof.crc, proof.size);
+  }
+  return {crc, true};
+}
+
+}  // namespace partiva

@@ -1,0 +1,74 @@
+// The read-back of a run on a second thread: while the run copies, the files
+// (split pieces) or stretches of a file (the join's output) that it has
+// finished are read back and checksummed one by one, soon enough that their
+// data is still in the page cache. The run then combines their CRCs instead
+// of reading everything again after the copy.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/file_checksum.h"
+#include "support/raw_file.h"
+#include "support/read_back_proof.h"
+
+namespace partiva {
+
+class ReadBack {
+ public:
+  // buffer_limit: the largest read buffer, as for FilesCrc.
+  explicit ReadBack(int32_t buffer_limit);
+  ~ReadBack();  // abandons what is left; the thread never outlives this object
+  ReadBack(const ReadBack&) = delete;
+  ReadBack& operator=(const ReadBack&) = delete;
+
+  // Queues the whole file at path, as FilesCrc reads it: a missing path, a
+  // folder or an empty file gives a proof of 0 bytes.
+  void AddFile(const std::string& path);
+  // Queues length bytes of the file at path from offset on.
+  void AddRegion(const std::string& path, int64_t offset, int64_t length);
+
+  // Waits until everything queued has been read and ends the thread. After a
+  // failure the rest of the queue is not read.
+  ReadBackResult Finish();
+  // Stops at the next slice and ends the thread (a cancelled run).
+  void Abandon();
+
+ private:
+  struct Item {
+    std::string path;
+    int64_t offset = 0;
+    int64_t length = -1;  // -1: the whole file
+  };
+
+  void Work();
+  bool ReadItem(const Item& item, ReadBackProof& proof);
+  void Add(Item item);
+  void Stop(bool abandon);
+
+  const int32_t buffer_limit_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<Item> queue_;
+  bool finishing_ = false;
+  std::atomic<bool> abandoned_{false};  // looked at between slices
+  ReadBackResult result_;
+  RawFile region_file_;  // the worker's: the file of the last stretch read
+  std::thread thread_;
+};
+
+// The split's target checksum from a read-back of whole files: each proof is
+// checked against its file as it is now, and a file that changed since its
+// read-back (or whose proof is not settled) is read again on this thread, so
+// the result is what a read of all files right now would give. The proofs
+// are updated to match. { 0, false } when any file cannot be read.
+ChecksumResult ConfirmFileProofs(ReadBackResult& result, int32_t buffer_limit);
+
+}  // namespace partiva

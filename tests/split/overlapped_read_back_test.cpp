@@ -1,0 +1,156 @@
+// Split and join runs whose read-back overlaps the copy: what the new
+// concurrency could break. A file changed after its read-back, a cancel while
+// the read-back runs, the per-piece figures, and no thread left behind.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "join/join_run.h"
+#include "split/piece_naming.h"
+#include "split/split_run.h"
+#include "support/crc32.h"
+#include "testkit/recording_host.h"
+#include "testkit/temp_dir.h"
+
+namespace partiva {
+namespace {
+
+using testkit::RecordingHost;
+
+uint32_t CrcOf(const std::string& bytes) { return FinishCrc(UpdateCrcBlock(bytes.data(), bytes.size(), kCrcStart)); }
+
+int ThreadCount() {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                        std::filesystem::directory_iterator()));
+}
+
+// Runs action inside the first AddToLog whose message starts with prefix.
+class ActingHost : public RecordingHost {
+ public:
+  ActingHost(std::string prefix, std::function<void()> action) : prefix_(std::move(prefix)), action_(std::move(action)) {}
+  void AddToLog(bool time_stamp, const std::string& message) override {
+    RecordingHost::AddToLog(time_stamp, message);
+    if (action_ && message.starts_with(prefix_)) std::exchange(action_, nullptr)();
+  }
+
+ private:
+  std::string prefix_;
+  std::function<void()> action_;
+};
+
+void FlipOneByte(const std::string& path) {
+  std::string data = testkit::ReadFile(path);
+  data[data.size() / 2] ^= 0x40;
+  testkit::WriteFile(path, data);
+}
+
+class OverlappedReadBackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(Out());
+    data_ = testkit::RandomBytes(5000, 11);
+    testkit::WriteFile(Source(), data_);
+  }
+  std::string Source() const { return dir_.File("data.bin"); }
+  std::string Out() const { return dir_.File("out"); }
+  std::string Piece(int n) const { return PiecePath(Out(), Source(), n); }
+  // Five pieces of 1000 bytes, two blocks each.
+  SplitSettings Split() const { return {Source(), Out(), 1000, 500}; }
+  JoinSettings Join() const {
+    return {Piece(1), dir_.File("joined"), {Piece(1), Piece(2), Piece(3), Piece(4), Piece(5)}, 500};
+  }
+  void MakePieces() {
+    RecordingHost host;
+    CancelFlag cancelled{false};
+    ASSERT_TRUE(SplitFile(Split(), host, cancelled).succeeded);
+    std::filesystem::create_directory(dir_.File("joined"));
+  }
+
+  testkit::TempDir dir_;
+  std::string data_;
+};
+
+// The change comes after every piece has long been read back, just before the
+// verdict: a read-back after the copy would have seen it, so this one must.
+TEST_F(OverlappedReadBackTest, AFileChangedAfterItsReadBackIsNoSuccess) {
+  const std::string output = dir_.File("joined/data.bin");
+  struct Case {
+    const char* what;
+    bool join;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"split: a piece changed", false, [&] { FlipOneByte(Piece(2)); }},
+      {"split: a piece removed", false, [&] { std::filesystem::remove(Piece(1)); }},
+      {"split: a piece cut short", false, [&] { std::filesystem::resize_file(Piece(5), 10); }},
+      {"join: the output changed", true, [&] { FlipOneByte(output); }},
+      {"join: the output cut short", true, [&] { std::filesystem::resize_file(output, 4000); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakePieces();
+    ActingHost host("Computing target checksum", [&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      c.change();
+    });
+    CancelFlag cancelled{false};
+    RunOutcome outcome = c.join ? JoinFiles(Join(), host, cancelled) : SplitFile(Split(), host, cancelled);
+    EXPECT_TRUE(outcome.reported);
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(host.CountStartingWith(c.join ? "Checksums and sizes do not match, join FAILED!"
+                                            : "Checksums and sizes do not match, split FAILED!"),
+              1);
+    EXPECT_EQ(host.CountStartingWith("Source Checksum: " + CrcToHex(CrcOf(data_))), 1);
+  }
+}
+
+TEST_F(OverlappedReadBackTest, ACancelWhileEarlierPiecesAreReadBackEndsTheRunAndItsThread) {
+  MakePieces();
+  const int threads = ThreadCount();
+  for (bool join : {false, true}) {
+    SCOPED_TRACE(join ? "join" : "split");
+    RecordingHost host;
+    CancelFlag cancelled{false};
+    host.CancelAtMessage(&cancelled, join ? "Reading data.bin.0004" : "Writing data.bin.0004");
+    RunOutcome outcome = join ? JoinFiles(Join(), host, cancelled) : SplitFile(Split(), host, cancelled);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_FALSE(outcome.reported);
+    EXPECT_EQ(RecordingHost::Message(host.lines.back()), "ERROR: Operation cancelled.");
+    EXPECT_EQ(host.CountStartingWith("Computing target checksum"), 0);
+    EXPECT_EQ(ThreadCount(), threads);
+  }
+}
+
+TEST_F(OverlappedReadBackTest, ARunHandsOnTheCrcOfEveryPiece) {
+  const int threads = ThreadCount();
+  RecordingHost split_host;
+  CancelFlag cancelled{false};
+  RunOutcome split = SplitFile(Split(), split_host, cancelled);
+  std::filesystem::create_directory(dir_.File("joined"));
+  RecordingHost join_host;
+  RunOutcome join = JoinFiles(Join(), join_host, cancelled);
+  ASSERT_TRUE(split.succeeded && join.succeeded);
+  ASSERT_EQ(split.read_back.size(), 5u);
+  ASSERT_EQ(join.read_back.size(), 5u);
+  for (int n = 1; n <= 5; ++n) {
+    SCOPED_TRACE(n);
+    const ReadBackProof& piece = split.read_back[n - 1];
+    EXPECT_EQ(piece.path, Piece(n));
+    EXPECT_EQ(piece.size, 1000);
+    EXPECT_EQ(piece.crc, CrcOf(data_.substr((n - 1) * 1000, 1000)));
+    const ReadBackProof& stretch = join.read_back[n - 1];
+    EXPECT_EQ(stretch.path, Piece(n));
+    EXPECT_EQ(stretch.offset, (n - 1) * 1000);
+    EXPECT_EQ(stretch.size, 1000);
+    EXPECT_EQ(stretch.crc, piece.crc);
+  }
+  EXPECT_EQ(ThreadCount(), threads);
+}
+
+}  // namespace
+}  // namespace partiva

@@ -1,0 +1,156 @@
+// The read-back thread and the checks that let a run trust what it read back
+// earlier: CRC combination, proofs equal to a read of the files right now.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/crc32.h"
+#include "support/crc_combine.h"
+#include "support/file_checksum.h"
+#include "support/file_faults.h"
+#include "support/read_back.h"
+#include "testkit/temp_dir.h"
+
+namespace partiva {
+namespace {
+
+uint32_t CrcOf(const std::string& bytes) { return FinishCrc(UpdateCrcBlock(bytes.data(), bytes.size(), kCrcStart)); }
+
+TEST(CombineCrc, EqualsTheCrcOfBothStretchesInARow) {
+  const std::string a = testkit::RandomBytes(1000, 1), b = testkit::RandomBytes(777, 2);
+  const std::pair<std::string, std::string> cases[] = {{a, b}, {"", b}, {a, ""}, {"", ""}, {"1234", "56789"}};
+  for (const auto& [first, second] : cases) {
+    EXPECT_EQ(CombineCrc(CrcOf(first), CrcOf(second), static_cast<int64_t>(second.size())), CrcOf(first + second));
+  }
+  EXPECT_EQ(CombineCrc(CrcOf("1234"), CrcOf("56789"), 5), 0xCBF43926u);
+}
+
+class ReadBackTest : public ::testing::Test {
+ protected:
+  void TearDown() override { ClearFileFaults(); }
+  std::string File(const std::string& name) const { return dir_.File(name); }
+
+  // Whole files through the read-back thread, confirmed as a run confirms them.
+  ChecksumResult ReadBackFiles(const std::vector<std::string>& paths, int32_t limit,
+                               const std::function<void()>& after_read_back = [] {}) {
+    ReadBack read_back(limit);
+    for (const std::string& path : paths) read_back.AddFile(path);
+    ReadBackResult result = read_back.Finish();
+    after_read_back();
+    return ConfirmFileProofs(result, limit);
+  }
+
+  testkit::TempDir dir_;
+};
+
+TEST_F(ReadBackTest, GivesWhatFilesCrcGivesForAnyListAndLimit) {
+  testkit::WriteFile(File("a"), testkit::RandomBytes(300000, 3));
+  testkit::WriteFile(File("b"), testkit::RandomBytes(5, 4));
+  testkit::WriteFile(File("empty"), "");
+  std::filesystem::create_directory(File("folder"));
+  const std::vector<std::string> lists[] = {
+      {}, {File("missing")}, {File("empty")}, {File("a")}, {File("a"), File("missing"), File("folder"), File("b")},
+  };
+  for (const auto& list : lists) {
+    for (int32_t limit : {1, 4096, 1 << 20}) {
+      ChecksumResult expected = FilesCrcChecked(list, limit);
+      ChecksumResult got = ReadBackFiles(list, limit);
+      EXPECT_EQ(got.crc, expected.crc) << list.size() << " files, limit " << limit;
+      EXPECT_EQ(got.ok, expected.ok);
+    }
+  }
+}
+
+TEST_F(ReadBackTest, AFileThatCannotBeReadFailsTheWholeResult) {
+  testkit::WriteFile(File("a"), "abc");
+  testkit::WriteFile(File("b"), "def");
+  InjectFileFault({FileOp::Read, 1, "/b", EIO});
+  ChecksumResult got = ReadBackFiles({File("a"), File("b")}, 1024);
+  EXPECT_FALSE(got.ok);
+  EXPECT_EQ(got.crc, 0u);
+  EXPECT_EQ(ReadBackFiles({File("a"), File("b")}, 0).ok, false);  // no buffer at all
+}
+
+// Files changed after their read-back count as they are when the run asks:
+// whether the change shows in the file's stamp or the proof was too fresh to
+// trust, the confirmed CRC is that of the files now.
+TEST_F(ReadBackTest, AFileChangedAfterItsReadBackCountsAsItIsNow) {
+  const std::string original = testkit::RandomBytes(4000, 5);
+  struct Change {
+    const char* what;
+    std::function<void(const std::string&)> apply;
+  };
+  const Change changes[] = {
+      {"one byte, same size", [](const std::string& p) { std::string d = testkit::ReadFile(p); d[10] ^= 1; testkit::WriteFile(p, d); }},
+      {"cut short", [](const std::string& p) { std::filesystem::resize_file(p, 100); }},
+      {"removed", [](const std::string& p) { std::filesystem::remove(p); }},
+      {"replaced by another file", [&](const std::string& p) {
+         testkit::WriteFile(p + ".new", testkit::RandomBytes(4000, 6));
+         std::filesystem::rename(p + ".new", p);
+       }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.what);
+    testkit::WriteFile(File("a"), original);
+    testkit::WriteFile(File("b"), original);
+    // Old enough that the proofs are settled: only the stamp can reveal the change.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ReadBack read_back(1 << 20);
+    read_back.AddFile(File("a"));
+    read_back.AddFile(File("b"));
+    ReadBackResult result = read_back.Finish();
+    ASSERT_TRUE(result.ok);
+    ASSERT_EQ(result.proofs.size(), 2u);
+    EXPECT_TRUE(result.proofs[0].settled);
+    change.apply(File("a"));
+    ChecksumResult got = ConfirmFileProofs(result, 1 << 20);
+    EXPECT_EQ(got.crc, FilesCrc({File("a"), File("b")}, 1 << 20));
+    EXPECT_NE(got.crc, CrcOf(original + original));
+    EXPECT_EQ(result.proofs[0].size, static_cast<int64_t>(std::filesystem::exists(File("a")) ? std::filesystem::file_size(File("a")) : 0));
+  }
+}
+
+TEST_F(ReadBackTest, StretchesOfOneFileAreReadInOrder) {
+  const std::string data = testkit::RandomBytes(700000, 7);
+  testkit::WriteFile(File("out"), data);
+  ReadBack read_back(100000);
+  read_back.AddRegion(File("out"), 0, 300000);
+  read_back.AddRegion(File("out"), 300000, 0);  // nothing to read: no proof
+  read_back.AddRegion(File("out"), 300000, 400000);
+  ReadBackResult result = read_back.Finish();
+  ASSERT_TRUE(result.ok);
+  ASSERT_EQ(result.proofs.size(), 2u);
+  EXPECT_EQ(result.proofs[0].crc, CrcOf(data.substr(0, 300000)));
+  EXPECT_EQ(result.proofs[1].offset, 300000);
+  EXPECT_EQ(result.proofs[1].crc, CrcOf(data.substr(300000)));
+}
+
+int ThreadCount() {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                        std::filesystem::directory_iterator()));
+}
+
+TEST_F(ReadBackTest, AbandoningEndsTheThreadAtOnce) {
+  testkit::WriteFile(File("a"), testkit::RandomBytes(1 << 20, 8));
+  int threads = ThreadCount();
+  {
+    ReadBack read_back(1);  // one byte per read: a long read-back
+    read_back.AddFile(File("a"));
+    EXPECT_EQ(ThreadCount(), threads + 1);
+    read_back.Abandon();
+    EXPECT_EQ(ThreadCount(), threads);
+  }
+  { ReadBack unused(1024); }
+  EXPECT_EQ(ThreadCount(), threads);
+}
+
+}  // namespace
+}  // namespace partiva
