@@ -58,30 +58,19 @@ RawFile::~RawFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int64_t RawFile::Read(void* buffer, int64_t count) {
-  FaultHit f = CheckFileFault(FileOp::Read, path_);
-  if (f.hit && f.error != 0) ThrowFileError("error reading", path_, f.error);
-  if (f.hit) count = std::min(count, f.keep_bytes);
-  auto* bytes = static_cast<char*>(buffer);
-  int64_t done = 0;
-  while (done < count) {
-    ssize_t n = ::read(fd_, bytes + done, static_cast<size_t>(std::min(count - done, kMaxChunk)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowFileError("error reading", path_, errno);
-    if (n == 0) break;  // end of file
-    done += n;
-  }
-  return done;
-}
+int64_t RawFile::Read(void* buffer, int64_t count) { return ReadFrom(buffer, count, -1); }
 
-int64_t RawFile::ReadAt(void* buffer, int64_t count, int64_t offset) {
+int64_t RawFile::ReadAt(void* buffer, int64_t count, int64_t offset) { return ReadFrom(buffer, count, offset); }
+
+int64_t RawFile::ReadFrom(void* buffer, int64_t count, int64_t offset) {
   FaultHit f = CheckFileFault(FileOp::Read, path_);
   if (f.hit && f.error != 0) ThrowFileError("error reading", path_, f.error);
   if (f.hit) count = std::min(count, f.keep_bytes);
   auto* bytes = static_cast<char*>(buffer);
   int64_t done = 0;
   while (done < count) {
-    ssize_t n = ::pread(fd_, bytes + done, static_cast<size_t>(std::min(count - done, kMaxChunk)), offset + done);
+    auto size = static_cast<size_t>(std::min(count - done, kMaxChunk));
+    ssize_t n = offset < 0 ? ::read(fd_, bytes + done, size) : ::pread(fd_, bytes + done, size, offset + done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ThrowFileError("error reading", path_, errno);
     if (n == 0) break;  // end of file

@@ -42,6 +42,8 @@ class RawFile {
 
  private:
   RawFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // Read at offset, or at the file position when offset is negative.
+  int64_t ReadFrom(void* buffer, int64_t count, int64_t offset);
   int fd_ = -1;
   std::string path_;
 };
