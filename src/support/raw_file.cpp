@@ -105,6 +105,20 @@ int64_t RawFile::Length() {
   return info.st_size;
 }
 
+void RawFile::Sync() {
+  if (FaultHit f = CheckFileFault(FileOp::Sync, path_); f.hit) ThrowFileError("error flushing", path_, f.error);
+  while (::fsync(fd_) != 0) {
+    if (errno != EINTR) ThrowFileError("error flushing", path_, errno);
+  }
+}
+
+void RawFile::DropCachedPages() {
+  // Dirty pages are not dropped, so they are written first; on read-only
+  // media that fails harmlessly, as there is nothing to write.
+  ::fdatasync(fd_);
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+}
+
 void RawFile::Close() {
   if (fd_ < 0) return;
   int fd = std::exchange(fd_, -1);

@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "integrity/sfv_file.h"
 #include "join/piece_set.h"
-#include "split/split_manifest.h"
-#include "support/crc32.h"
+#include "testkit/split_folder.h"
 #include "testkit/temp_dir.h"
 
 namespace partiva {
@@ -17,34 +15,7 @@ namespace {
 using testkit::TempDir;
 using Names = std::vector<std::string>;
 
-// doc.bin, 2500 bytes, in three pieces of 1000 bytes, as a split leaves it.
-struct SplitFolder {
-  TempDir dir;
-  std::string data = testkit::RandomBytes(2500, 7);
-  Names names = {"doc.bin.0001", "doc.bin.0002", "doc.bin.0003"};
-
-  SplitFolder() {
-    for (size_t i = 0; i < names.size(); ++i) testkit::WriteFile(dir.File(names[i]), data.substr(i * 1000, 1000));
-  }
-  std::string Path(const std::string& name) const { return dir.File(name); }
-  void Manifest(Names listed = {}) const {
-    if (listed.empty()) {
-      for (const auto& name : names) listed.push_back("/far/away/" + name);
-    }
-    SplitManifest manifest{"/far/away/doc.bin", 2500, 1000, FinishCrc(UpdateCrcBlock(data.data(), data.size(), kCrcStart)),
-                           0, listed};
-    testkit::WriteFile(dir.File("doc.bin.info"), ManifestText(manifest));
-  }
-  void Sfv(Names listed = {}) const {
-    if (listed.empty()) listed = names;
-    std::vector<SfvEntry> entries;
-    for (size_t i = 0; i < listed.size(); ++i) {
-      std::string piece = data.substr(std::min<size_t>(i * 1000, data.size()), 1000);
-      entries.push_back({listed[i], FinishCrc(UpdateCrcBlock(piece.data(), piece.size(), kCrcStart))});
-    }
-    testkit::WriteFile(dir.File("doc.bin.sfv"), SfvText(entries));
-  }
-};
+using testkit::SplitFolder;
 
 struct SetCase {
   const char* what;

@@ -1,0 +1,221 @@
+#include "integrity/verify_set.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include "join/piece_set.h"
+#include "support/crc32.h"
+#include "support/file_error.h"
+#include "support/memory_block.h"
+#include "support/path_parts.h"
+#include "support/raw_file.h"
+
+namespace partiva {
+namespace {
+
+constexpr char kVerdictSuccess[] = "Set verified: every listed piece is there, with its size and checksum.";
+
+// The folder and stem of the set that file names, or why it names none.
+struct SetAddress {
+  std::string folder;
+  std::string stem;
+  std::string error;
+};
+
+SetAddress AddressOf(const std::string& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return {{}, {}, "cannot open '" + file + "': " + std::strerror(errno)};
+  const std::string name = ExtractFileName(file);
+  for (std::string_view list_extension : {".info", ".sfv"}) {
+    if (name.size() > list_extension.size() && name.ends_with(list_extension)) {
+      return {ExtractFilePath(file), name.substr(0, name.size() - list_extension.size()), {}};
+    }
+  }
+  if (std::optional<std::string> stem = PieceSetStem(name)) return {ExtractFilePath(file), *stem, {}};
+  return {{}, {}, "'" + file + "' is no manifest (.info), SFV file (.sfv) or piece (a name ending in a dot and a number)"};
+}
+
+class VerifyRun {
+ public:
+  VerifyRun(const VerifySettings& settings, RunHost& host, CancelFlag& cancelled)
+      : settings_(settings), host_(host), cancelled_(cancelled) {}
+
+  RunOutcome Execute();
+
+ private:
+  void Start();
+  bool ResolveSet();
+  void CheckContents();
+  bool Readable(const SetPiece& piece) const;
+  std::optional<uint32_t> PieceCrc(const std::string& path, uint32_t& set_register);
+  void Report(const std::string& text, const std::string& kind) {
+    host_.AddToLog(true, text);
+    ++counts_[kind];
+  }
+  void End();
+
+  const VerifySettings& settings_;
+  RunHost& host_;
+  CancelFlag& cancelled_;
+  std::chrono::steady_clock::time_point start_;
+  PieceSet set_;
+  MemoryBlock buffer_;
+  int64_t buffer_size_ = 0;
+  int64_t to_read_ = 0;
+  int64_t done_ = 0;
+  std::map<std::string, int> counts_;  // problems by kind, for the verdict
+  RunOutcome outcome_;
+};
+
+RunOutcome VerifyRun::Execute() {
+  Start();
+  try {
+    if (ResolveSet()) CheckContents();
+  } catch (const std::exception& error) {
+    outcome_.error = error.what();
+  }
+  End();
+  return outcome_;
+}
+
+void VerifyRun::Start() {
+  host_.ClearLog();
+  host_.AddToLog(false, BannerLine());
+  host_.AddToLog(false, "Mode: Verify");
+  host_.AddToLog(false, "Source: " + settings_.file);
+  host_.AddToLog(false, "");
+  cancelled_ = false;
+  host_.SetProgress(0);
+  start_ = std::chrono::steady_clock::now();
+  host_.SetCancelEnabled(true);
+}
+
+// Finds the set and logs what its lists say is wrong without reading a
+// piece; false when there is nothing to check the pieces against.
+bool VerifyRun::ResolveSet() {
+  SetAddress address = AddressOf(settings_.file);
+  if (!address.error.empty()) throw RunError(address.error);
+  set_ = ResolvePieceSet(address.folder, address.stem);
+  if (!set_.listing_error.empty()) throw RunError(set_.listing_error);
+  if (!set_.Listed()) {
+    for (const PieceFinding& finding : set_.findings) Report(finding.text, "gap");
+    throw RunError("no manifest (" + address.stem + ".info) or SFV file (" + address.stem +
+                   ".sfv) beside the pieces: there is nothing to check them against");
+  }
+  std::string lists = ExtractFileName(set_.manifest_path);
+  if (set_.HasSfv()) lists += (lists.empty() ? "" : " and ") + ExtractFileName(set_.sfv_path);
+  host_.AddToLog(true, "Checking " + std::to_string(set_.pieces.size()) + " pieces listed in " + lists);
+  const char* kinds[] = {"missing", "short", "long", "extra", "gap", "gap"};
+  for (const PieceFinding& finding : set_.findings) Report(finding.text, kinds[static_cast<int>(finding.fault)]);
+  return true;
+}
+
+// Only pieces of the right size are read: a piece of the wrong size is
+// already known to be wrong, and without an SFV only the whole set's CRC
+// can speak, which needs every piece.
+void VerifyRun::CheckContents() {
+  bool whole_set = set_.manifest && counts_.empty();
+  if (!set_.HasSfv() && !whole_set) return;
+  for (const SetPiece& piece : set_.pieces) {
+    if (Readable(piece)) to_read_ += piece.size;
+  }
+  buffer_size_ = std::clamp<int64_t>(to_read_, 1, settings_.max_buffer_size);
+  buffer_ = AllocateBuffer(buffer_size_);
+  uint32_t set_register = kCrcStart;
+  for (const SetPiece& piece : set_.pieces) {
+    if (!Readable(piece)) continue;
+    std::optional<uint32_t> crc = PieceCrc(set_.folder + piece.name, set_register);
+    if (!crc) {
+      whole_set = false;
+      continue;
+    }
+    if (piece.listed_crc && *crc != *piece.listed_crc) {
+      Report(piece.name + ": damaged, CRC-32 " + CrcToHex(*crc) + " where " + CrcToHex(*piece.listed_crc) +
+                 " is listed",
+             "damaged");
+    }
+  }
+  if (!whole_set) return;
+  uint32_t set_crc = FinishCrc(set_register);
+  if (set_crc != set_.manifest->source_crc) {
+    std::string who = set_.HasSfv() ? "the manifest and the SFV file disagree"
+                                    : "a piece is damaged; without an SFV file (" + set_.stem +
+                                          ".sfv) the damaged piece cannot be named";
+    Report("The pieces together have CRC-32 " + CrcToHex(set_crc) + " where the manifest gives Source CRC32 " +
+               CrcToHex(set_.manifest->source_crc) + ": " + who,
+           "damaged");
+  }
+}
+
+bool VerifyRun::Readable(const SetPiece& piece) const {
+  return piece.found && (!piece.listed_size || piece.size == *piece.listed_size);
+}
+
+// The CRC-32 of one piece read from the device, its bytes also fed to
+// set_register; nothing (and a line in the log) when it cannot be read.
+std::optional<uint32_t> VerifyRun::PieceCrc(const std::string& path, uint32_t& set_register) {
+  try {
+    RawFile file = RawFile::OpenForReading(path);
+    file.DropCachedPages();
+    uint32_t crc_register = kCrcStart;
+    while (int64_t got = file.Read(buffer_.get(), buffer_size_)) {
+      crc_register = UpdateCrcBlock(buffer_.get(), static_cast<size_t>(got), crc_register);
+      set_register = UpdateCrcBlock(buffer_.get(), static_cast<size_t>(got), set_register);
+      done_ += got;
+      host_.SetProgress(ProgressPosition(done_, to_read_));
+      if (cancelled_) throw RunError(kCancelledMessage);
+    }
+    // What the check read is of no use in memory afterwards.
+    file.DropCachedPages();
+    file.Close();
+    return FinishCrc(crc_register);
+  } catch (const FileError& error) {
+    Report(ExtractFileName(path) + ": cannot be read (" + error.what() + ")", "unreadable");
+    return std::nullopt;
+  }
+}
+
+void VerifyRun::End() {
+  buffer_.reset();
+  host_.SetCancelEnabled(false);
+  outcome_.cancelled = outcome_.error && *outcome_.error == kCancelledMessage;
+  if (outcome_.error) {
+    LogErrorLine(host_, *outcome_.error);
+    return;
+  }
+  outcome_.reported = true;
+  outcome_.succeeded = counts_.empty();
+  std::string verdict = kVerdictSuccess;
+  if (!counts_.empty()) {
+    verdict = "Set FAILED verification:";
+    const char* separator = " ";
+    for (const auto& [kind, count] : counts_) {
+      verdict += separator + std::to_string(count) + " " + kind;
+      separator = ", ";
+    }
+    verdict += ".";
+  }
+  host_.AddToLog(true, verdict);
+  LogElapsedTime(host_, start_);
+}
+
+}  // namespace
+
+RunOutcome VerifySet(const VerifySettings& settings, RunHost& host, CancelFlag& cancelled) {
+  try {
+    return VerifyRun(settings, host, cancelled).Execute();
+  } catch (const std::exception& error) {
+    // Only a host that throws, or memory running out for a log line, gets here.
+    RunOutcome outcome;
+    outcome.error = error.what();
+    return outcome;
+  }
+}
+
+}  // namespace partiva

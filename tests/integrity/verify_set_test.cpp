@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "integrity/verify_set.h"
+#include "support/file_faults.h"
+#include "testkit/recording_host.h"
+#include "testkit/split_folder.h"
+
+namespace partiva {
+namespace {
+
+using testkit::RecordingHost;
+using testkit::SplitFolder;
+using Lines = std::vector<std::string>;
+
+// The time-stamped lines between the header and the elapsed time.
+Lines Findings(const RecordingHost& host) {
+  Lines found;
+  for (size_t i = 4; i < host.lines.size(); ++i) {
+    std::string message = RecordingHost::Message(host.lines[i]);
+    if (!message.starts_with("Elapsed Time: ")) found.push_back(message);
+  }
+  return found;
+}
+
+struct VerifyCase {
+  const char* what;
+  std::function<void(const SplitFolder&)> arrange;
+  std::string file;  // what verify is given
+  Lines log;         // Findings(), the verdict or error line last
+  bool succeeded;
+};
+
+TEST(VerifySet, NamesWhatIsWrong) {
+  const std::string checking = "Checking 3 pieces listed in doc.bin.info and doc.bin.sfv";
+  const std::string failed = "Set FAILED verification: ";
+  const VerifyCase cases[] = {
+      {"a moved set, from its manifest", [](auto& f) { f.Manifest(), f.Sfv(); }, "doc.bin.info",
+       {checking, "Set verified: every listed piece is there, with its size and checksum."}, true},
+      {"from any piece", [](auto& f) { f.Manifest(); }, "doc.bin.0003",
+       {"Checking 3 pieces listed in doc.bin.info",
+        "Set verified: every listed piece is there, with its size and checksum."},
+       true},
+      {"one damaged byte, named through the SFV", [](auto& f) { f.Manifest(), f.Sfv(), f.Damage("doc.bin.0002", 17); },
+       "doc.bin.sfv",
+       {checking, "doc.bin.0002: damaged, CRC-32 [0-9A-F]{8} where [0-9A-F]{8} is listed",
+        "The pieces together have CRC-32 [0-9A-F]{8} where the manifest gives Source CRC32 [0-9A-F]{8}: the "
+        "manifest and the SFV file disagree",
+        failed + "2 damaged."},
+       false},
+      {"one damaged byte, manifest alone", [](auto& f) { f.Manifest(), f.Damage("doc.bin.0002", 17); },
+       "doc.bin.info",
+       {"Checking 3 pieces listed in doc.bin.info",
+        "The pieces together have CRC-32 [0-9A-F]{8} where the manifest gives Source CRC32 [0-9A-F]{8}: a piece "
+        "is damaged; without an SFV file \\(doc.bin.sfv\\) the damaged piece cannot be named",
+        failed + "1 damaged."},
+       false},
+      {"missing, extra and short",
+       [](auto& f) {
+         f.Manifest(), f.Sfv();
+         std::filesystem::remove(f.Path("doc.bin.0001"));
+         testkit::WriteFile(f.Path("doc.bin.0003"), "cut");
+         testkit::WriteFile(f.Path("doc.bin.0004"), "left over");
+       },
+       "doc.bin.0002",
+       {checking, "doc.bin.0001: missing", "doc.bin.0003: short, 3 bytes where 500 are listed",
+        "doc.bin.0004: extra, not listed in doc.bin.info", failed + "1 extra, 1 missing, 1 short."},
+       false},
+      {"a manifest of another set", [](auto& f) { f.Manifest({"a.0001", "a.0002", "a.0003"}); }, "doc.bin.info",
+       {"ERROR: '.*doc.bin.info' lists 'a.0001', which is no piece of 'doc.bin': the list belongs to "
+        "another set"},
+       false},
+      {"no list", [](auto&) {}, "doc.bin.0001",
+       {"ERROR: no manifest \\(doc.bin.info\\) or SFV file \\(doc.bin.sfv\\) beside the pieces: there is nothing to "
+        "check them against"},
+       false},
+      {"a gap and no list", [](auto& f) { std::filesystem::remove(f.Path("doc.bin.0002")); }, "doc.bin.0001",
+       {"no piece numbered 2 \\(between doc.bin.0001 and doc.bin.0003\\)", "ERROR: no manifest .*"}, false},
+      {"no set file", [](auto& f) { testkit::WriteFile(f.Path("doc.bin"), "x"); }, "doc.bin",
+       {"ERROR: '.*doc.bin' is no manifest \\(.info\\), SFV file \\(.sfv\\) or piece \\(a name ending in a dot and "
+        "a number\\)"},
+       false},
+      {"no such file", [](auto&) {}, "doc.bin.sfv", {"ERROR: cannot open '.*doc.bin.sfv': No such file or directory"},
+       false},
+      {"a piece that cannot be read",
+       [](auto& f) {
+         f.Sfv();
+         InjectFileFault({FileOp::Read, 1, "doc.bin.0002", 5});
+       },
+       "doc.bin.sfv",
+       {"Checking 3 pieces listed in doc.bin.sfv",
+        "doc.bin.0002: cannot be read \\(error reading '.*doc.bin.0002': Input/output error\\)",
+        failed + "1 unreadable."},
+       false},
+  };
+  for (const auto& c : cases) {
+    SplitFolder folder;
+    c.arrange(folder);
+    RecordingHost host;
+    CancelFlag cancelled{false};
+    RunOutcome outcome = VerifySet({folder.Path(c.file), 1}, host, cancelled);
+    ClearFileFaults();
+    ASSERT_GE(host.lines.size(), 4u) << c.what;
+    EXPECT_EQ(host.lines[1], "Mode: Verify") << c.what;
+    EXPECT_EQ(host.lines[2], "Source: " + folder.Path(c.file)) << c.what;
+    Lines log = Findings(host);
+    ASSERT_EQ(log.size(), c.log.size()) << c.what << ": " << ::testing::PrintToString(log);
+    for (size_t i = 0; i < log.size(); ++i) {
+      EXPECT_TRUE(std::regex_match(log[i], std::regex(c.log[i]))) << c.what << ": " << log[i];
+    }
+    EXPECT_EQ(outcome.succeeded, c.succeeded) << c.what;
+    EXPECT_EQ(outcome.error.has_value(), c.log.back().starts_with("ERROR")) << c.what;
+    EXPECT_EQ(host.cancel_enabled.back(), false) << c.what;
+  }
+}
+
+TEST(VerifySet, CancelStopsTheReading) {
+  SplitFolder folder;
+  folder.Sfv();
+  RecordingHost host;
+  CancelFlag cancelled{false};
+  host.CancelAtMessage(&cancelled, "Checking");
+  RunOutcome outcome = VerifySet({folder.Path("doc.bin.sfv"), 1}, host, cancelled);
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(RecordingHost::Message(host.lines.back()), "ERROR: Operation cancelled.");
+}
+
+}  // namespace
+}  // namespace partiva
