@@ -17,6 +17,7 @@
 
 #include "AboutFormUnit.h"
 #include "control_anchors.h"
+#include "integrity/verify_set.h"
 #include "join/join_page.h"
 #include "join/join_run.h"
 #include "path_dialogs.h"
@@ -156,6 +157,7 @@ void TMainForm::AnchorControls() {
   join->Anchor(ui_->JoinTargetEdit, widen);
   join->Anchor(ui_->BrowseJoinTargetButton, top_right);
   join->Anchor(ui_->JoinButton, bottom_right);
+  join->Anchor(ui_->VerifyButton, bottom_right);
 
   auto* log = new ControlAnchors(ui_->LogPage, kDesignPage);
   log->Anchor(ui_->Memo1, all);
@@ -215,6 +217,7 @@ void TMainForm::ConnectHandlers() {
   connect(ui_->JoinTargetEdit, &QLineEdit::textChanged, this, &TMainForm::JoinTargetEditChange);
   connect(ui_->BrowseJoinTargetButton, &QPushButton::clicked, this, &TMainForm::BrowseJoinTargetButtonClick);
   connect(ui_->JoinButton, &QPushButton::clicked, this, &TMainForm::JoinButtonClick);
+  connect(ui_->VerifyButton, &QPushButton::clicked, this, &TMainForm::VerifyButtonClick);
 
   connect(ui_->CancelButton, &QPushButton::clicked, this, &TMainForm::CancelButtonClick);
 
@@ -436,6 +439,7 @@ void TMainForm::UpdateJoinInfo() {
   SetLabel(ui_->Label12, view.size_label);
   SetLabel(ui_->Label14, view.count_label);
   ui_->JoinButton->setEnabled(view.join_enabled && !RunInProgress());
+  ui_->VerifyButton->setEnabled(ui_->JoinButton->isEnabled());
 }
 
 // ---- Runs ----
@@ -462,6 +466,14 @@ void TMainForm::JoinButtonClick() {
   settings.files = state_.JoinFileList;
   settings.max_buffer_size = state_.MaxBufferSize;
   StartRun([this, settings] { return partiva::JoinFiles(settings, *host_, state_.Cancelled); });
+}
+
+void TMainForm::VerifyButtonClick() {
+  if (RunInProgress()) return;
+  ShowLogPage();
+  if (!TakeBufferSetting(ui_->JoinBufSizeEdit)) return;
+  partiva::VerifySettings settings{Encode(state_.JoinSource), state_.MaxBufferSize};
+  StartRun([this, settings] { return partiva::VerifySet(settings, *host_, state_.Cancelled); });
 }
 
 // Sets the flag that the run polls; the run itself logs the cancel.
@@ -492,6 +504,7 @@ void TMainForm::StartRun(std::function<partiva::RunOutcome()> run) {
   worker_->Start([this, run = std::move(run)] { run_outcome_ = run(); });
   ui_->SplitButton->setEnabled(false);
   ui_->JoinButton->setEnabled(false);
+  ui_->VerifyButton->setEnabled(false);
 }
 
 void TMainForm::EndRun() {

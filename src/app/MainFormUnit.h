@@ -99,6 +99,7 @@ class TMainForm : public QWidget {
   // Runs.
   void SplitButtonClick();
   void JoinButtonClick();
+  void VerifyButtonClick();
   void CancelButtonClick();
   void ShowLogPage();
   bool TakeBufferSetting(QLineEdit* edit);

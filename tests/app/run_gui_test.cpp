@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include "main_form_fixture.h"
+#include "testkit/split_folder.h"
 #include "support/buffer_setting.h"
 
 namespace partiva::gui_test {
@@ -131,6 +132,32 @@ TEST_F(RunTest, JoinThroughTheWindow) {
   EXPECT_EQ(ReadFile(dir.File("out/song.ogg")), bytes);
   EXPECT_TRUE(Button("JoinButton")->isEnabled());
   EXPECT_FALSE(Button("CancelButton")->isEnabled());
+}
+
+TEST_F(RunTest, VerifyBesideJoinChecksTheSetOnTheWorkerThread) {
+  testkit::SplitFolder set;
+  set.Manifest();
+  set.Sfv();
+  Click(Tool("JoinPageButton"));
+  Type(Edit("JoinSourceEdit"), Q(set.Path("doc.bin.0001")));
+  EXPECT_FALSE(Button("VerifyButton")->isEnabled());  // the same rule as Join: no output folder yet
+  Type(Edit("JoinTargetEdit"), Q(set.dir.Path()));
+  ASSERT_TRUE(Button("VerifyButton")->isEnabled());
+
+  Click(Button("VerifyButton"));
+  EXPECT_EQ(Notebook()->currentIndex(), 2);
+  ASSERT_TRUE(WaitForRun());
+  EXPECT_TRUE(LogHas("Mode: Verify"));
+  EXPECT_TRUE(LogHas("Set verified: every listed piece is there, with its size and checksum."));
+  EXPECT_TRUE(form->LastOutcome().succeeded);
+  EXPECT_TRUE(Button("VerifyButton")->isEnabled());
+
+  set.Damage("doc.bin.0003", 0);
+  Click(Tool("JoinPageButton"));
+  Click(Button("VerifyButton"));
+  ASSERT_TRUE(WaitForRun());
+  EXPECT_TRUE(LogHas("Set FAILED verification: 2 damaged."));
+  EXPECT_FALSE(form->LastOutcome().succeeded);
 }
 
 TEST_F(RunTest, CancelStopsTheRunAndRunsCannotOverlap) {
