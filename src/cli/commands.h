@@ -9,5 +9,6 @@ namespace partiva::cli {
 Command AddSplitCommand(CLI::App& cli);
 Command AddJoinCommand(CLI::App& cli);
 Command AddCrcCommand(CLI::App& cli);
+Command AddVerifyCommand(CLI::App& cli);
 
 }  // namespace partiva::cli

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
 
   CLI::App cli("", "partiva-cli");
   DescribeProgram(cli);
-  const Command commands[] = {AddSplitCommand(cli), AddJoinCommand(cli), AddCrcCommand(cli)};
+  const Command commands[] = {AddSplitCommand(cli), AddJoinCommand(cli), AddVerifyCommand(cli), AddCrcCommand(cli)};
   if (argc == 2 && std::string(argv[1]) == "help") {
     std::fputs(cli.help().c_str(), stdout);
     return kExitSuccess;

@@ -1,0 +1,37 @@
+// partiva-cli verify FILE [--buffer MB]: checks the set of pieces that FILE (a
+// manifest, an SFV file or any piece) belongs to, reading from the disk.
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+
+#include "cli/commands.h"
+#include "integrity/verify_set.h"
+
+namespace partiva::cli {
+namespace {
+
+struct VerifyArguments {
+  std::string file;
+  std::string buffer_mb;
+};
+
+int Verify(const VerifyArguments& args) {
+  if (args.file.empty()) throw UsageProblem("no file given");
+  VerifySettings settings{args.file, BufferArgument(args.buffer_mb)};
+  return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return VerifySet(settings, host, cancelled); });
+}
+
+}  // namespace
+
+Command AddVerifyCommand(CLI::App& cli) {
+  auto args = std::make_shared<VerifyArguments>();
+  CLI::App* command = cli.add_subcommand(
+      "verify", "check the set that FILE belongs to against its manifest or SFV file, read from the disk");
+  command->add_option("FILE", args->file, "the set's manifest (NAME.info), SFV file (NAME.sfv) or any piece")
+      ->required()
+      ->type_name("");
+  AddBufferOption(*command, args->buffer_mb);
+  return {command, [args] { return Verify(*args); }};
+}
+
+}  // namespace partiva::cli
