@@ -25,13 +25,9 @@ namespace {
 constexpr char kNotEnoughFiles[] = "Not enough source files to join!";
 constexpr char kShortOutputWriteMessage[] = "Error writing to output file.";
 
-bool IsDigitOrDot(char c) { return c == '.' || (c >= '0' && c <= '9'); }
-
-// The piece that writing output_path would destroy, if any. Pieces numbered
-// in hexadecimal with a final letter (".$1F") keep their number in the output
-// name, so joining them into their own folder would overwrite the first one.
-// The same text after normalisation or the same file (hard or symbolic links)
-// counts.
+// The piece that writing output_path would destroy, if any: a first piece
+// whose name carries no number is its own output name. The same text after
+// normalisation or the same file (hard or symbolic links) counts.
 std::optional<std::string> PieceOverwrittenBy(const std::string& output_path,
                                               const std::vector<std::string>& files) {
   namespace fs = std::filesystem;
@@ -136,6 +132,11 @@ bool JoinRun::Start() {
 bool JoinRun::OpenOutput() {
   output_path_ = JoinOutputPath(target_, settings_.files.front());
   output_name_ = ExtractFileName(output_path_);
+  if (output_name_.empty()) {
+    EndWithoutOutput("The piece name '" + ExtractFileName(settings_.files.front()) +
+                     "' leaves no name for the joined file: rename the pieces.");
+    return false;
+  }
   if (auto piece = PieceOverwrittenBy(output_path_, settings_.files)) {
     EndWithoutOutput("The output file '" + output_path_ + "' would overwrite the piece '" + *piece +
                      "': choose another output folder.");
@@ -267,12 +268,6 @@ void JoinRun::Finish(std::optional<std::string> failure) {
 }
 
 }  // namespace
-
-std::string JoinOutputPath(const std::string& target, const std::string& first_piece) {
-  std::string path = JoinPath(target, ExtractFileName(first_piece));
-  while (!path.empty() && IsDigitOrDot(path.back())) path.pop_back();
-  return path;
-}
 
 RunOutcome JoinFiles(const JoinSettings& settings, RunHost& host, CancelFlag& cancelled) {
   try {

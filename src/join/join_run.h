@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "join/join_output_path.h"
 #include "support/buffer_setting.h"
 #include "support/run_host.h"
 #include "support/run_report.h"
@@ -20,11 +21,6 @@ struct JoinSettings {
   std::vector<std::string> files;  // the pieces in join order
   int32_t max_buffer_size = kDefaultMaxBufferSize;
 };
-
-// The output file: target (with "/" added when missing; an empty target is
-// the current folder) and the first piece's file name with every trailing
-// digit and dot removed ("track07.0001" gives "track").
-std::string JoinOutputPath(const std::string& target, const std::string& first_piece);
 
 // One whole join on the caller's thread: buffer, header, the copy in list
 // order with the CRC of the written bytes, closing sequence, verification

@@ -6,6 +6,7 @@
 
 #include "join/join_page.h"
 #include "join/join_run.h"
+#include "split/split_manifest.h"
 #include "support/crc32.h"
 #include "support/file_faults.h"
 #include "support/run_report.h"
@@ -54,7 +55,8 @@ class JoinRunTest : public ::testing::Test {
   CancelFlag cancelled_{false};
 };
 
-TEST(JoinOutputPath, DropsEveryTrailingDigitAndDot) {
+// Only the piece's own number goes: what the name held before it stays.
+TEST(JoinOutputPath, DropsOnlyThePieceNumber) {
   struct Case {
     const char* target;
     const char* first_piece;
@@ -63,13 +65,44 @@ TEST(JoinOutputPath, DropsEveryTrailingDigitAndDot) {
   const Case cases[] = {
       {"/out/", "/data/movie.avi.0001", "/out/movie.avi"},
       {"/out", "/data/movie.avi.0001", "/out/movie.avi"},
-      {"/out/", "track07.0001", "/out/track"},
-      {"/out/", "/d/song.mp3.0001", "/out/song.mp"},
-      {"/out/", "/d/2024.12.0001", "/out/"},  // nothing is left of the name
-      {"/out/", "/d/clip.$1F", "/out/clip.$1F"},
-      {"", "/d/a.0001", "a"},  // the current folder, never the root
+      {"/out/", "/d/data.7z.001", "/out/data.7z"},
+      {"/out/", "/d/app.log.1.0001", "/out/app.log.1"},
+      {"/out/", "track07.0001", "/out/track07"},
+      {"/out/", "/d/song.mp3.0001", "/out/song.mp3"},
+      {"/out/", "/d/2024.0001", "/out/2024"},
+      {"/out/", "/d/2024.12.0001", "/out/2024.12"},
+      {"/out/", "/d/clip.$1F", "/out/clip"},
+      {"/out/", "/d/clip.bin", "/out/clip.bin"},  // no number: the run's overwrite guard refuses it
+      {"/out/", "/d/.0001", "/out/"},              // no name at all: the run refuses it
+      {"", "/d/a.0001", "a"},                      // the current folder, never the root
   };
   for (const auto& c : cases) EXPECT_EQ(JoinOutputPath(c.target, c.first_piece), c.output) << c.first_piece;
+}
+
+// The manifest beside the pieces names the file they were cut from; only its
+// file name counts, never its folder.
+TEST(JoinOutputPath, TheManifestsOriginalFileWins) {
+  testkit::TempDir dir;
+  auto manifest = [](const std::string& original) {
+    return ManifestText({original, 2, 1, 0, 0, {"set.0001", "set.0002"}});
+  };
+  struct Case {
+    std::string original;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"/home/u/Movie 1.avi", "/out/Movie 1.avi"},
+      {"C:\\Data\\movie.avi", "/out/movie.avi"},
+      {"../../etc/passwd", "/out/passwd"},
+      {"/home/u/..", "/out/set"},  // no usable name: the pieces' name
+      {"", "/out/set"},
+  };
+  for (const auto& c : cases) {
+    testkit::WriteFile(dir.File("set.info"), manifest(c.original));
+    EXPECT_EQ(JoinOutputPath("/out/", dir.File("set.0001")), c.output) << c.original;
+  }
+  testkit::WriteFile(dir.File("set.info"), "no manifest at all");
+  EXPECT_EQ(JoinOutputPath("/out/", dir.File("set.0001")), "/out/set");
 }
 
 TEST_F(JoinRunTest, CompleteJoinLogsEveryStepAndVerifies) {
@@ -177,17 +210,18 @@ TEST_F(JoinRunTest, PieceDeletedAfterTheRefreshFailsTheVerdict) {
   EXPECT_TRUE(outcome.reported && !outcome.succeeded && !outcome.cancelled && outcome.error);
 }
 
-TEST_F(JoinRunTest, NameOfDigitsOnlyCannotBeCreated) {
-  auto pieces = MakePieces("2024.12", {"1", "2"});
+TEST_F(JoinRunTest, PiecesNamedOnlyByTheirNumberAreRefused) {
+  auto pieces = MakePieces("", {"1", "2"});
   RunOutcome outcome = Join(pieces, 16);
-  EXPECT_EQ(LinesAfterHeader(), Lines{Stamped("ERROR: cannot create '" + out_ + "/': Is a directory")});
+  EXPECT_EQ(LinesAfterHeader(),
+            Lines{Stamped("ERROR: The piece name '.0001' leaves no name for the joined file: rename the pieces.")});
   EXPECT_EQ(host_.cancel_enabled, (std::vector<bool>{true, false}));
   EXPECT_TRUE(!outcome.reported && outcome.error);
 }
 
 TEST_F(JoinRunTest, RefusesToWriteOverAPiece) {
-  // Hex numbers ending in a letter survive in the output name: "h.$1E".
-  auto pieces = std::vector<std::string>{dir_.File("h.$1E"), dir_.File("h.$1F")};
+  // A first piece without a number is its own output name.
+  auto pieces = std::vector<std::string>{dir_.File("h.part"), dir_.File("h.0002")};
   WriteFile(pieces[0], "first");
   WriteFile(pieces[1], "second");
   std::filesystem::create_directory_symlink(dir_.Path(), dir_.File("link"));
@@ -202,7 +236,7 @@ TEST_F(JoinRunTest, RefusesToWriteOverAPiece) {
     EXPECT_EQ(ReadFile(pieces[0]), "first");
   }
   EXPECT_TRUE(Join(pieces, 16).succeeded);  // another folder is fine
-  EXPECT_EQ(ReadFile(out_ + "/h.$1E"), "firstsecond");
+  EXPECT_EQ(ReadFile(out_ + "/h.part"), "firstsecond");
 }
 
 TEST_F(JoinRunTest, FewerThanTwoPiecesOnlyGiveTheNotice) {
