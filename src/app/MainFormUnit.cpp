@@ -418,11 +418,10 @@ void TMainForm::ChooseJoinSource(const QString& path) {
   }
 }
 
-// An emptied folder edit keeps the last folder: the page stays as it was.
+// An emptied folder edit empties the target too, which disables Join: a run
+// never writes into a folder that the page no longer shows.
 void TMainForm::JoinTargetEditChange() {
-  std::optional<std::string> target = partiva::JoinTargetFromText(Encode(ui_->JoinTargetEdit->text()));
-  if (!target) return;
-  state_.JoinTarget = Decode(*target);
+  state_.JoinTarget = Decode(partiva::JoinTargetFromText(Encode(ui_->JoinTargetEdit->text())));
   UpdateJoinInfo();
 }
 

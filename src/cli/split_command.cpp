@@ -43,6 +43,7 @@ std::optional<std::string> SourceProblem(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return "cannot split '" + path + "': " + std::strerror(errno);
   if (S_ISDIR(info.st_mode)) return "cannot split '" + path + "': it is a folder";
+  if (!S_ISREG(info.st_mode)) return "cannot split '" + path + "': it is not a regular file";
   return std::nullopt;
 }
 

@@ -33,10 +33,7 @@ std::string JoinCountLabel(size_t count) {
   return std::to_string(count);
 }
 
-std::optional<std::string> JoinTargetFromText(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  return IncludeTrailingSeparator(text);
-}
+std::string JoinTargetFromText(std::string_view text) { return IncludeTrailingSeparator(text); }
 
 JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& join_target,
                              char decimal_separator) {

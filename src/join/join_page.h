@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +18,10 @@ std::string JoinSizeLabel(int64_t total, char decimal_separator);
 // Label14: "Not a split file!", "Only 1 file found!", or the number of pieces.
 std::string JoinCountLabel(size_t count);
 
-// JoinTarget for a typed output-folder text: nothing for empty text (the old
-// value stays), otherwise the text with "/" appended when it does not end in one.
-std::optional<std::string> JoinTargetFromText(std::string_view text);
+// JoinTarget for a typed output-folder text: the text with "/" appended when
+// it does not end in one. Empty text gives an empty target, so that Join is
+// disabled rather than writing into a folder the page no longer shows.
+std::string JoinTargetFromText(std::string_view text);
 
 struct JoinPageView {
   std::vector<std::string> files;  // JoinFileList

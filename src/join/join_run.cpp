@@ -1,5 +1,7 @@
 #include "join/join_run.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -37,6 +39,19 @@ std::optional<std::string> PieceOverwrittenBy(const std::string& output_path,
   for (const std::string& piece : files) {
     if (fs::absolute(piece, error).lexically_normal() == output) return piece;
     if (output_exists && fs::equivalent(output_path, piece, error)) return piece;
+  }
+  return std::nullopt;
+}
+
+// The first piece that is there but is no regular file (a folder, pipe or
+// device), with the reason, or nothing. Such a piece is refused before the
+// output is touched; reading a pipe without a writer would never end.
+std::optional<std::string> IrregularPiece(const std::vector<std::string>& files) {
+  for (const std::string& piece : files) {
+    struct stat info {};
+    if (::stat(piece.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      return "cannot join '" + piece + "': " + (S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file");
+    }
   }
   return std::nullopt;
 }
@@ -135,6 +150,10 @@ bool JoinRun::OpenOutput() {
   if (output_name_.empty()) {
     EndWithoutOutput("The piece name '" + ExtractFileName(settings_.files.front()) +
                      "' leaves no name for the joined file: rename the pieces.");
+    return false;
+  }
+  if (auto problem = IrregularPiece(settings_.files)) {
+    EndWithoutOutput(*problem);
     return false;
   }
   if (auto piece = PieceOverwrittenBy(output_path_, settings_.files)) {

@@ -44,7 +44,7 @@ uint32_t AddFileContentsToCrc(const std::string& path, uint8_t* buffer, int64_t 
 
 int64_t GetFileSize64(const std::string& path) {
   struct stat info {};
-  if (path.empty() || ::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return 0;
+  if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
   return info.st_size;
 }
 

@@ -7,8 +7,8 @@
 
 namespace partiva {
 
-// Size in bytes of the file at path; 0 when nothing is there (a folder also
-// gives 0). The file is not opened.
+// Size in bytes of the file at path; 0 when nothing is there (a folder, pipe
+// or device also gives 0). The file is not opened.
 int64_t GetFileSize64(const std::string& path);
 
 // Feeds the whole file at path through crc_register, reading through buffer

@@ -5,11 +5,15 @@
 namespace partiva {
 
 void ThrowFileError(std::string_view what, std::string_view path, int error_number) {
+  ThrowFileError(what, path, std::string_view(std::strerror(error_number)));
+}
+
+void ThrowFileError(std::string_view what, std::string_view path, std::string_view reason) {
   std::string message(what);
   message += " '";
   message += path;
   message += "': ";
-  message += std::strerror(error_number);
+  message += reason;
   throw FileError(message);
 }
 

@@ -17,4 +17,7 @@ class FileError : public std::runtime_error {
 // "cannot open 'a.bin' for reading: No such file or directory".
 [[noreturn]] void ThrowFileError(std::string_view what, std::string_view path, int error_number);
 
+// "<what> '<path>': <reason>", for a reason the system has no number for.
+[[noreturn]] void ThrowFileError(std::string_view what, std::string_view path, std::string_view reason);
+
 }  // namespace partiva

@@ -20,17 +20,28 @@ constexpr int64_t kMaxChunk = 1 << 30;
 
 bool IsOutOfRoom(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
 
+// Refuses what is no regular file: a folder, or a pipe or device, whose
+// stream has no length to verify and may never end.
+void RequireRegularFile(const struct stat& info, const std::string& path, int fd) {
+  if (S_ISREG(info.st_mode)) return;
+  if (fd >= 0) ::close(fd);
+  if (S_ISDIR(info.st_mode)) ThrowFileError("cannot open", path, EISDIR);
+  ThrowFileError("cannot open", path, "not a regular file");
+}
+
 }  // namespace
 
 RawFile RawFile::OpenForReading(const std::string& path) {
   if (FaultHit f = CheckFileFault(FileOp::Open, path); f.hit) ThrowFileError("cannot open", path, f.error);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ThrowFileError("cannot open", path, errno);
+  // A device is never opened (opening some has effects), and a FIFO that
+  // is swapped in after this test does not block the open.
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    ThrowFileError("cannot open", path, EISDIR);
-  }
+  if (::stat(path.c_str(), &info) == 0) RequireRegularFile(info, path, -1);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) ThrowFileError("cannot open", path, errno);
+  if (::fstat(fd, &info) != 0) info.st_mode = S_IFREG;  // reading will tell
+  RequireRegularFile(info, path, fd);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return RawFile(fd, path);
 }

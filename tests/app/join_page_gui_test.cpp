@@ -1,6 +1,7 @@
 // The Join page through its real controls: typing a piece and a folder, the
 // Browse dialogs (scripted) and dropping a piece on the page.
 #include <QDir>
+#include <filesystem>
 
 #include "main_form_fixture.h"
 
@@ -46,7 +47,7 @@ TEST_F(JoinPageTest, TypingAPieceFindsItsSet) {
   EXPECT_EQ(Label("Label14")->text(), "Not a split file!");
 }
 
-TEST_F(JoinPageTest, OutputFolderGetsATrailingSeparatorAndSurvivesClearing) {
+TEST_F(JoinPageTest, OutputFolderGetsATrailingSeparatorAndClearingItDisablesJoin) {
   Type(Edit("JoinSourceEdit"), Q(pieces + "x.bin.0001"));
   Type(Edit("JoinTargetEdit"), Q(out));
   EXPECT_EQ(State().JoinTarget, Q(out + "/"));
@@ -55,12 +56,19 @@ TEST_F(JoinPageTest, OutputFolderGetsATrailingSeparatorAndSurvivesClearing) {
   Type(Edit("JoinTargetEdit"), Q(out + "/"));
   EXPECT_EQ(State().JoinTarget, Q(out + "/"));
 
-  // Emptying the edit keeps the last folder, the labels and the button.
+  // What the page shows is what the run uses: an emptied edit leaves no
+  // hidden folder behind, so Join is disabled; the labels stay.
   Edit("JoinTargetEdit")->selectAll();
   QTest::keyClick(Edit("JoinTargetEdit"), Qt::Key_Backspace);
   ASSERT_EQ(Edit("JoinTargetEdit")->text(), "");
-  EXPECT_EQ(State().JoinTarget, Q(out + "/"));
+  EXPECT_EQ(State().JoinTarget, "");
   EXPECT_EQ(Label("Label14")->text(), "3");
+  EXPECT_FALSE(Button("JoinButton")->isEnabled());
+  QTest::keyClick(Edit("JoinSourceEdit"), Qt::Key_Return);  // the page's default button stays unpressed
+  EXPECT_EQ(State().JoinFileList, ExpectedList());
+  EXPECT_FALSE(std::filesystem::exists(out + "/x.bin"));
+
+  Type(Edit("JoinTargetEdit"), Q(out));
   EXPECT_TRUE(Button("JoinButton")->isEnabled());
 
   Type(Edit("JoinTargetEdit"), Q(dir.File("missing")));

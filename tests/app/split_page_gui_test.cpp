@@ -37,6 +37,11 @@ TEST_F(SplitPageTest, TypingASourceMeasuresItAndProposesAPieceSize) {
   EXPECT_TRUE(Button("SplitButton")->isEnabled());
   Type(Edit("SplitTargetEdit"), Q(dir.File("missing")));
   EXPECT_FALSE(Button("SplitButton")->isEnabled());
+  Type(Edit("SplitTargetEdit"), Q(dir.Path()));
+  Edit("SplitTargetEdit")->selectAll();
+  QTest::keyClick(Edit("SplitTargetEdit"), Qt::Key_Backspace);  // cleared: no folder
+  EXPECT_EQ(State().SplitTarget, "");
+  EXPECT_FALSE(Button("SplitButton")->isEnabled());
 
   // A path that names no file (a folder here) empties the proposal.
   Type(Edit("SplitSourceEdit"), Q(dir.Path()));

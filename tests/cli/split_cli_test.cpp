@@ -1,6 +1,7 @@
 // partiva-cli split end to end: the real binary, its output and exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,7 @@ TEST(CliSplit, UsageErrorsAndFailures) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("f.bin"), testkit::RandomBytes(10000, 6));
   testkit::WriteFile(dir.File("empty"), "");
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
   const std::string source = dir.File("f.bin");
   const std::vector<std::vector<std::string>> usage_errors = {
       {"split"},
@@ -112,6 +114,8 @@ TEST(CliSplit, UsageErrorsAndFailures) {
   const std::pair<std::vector<std::string>, std::string> failures[] = {
       {{"split", dir.File("missing")}, "cannot split '" + dir.File("missing") + "': No such file or directory"},
       {{"split", dir.Path()}, "cannot split '" + dir.Path() + "': it is a folder"},
+      {{"split", "/dev/stdin"}, "cannot split '/dev/stdin': it is not a regular file"},
+      {{"split", dir.File("fifo")}, "cannot split '" + dir.File("fifo") + "': it is not a regular file"},
       {{"split", source, "--out", dir.File("nowhere")}, "output folder '" + dir.File("nowhere") + "' does not exist"},
   };
   for (const auto& [args, message] : failures) {

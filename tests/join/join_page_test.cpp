@@ -41,7 +41,7 @@ TEST(JoinPage, CountLabel) {
 }
 
 TEST(JoinPage, TargetFromText) {
-  EXPECT_EQ(JoinTargetFromText(""), std::nullopt);  // the old target stays
+  EXPECT_EQ(JoinTargetFromText(""), "");  // no folder: Join is disabled
   EXPECT_EQ(JoinTargetFromText("/out"), "/out/");
   EXPECT_EQ(JoinTargetFromText("/out/"), "/out/");
   EXPECT_EQ(JoinTargetFromText("/"), "/");

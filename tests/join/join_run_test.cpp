@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -217,6 +218,27 @@ TEST_F(JoinRunTest, PiecesNamedOnlyByTheirNumberAreRefused) {
             Lines{Stamped("ERROR: The piece name '.0001' leaves no name for the joined file: rename the pieces.")});
   EXPECT_EQ(host_.cancel_enabled, (std::vector<bool>{true, false}));
   EXPECT_TRUE(!outcome.reported && outcome.error);
+}
+
+// A piece that is a pipe or folder is refused before the output is touched:
+// a pipe without a writer would block the run for good.
+TEST_F(JoinRunTest, PiecesThatAreNoRegularFilesAreRefused) {
+  WriteFile(out_ + "/set", "an earlier file");
+  for (const std::string kind : {"fifo", "folder"}) {
+    auto pieces = MakePieces("set", {"1", "2", "3"});
+    std::filesystem::remove(pieces[1]);
+    if (kind == "fifo") {
+      ASSERT_EQ(::mkfifo(pieces[1].c_str(), 0644), 0);
+    } else {
+      std::filesystem::create_directory(pieces[1]);
+    }
+    RunOutcome outcome = Join(pieces, 16);
+    const std::string reason = kind == "fifo" ? "it is not a regular file" : "it is a folder";
+    EXPECT_EQ(LinesAfterHeader(), Lines{Stamped("ERROR: cannot join '" + pieces[1] + "': " + reason)});
+    EXPECT_TRUE(!outcome.reported && outcome.error);
+    EXPECT_EQ(ReadFile(out_ + "/set"), "an earlier file");
+    std::filesystem::remove(pieces[1]);
+  }
 }
 
 TEST_F(JoinRunTest, RefusesToWriteOverAPiece) {

@@ -1,5 +1,6 @@
 // Every way a split can fail, with the log, pieces and manifest each one leaves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -145,9 +146,12 @@ TEST_F(SplitFaultTest, AManifestThatFallsShortIsAnError) {
 
 TEST_F(SplitFaultTest, SourcesThatCannotBeOpenedEndAfterTheHeader) {
   std::filesystem::create_directory(dir_.File("folder"));
+  ASSERT_EQ(::mkfifo(dir_.File("fifo").c_str(), 0644), 0);  // no writer: opening it would block
   const std::pair<std::string, std::string> cases[] = {
       {dir_.File("missing"), "No such file or directory"},
       {dir_.File("folder"), "Is a directory"},
+      {dir_.File("fifo"), "not a regular file"},
+      {"/dev/zero", "not a regular file"},  // endless: its pieces would never stop
   };
   for (const auto& [source, reason] : cases) {
     RecordingHost host;
