@@ -21,6 +21,7 @@
 #include "join/join_page.h"
 #include "join/join_run.h"
 #include "path_dialogs.h"
+#include "program_icon.h"
 #include "readme_location.h"
 #include "run_worker.h"
 #include "split/split_page.h"
@@ -121,6 +122,7 @@ void TMainForm::SetPathDialogs(std::unique_ptr<PathDialogs> dialogs) { dialogs_ 
 
 void TMainForm::BuildWindow() {
   setFont(FontOfPixels("Verdana", QFont::SansSerif));
+  setWindowIcon(PartivaIcon());
   ui_->Memo2->setFont(FontOfPixels("Courier New", QFont::Monospace));
   ui_->SplitPageButton->setIcon(SplitIcon());
   ui_->JoinPageButton->setIcon(JoinIcon());

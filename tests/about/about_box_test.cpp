@@ -8,6 +8,7 @@
 
 #include "AboutFormUnit.h"
 #include "app/main_form_fixture.h"
+#include "program_icon.h"
 #include "url_opener.h"
 
 namespace partiva::gui_test {
@@ -97,7 +98,8 @@ TEST_F(AboutBoxTest, ControlsSitWhereTheDesignPutsThem) {
   EXPECT_EQ(product->font().family(), "Ravie");
   EXPECT_EQ(product->font().pixelSize(), 24);
   EXPECT_EQ(TextColor(product), QColor(0, 0, 255));
-  EXPECT_FALSE(In<QLabel>("ProgramIcon")->pixmap().isNull());
+  EXPECT_EQ(In<QLabel>("ProgramIcon")->pixmap().toImage(), PartivaPicture(32, box->devicePixelRatioF()).toImage());
+  EXPECT_EQ(box->windowIcon().pixmap(QSize(32, 32)).toImage(), PartivaIcon().pixmap(QSize(32, 32)).toImage());
   EXPECT_TRUE(In<QLabel>("Copyright")->text().startsWith(PARTIVA_COPYRIGHT));
   EXPECT_TRUE(In<QLabel>("Copyright")->wordWrap());
 

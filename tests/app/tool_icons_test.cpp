@@ -30,6 +30,10 @@ TEST_F(MainFormTest, ToolPicturesAreSharpAtEveryScale) {
   }
 }
 
+TEST_F(MainFormTest, TheWindowShowsTheProgramsPicture) {
+  EXPECT_EQ(form->windowIcon().pixmap(QSize(32, 32)).toImage(), PartivaIcon().pixmap(QSize(32, 32)).toImage());
+}
+
 TEST(ProgramPicture, DrawnAtTheScaleAskedFor) {
   QPixmap picture = PartivaPicture(32, 2.0);
   EXPECT_EQ(picture.size(), QSize(64, 64));
