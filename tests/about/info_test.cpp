@@ -150,6 +150,15 @@ void PatchSectionHeader(const std::string& exe, size_t field_offset, uint64_t va
   close(fd);
 }
 
+// Overwrites bytes of the file at offset with those of value.
+template <class T>
+void PatchFile(const std::string& path, off_t offset, T value) {
+  int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, &value, sizeof value, offset), ssize_t(sizeof value));
+  close(fd);
+}
+
 TEST_F(InfoTest, DamagedOrForeignFilesGiveNothingAndNeverReadOutside) {
   std::string good = SectionBytes(OwnBlock());
 
@@ -157,6 +166,11 @@ TEST_F(InfoTest, DamagedOrForeignFilesGiveNothingAndNeverReadOutside) {
   PatchSectionHeader(past_end, offsetof(Elf64_Shdr, sh_offset), std::filesystem::file_size(past_end) - 8);
   std::string wrapping = Executable("wrapping", good);
   PatchSectionHeader(wrapping, offsetof(Elf64_Shdr, sh_size), ~uint64_t(0) - 4);
+
+  std::string headers_past_end = Executable("headers_past_end", good);
+  PatchFile(headers_past_end, offsetof(Elf64_Ehdr, e_shoff), uint64_t(std::filesystem::file_size(headers_past_end)));
+  std::string names_out_of_range = Executable("names_out_of_range", good);
+  PatchFile(names_out_of_range, offsetof(Elf64_Ehdr, e_shstrndx), uint16_t(0xfeff));
 
   std::string truncated = dir.File("truncated");
   std::string whole = testkit::ReadFile(Executable("whole", good));
@@ -168,7 +182,7 @@ TEST_F(InfoTest, DamagedOrForeignFilesGiveNothingAndNeverReadOutside) {
   std::string no_zero = good.substr(0, good.size() - 2);  // ends inside a value
 
   const std::vector<std::string> damaged = {
-      past_end, wrapping, truncated, not_elf,
+      past_end, wrapping, headers_past_end, names_out_of_range, truncated, not_elf,
       Executable("no_terminating_zero", no_zero),
       Executable("value_cut_off", good.substr(0, good.find("Maker"))),
       Executable("too_large", good + std::string(100000, '\0')),
