@@ -20,6 +20,7 @@
 #include "support/file_stamp.h"
 #include "support/raw_file.h"
 #include "support/read_back.h"
+#include "support/replace_file.h"
 
 namespace partiva {
 namespace {
@@ -69,6 +70,7 @@ class JoinRun {
   void CopyPiece(const std::string& path);
   void CopyBlocks(RawFile& piece, const std::string& piece_name);
   int64_t WriteBlock(const uint8_t* data, int64_t count, uint32_t& block_register);
+  void PutOutputInPlace();
   ChecksumResult TargetChecksum();
   void Finish(std::optional<std::string> failure);
   void EndWithoutOutput(const std::string& message);
@@ -87,12 +89,16 @@ class JoinRun {
   std::chrono::steady_clock::time_point start_time_;
   std::string output_path_;
   std::string output_name_;
-  RawFile output_;
+  // Written under a temporary name and put in place once complete: until
+  // then an earlier file of the output's name stays as it was.
+  ReplacementFile output_;
   RunOutcome outcome_;
 
   // Reads each block of the output back on a second thread once it is
   // written, while the copy goes on.
   std::unique_ptr<ReadBack> read_back_;
+  // Its result, once taken before the output is renamed into place.
+  std::optional<ReadBackResult> read_back_result_;
   // Where each piece's bytes lie in the output: piece path and start.
   std::vector<ReadBackProof> piece_spans_;
   // The output as this run's last write left it. Another writer changes it
@@ -161,13 +167,14 @@ bool JoinRun::OpenOutput() {
                      "': choose another output folder.");
     return false;
   }
+  RemoveStaleTemporaries(target_);
   try {
-    output_ = RawFile::Create(output_path_);
+    output_ = ReplacementFile::Create(output_path_);
   } catch (const FileError& error) {
     EndWithoutOutput(error.what());
     return false;
   }
-  own_stamp_ = output_.Stamp();
+  own_stamp_ = output_.File().Stamp();
   read_back_ = std::make_unique<ReadBack>(settings_.max_buffer_size);
   return true;
 }
@@ -187,7 +194,7 @@ void JoinRun::CopyPiece(const std::string& path) {
   piece_spans_.push_back(std::move(span));
   CopyBlocks(piece, ExtractFileName(path));
   piece.Close();
-  if (short_write_) throw RunError(kShortOutputWriteMessage);
+  if (short_write_) throw RunError(std::string(kShortOutputWriteMessage) + " (" + output_.File().ShortWriteReason() + ")");
   if (cancelled_) throw RunError(kCancelledMessage);
 }
 
@@ -215,7 +222,7 @@ void JoinRun::CopyBlocks(RawFile& piece, const std::string& piece_name) {
     // A block cut short or followed by Cancel counts for neither figure.
     if (cancelled_) return;
     crc_register_ = block_register;
-    read_back_->AddRegion(output_path_, target_size_, write_count);
+    read_back_->AddRegion(output_.CurrentPath(), target_size_, write_count);
     target_size_ += write_count;
     host_.SetProgress(ProgressPosition(target_size_, source_size_));
   }
@@ -224,9 +231,10 @@ void JoinRun::CopyBlocks(RawFile& piece, const std::string& piece_name) {
 // Writes one block, noting whether anyone else changed the output since our
 // previous write.
 int64_t JoinRun::WriteBlock(const uint8_t* data, int64_t count, uint32_t& block_register) {
-  if (output_.Stamp() != own_stamp_) changed_by_others_ = true;
-  int64_t written = WriteAndChecksum(output_, data, count, block_register);
-  own_stamp_ = output_.Stamp();
+  RawFile& output = output_.File();
+  if (output.Stamp() != own_stamp_) changed_by_others_ = true;
+  int64_t written = WriteAndChecksum(output, data, count, block_register);
+  own_stamp_ = output.Stamp();
   return written;
 }
 
@@ -235,11 +243,12 @@ int64_t JoinRun::WriteBlock(const uint8_t* data, int64_t count, uint32_t& block_
 // it, or a failed write left bytes after them), it is read again whole, as a
 // read-back after the copy would.
 ChecksumResult JoinRun::TargetChecksum() {
-  ReadBackResult read_back = read_back_->Finish();
-  FileStamp now = StampOfPath(output_path_);
+  ReadBackResult read_back = read_back_result_ ? std::move(*read_back_result_) : read_back_->Finish();
+  const std::string& path = output_.CurrentPath();
+  FileStamp now = StampOfPath(path);
   if (!read_back.ok) return {0, false};
   if (changed_by_others_ || now != own_stamp_ || now.size != target_size_) {
-    return FileCrcChecked(output_path_, settings_.max_buffer_size);
+    return FileCrcChecked(path, settings_.max_buffer_size);
   }
   uint32_t crc = 0;
   auto block = read_back.proofs.begin();
@@ -257,12 +266,22 @@ ChecksumResult JoinRun::TargetChecksum() {
   return {crc, true};
 }
 
+// Every byte is written and the file closed: the output takes its name, and
+// the proof then reads it there. The read-back of the temporary ends first,
+// as it may not have opened it yet.
+void JoinRun::PutOutputInPlace() {
+  read_back_result_ = read_back_->Finish();
+  if (StampOfPath(output_.CurrentPath()) != own_stamp_) changed_by_others_ = true;
+  output_.Commit();
+  own_stamp_ = StampOfPath(output_path_);  // the rename changed its time of change
+}
+
 // The closing sequence, then the error line of whatever stopped the copy.
 void JoinRun::Finish(std::optional<std::string> failure) {
   buffer_.reset();
   bool output_closed = true;
   try {
-    output_.Close();
+    output_.File().Close();
   } catch (const FileError& error) {
     // Data the system could not store may still sit in its cache, where the
     // read-back would find it: no verdict can be trusted now.
@@ -273,12 +292,20 @@ void JoinRun::Finish(std::optional<std::string> failure) {
   host_.SetCancelEnabled(false);
   bool stopped = cancelled_;
   if (stopped || !output_closed) read_back_->Abandon();  // no report will use it
+  if (!stopped && output_closed && !failure) {
+    try {
+      PutOutputInPlace();
+    } catch (const FileError& error) {
+      failure = error.what();
+    }
+  }
   if (!stopped && output_closed) {
     outcome_.reported = true;
     outcome_.succeeded = LogVerificationReport(host_, "join", source_crc, source_size_, target_size_,
                                                [this] { return TargetChecksum(); });
     LogElapsedTime(host_, start_time_);
   }
+  output_.Discard();  // a join that did not complete leaves no temporary behind
   if (failure) {
     LogErrorLine(host_, *failure);
     outcome_.error = failure;

@@ -27,7 +27,10 @@ struct JoinSettings {
 // report (the output read back with max_buffer_size as the buffer limit),
 // elapsed-time line and error line. Reports only through host; polls
 // cancelled after every read and every write and sets it itself when a write
-// falls short. The output file is never deleted. Never throws.
+// falls short. The output is written under a temporary name and takes its
+// own name once every byte is written and the file closed, before the
+// read-back; a run that stops before that leaves any earlier file of that
+// name as it was and no temporary behind. Never throws.
 RunOutcome JoinFiles(const JoinSettings& settings, RunHost& host, CancelFlag& cancelled);
 
 }  // namespace partiva

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "support/file_error.h"
@@ -53,14 +54,23 @@ RawFile RawFile::Create(const std::string& path) {
   return RawFile(fd, path);
 }
 
+std::optional<RawFile> RawFile::CreateNew(const std::string& path, const std::string& shown_as) {
+  if (FaultHit f = CheckFileFault(FileOp::Create, shown_as); f.hit) ThrowFileError("cannot create", shown_as, f.error);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) return std::nullopt;
+  if (fd < 0) ThrowFileError("cannot create", shown_as, errno);
+  return RawFile(fd, shown_as);
+}
+
 RawFile::RawFile(RawFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), short_write_error_(other.short_write_error_) {}
 
 RawFile& RawFile::operator=(RawFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
+    short_write_error_ = other.short_write_error_;
   }
   return *this;
 }
@@ -95,18 +105,28 @@ FileStamp RawFile::Stamp() const { return StampOfOpenFile(fd_); }
 int64_t RawFile::Write(const void* buffer, int64_t count) {
   FaultHit f = CheckFileFault(FileOp::Write, path_);
   if (f.hit && f.error != 0) ThrowFileError("error writing", path_, f.error);
+  short_write_error_ = 0;
   if (f.hit) count = std::min(count, f.keep_bytes);
   const auto* bytes = static_cast<const char*>(buffer);
   int64_t done = 0;
   while (done < count) {
     ssize_t n = ::write(fd_, bytes + done, static_cast<size_t>(std::min(count - done, kMaxChunk)));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && IsOutOfRoom(errno)) break;
+    if (n < 0 && IsOutOfRoom(errno)) {
+      short_write_error_ = errno;
+      break;
+    }
     if (n < 0) ThrowFileError("error writing", path_, errno);
     if (n == 0) break;
     done += n;
   }
   return done;
+}
+
+std::string RawFile::ShortWriteReason() const {
+  std::string reason = short_write_error_ != 0 ? std::strerror(short_write_error_)
+                                               : "the system took fewer bytes than it was given";
+  return "'" + path_ + "': " + reason;
 }
 
 int64_t RawFile::Length() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "support/file_stamp.h"
@@ -15,6 +16,10 @@ class RawFile {
   static RawFile OpenForReading(const std::string& path);
   // A new empty file, replacing (truncating) any file of that name.
   static RawFile Create(const std::string& path);
+  // A new empty file at path, or nothing when path is taken. Its messages,
+  // and the faults that tests inject, name shown_as: the name the user knows
+  // it by.
+  static std::optional<RawFile> CreateNew(const std::string& path, const std::string& shown_as);
 
   RawFile() = default;
   RawFile(RawFile&& other) noexcept;
@@ -29,6 +34,8 @@ class RawFile {
   // or the file-size limit ran out of room (a short write); any other
   // failure raises FileError.
   int64_t Write(const void* buffer, int64_t count);
+  // Why the last short write fell short, as "'<path>': <reason>".
+  std::string ShortWriteReason() const;
   int64_t Length();
   // Reads up to count bytes from offset on, leaving the file position alone;
   // fewer only at the end of the file.
@@ -46,6 +53,7 @@ class RawFile {
   void Close();
 
   bool IsOpen() const { return fd_ >= 0; }
+  int Handle() const { return fd_; }
   const std::string& Path() const { return path_; }
 
  private:
@@ -54,6 +62,7 @@ class RawFile {
   int64_t ReadFrom(void* buffer, int64_t count, int64_t offset);
   int fd_ = -1;
   std::string path_;
+  int short_write_error_ = 0;  // errno of the last short write; 0 when none was given
 };
 
 }  // namespace partiva

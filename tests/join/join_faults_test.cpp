@@ -1,4 +1,5 @@
-// Every way a join can fail, with the log and output file each one leaves.
+// Every way a join can fail, with the log each one leaves: none of them
+// touches an earlier file of the output's name or leaves a temporary behind.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -43,31 +44,27 @@ struct FaultCase {
   FileFault fault;
   std::optional<int> reported_target_size;  // a report with this target size, or none
   std::string error;                        // the error line's message after the path
-  std::optional<int64_t> output_size;       // none: no output file at all
 };
 
 TEST_F(JoinFaultTest, EachFailureLeavesItsLogAndOutput) {
   const std::string eio = "Input/output error";
   const FaultCase cases[] = {
       {"piece cannot be opened", {FileOp::Open, 1, "f.0002", EACCES}, 3000,
-       "cannot open '" + pieces_[1] + "': Permission denied", 3000},
-      {"piece read fails", {FileOp::Read, 2, "f.0002", EIO}, 4000, "error reading '" + pieces_[1] + "': " + eio,
-       4000},
-      {"piece close fails", {FileOp::Close, 1, "f.0001", EIO}, 3000, "error closing '" + pieces_[0] + "': " + eio,
-       3000},
-      {"output write fails", {FileOp::Write, 2, "out/f", EIO}, 1000, "error writing '" + Output() + "': " + eio,
-       1000},
+       "cannot open '" + pieces_[1] + "': Permission denied"},
+      {"piece read fails", {FileOp::Read, 2, "f.0002", EIO}, 4000, "error reading '" + pieces_[1] + "': " + eio},
+      {"piece close fails", {FileOp::Close, 1, "f.0001", EIO}, 3000, "error closing '" + pieces_[0] + "': " + eio},
+      {"output write fails", {FileOp::Write, 2, "out/f", EIO}, 1000, "error writing '" + Output() + "': " + eio},
       {"output write falls short", {FileOp::Write, 2, "out/f", 0, 10}, std::nullopt,
-       "Error writing to output file.", 1010},
+       "Error writing to output file. ('" + Output() + "': the system took fewer bytes than it was given)"},
       {"output cannot be created", {FileOp::Create, 1, "out/f", EACCES}, std::nullopt,
-       "cannot create '" + Output() + "': Permission denied", std::nullopt},
+       "cannot create '" + Output() + "': Permission denied"},
       // Data the system failed to store may still be cached, so no verdict.
       {"output close fails", {FileOp::Close, 1, "out/f", EIO}, std::nullopt,
-       "error closing '" + Output() + "': " + eio, 9000},
+       "error closing '" + Output() + "': " + eio},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove(Output());
+    testkit::WriteFile(Output(), "an earlier f");
     ClearFileFaults();
     InjectFileFault(c.fault);
     RecordingHost host;
@@ -85,12 +82,8 @@ TEST_F(JoinFaultTest, EachFailureLeavesItsLogAndOutput) {
       EXPECT_EQ(host.CountStartingWith("Checksums and sizes do not match, join FAILED!"), 1);
       EXPECT_EQ(host.CountStartingWith("Elapsed Time: "), 1);
     }
-    if (!c.output_size) {
-      EXPECT_FALSE(std::filesystem::exists(Output()));
-      EXPECT_EQ(host.lines.size(), 8u);  // the header and the error line
-    } else {
-      EXPECT_EQ(std::filesystem::file_size(Output()), static_cast<uintmax_t>(*c.output_size));
-    }
+    EXPECT_EQ(ReadFile(Output()), "an earlier f");
+    EXPECT_EQ(testkit::FileNames(dir_.File("out")), std::vector<std::string>{"f"});
   }
 }
 
@@ -105,17 +98,17 @@ TEST_F(JoinFaultTest, ShortWriteInsideALargeBlock) {
   RunOutcome outcome =
       JoinFiles({dir_.File("big.0001"), dir_.File("out"), {dir_.File("big.0001"), dir_.File("big.0002")}, 1 << 20},
                 host, cancelled);
-  EXPECT_EQ(host.lines.back(), std::string(RecordingHost::kStamp) + ": ERROR: Error writing to output file.");
+  EXPECT_EQ(host.lines.back(), std::string(RecordingHost::kStamp) + ": ERROR: Error writing to output file. ('" +
+                                     dir_.File("out/big") + "': the system took fewer bytes than it was given)");
   EXPECT_EQ(host.CountStartingWith("Computing target checksum"), 0);
   EXPECT_TRUE(!outcome.reported && !outcome.cancelled);
-  const std::string written = ReadFile(dir_.File("out/big"));
-  EXPECT_GT(written.size(), 10u);
-  EXPECT_LT(written.size(), big.size());
-  EXPECT_EQ(written, big.substr(0, written.size()));
+  EXPECT_TRUE(testkit::FileNames(dir_.File("out")).empty());
 }
 
 TEST_F(JoinFaultTest, FailedReadBackIsAMismatch) {
-  InjectFileFault({FileOp::Read, 1, "out/f", EIO});
+  // The read-back reads the output while the copy goes on, under its
+  // temporary name.
+  InjectFileFault({FileOp::Read, 1, ".partiva-tmp", EIO});
   RecordingHost host;
   CancelFlag cancelled{false};
   RunOutcome outcome = JoinFiles(Settings(), host, cancelled);
@@ -136,8 +129,9 @@ TEST_F(JoinFaultTest, RealShortWriteFromAFileSizeLimit) {
   EXPECT_FALSE(child.cancelled);
   EXPECT_FALSE(child.cancel_enabled_at_end);
   ASSERT_FALSE(child.lines.empty());
-  EXPECT_EQ(RecordingHost::Message(child.lines.back()), "ERROR: Error writing to output file.");
-  EXPECT_EQ(std::filesystem::file_size(Output()), 4500u);  // partial, kept
+  EXPECT_EQ(RecordingHost::Message(child.lines.back()),
+            "ERROR: Error writing to output file. ('" + Output() + "': File too large)");
+  EXPECT_TRUE(testkit::FileNames(dir_.File("out")).empty());  // nothing partial is left
 }
 
 }  // namespace

@@ -162,19 +162,21 @@ TEST_F(JoinRunTest, BlocksAreAsLargeAsTheGrantedBuffer) {
   EXPECT_TRUE(outcome.succeeded);
 }
 
+// A cancelled join leaves an earlier file of the output's name as it was and
+// no temporary behind.
 TEST_F(JoinRunTest, CancelStopsBeforeTheNextWrite) {
   struct Case {
     const char* cancel_at;       // Cancel is pressed inside this log line
     const char* last_line;       // the line before the error line
-    const char* output;
   };
   const Case cases[] = {
       // Pressed between blocks: the next block is read, not written.
-      {"Reading c.0002", "Reading c.0002 (4 bytes)", "1111"},
+      {"Reading c.0002", "Reading c.0002 (4 bytes)"},
       // Pressed during a Writing line: that write still happens, nothing more.
-      {"Writing c (4 bytes)", "Writing c (4 bytes)", "1111"},
-      {"Reading c.0003", "Reading c.0003 (4 bytes)", "11112222"},
+      {"Writing c (4 bytes)", "Writing c (4 bytes)"},
+      {"Reading c.0003", "Reading c.0003 (4 bytes)"},
   };
+  WriteFile(out_ + "/c", "an earlier c");
   for (const auto& c : cases) {
     RecordingHost host;
     host.CancelAtMessage(&cancelled_, c.cancel_at);
@@ -185,7 +187,8 @@ TEST_F(JoinRunTest, CancelStopsBeforeTheNextWrite) {
     EXPECT_EQ(RecordingHost::Message(host.lines[host.lines.size() - 2]), c.last_line) << c.cancel_at;
     EXPECT_EQ(host.CountStartingWith("Computing target checksum"), 0) << c.cancel_at;
     EXPECT_EQ(host.cancel_enabled.back(), false);
-    EXPECT_EQ(ReadFile(out_ + "/c"), c.output) << c.cancel_at;  // partial, never deleted
+    EXPECT_EQ(ReadFile(out_ + "/c"), "an earlier c") << c.cancel_at;
+    EXPECT_EQ(testkit::FileNames(out_), Lines{"c"}) << c.cancel_at;
     EXPECT_TRUE(outcome.cancelled && !outcome.reported && outcome.error == kCancelledMessage) << c.cancel_at;
   }
 }
@@ -207,7 +210,7 @@ TEST_F(JoinRunTest, PieceDeletedAfterTheRefreshFailsTheVerdict) {
   EXPECT_EQ(tail[1], Stamped("Checksums and sizes do not match, join FAILED!"));
   EXPECT_EQ(RecordingHost::Message(tail[2]).rfind("Elapsed Time: ", 0), 0u);
   EXPECT_EQ(tail[3], Stamped("ERROR: cannot open '" + pieces[1] + "': No such file or directory"));
-  EXPECT_EQ(ReadFile(out_ + "/d"), "11");
+  EXPECT_TRUE(testkit::FileNames(out_).empty());  // no output, no temporary
   EXPECT_TRUE(outcome.reported && !outcome.succeeded && !outcome.cancelled && outcome.error);
 }
 
@@ -222,6 +225,26 @@ TEST_F(JoinRunTest, PiecesNamedOnlyByTheirNumberAreRefused) {
 
 // A piece that is a pipe or folder is refused before the output is touched:
 // a pipe without a writer would block the run for good.
+// The output takes its name only when complete: an earlier file is replaced
+// then, and a symbolic link in its place is replaced, not written through.
+TEST_F(JoinRunTest, ACompleteJoinReplacesTheEarlierFileOrLink) {
+  auto pieces = MakePieces("r", {"new ", "data"});
+  for (const bool link : {false, true}) {
+    WriteFile(dir_.File("elsewhere"), "keep me");
+    std::filesystem::remove(out_ + "/r");
+    if (link) {
+      std::filesystem::create_symlink(dir_.File("elsewhere"), out_ + "/r");
+    } else {
+      WriteFile(out_ + "/r", "an earlier r, longer than the new one");
+    }
+    EXPECT_TRUE(Join(pieces, 16).succeeded);
+    EXPECT_FALSE(std::filesystem::is_symlink(out_ + "/r"));
+    EXPECT_EQ(ReadFile(out_ + "/r"), "new data");
+    EXPECT_EQ(ReadFile(dir_.File("elsewhere")), "keep me");
+    EXPECT_EQ(testkit::FileNames(out_), Lines{"r"});
+  }
+}
+
 TEST_F(JoinRunTest, PiecesThatAreNoRegularFilesAreRefused) {
   WriteFile(out_ + "/set", "an earlier file");
   for (const std::string kind : {"fifo", "folder"}) {

@@ -134,14 +134,17 @@ TEST_F(SplitFaultTest, EachFailureLeavesItsLogPiecesAndManifest) {
   }
 }
 
+// A manifest that cannot be written whole leaves the earlier one as it was.
 TEST_F(SplitFaultTest, AManifestThatFallsShortIsAnError) {
+  testkit::WriteFile(Manifest(), "an earlier manifest");
   InjectFileFault({FileOp::Write, 1, ".info", 0, 5});
   RecordingHost host;
   CancelFlag cancelled{false};
   RunOutcome outcome = SplitFile(Settings(), host, cancelled);
   EXPECT_TRUE(outcome.succeeded);
   EXPECT_EQ(host.lines.back(),
-            Stamped("ERROR: error writing '" + Manifest() + "': out of room on the disk or over the file-size limit"));
+            Stamped("ERROR: error writing '" + Manifest() + "': the system took fewer bytes than it was given"));
+  EXPECT_EQ(testkit::ReadFile(Manifest()), "an earlier manifest");
 }
 
 TEST_F(SplitFaultTest, SourcesThatCannotBeOpenedEndAfterTheHeader) {

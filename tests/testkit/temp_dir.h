@@ -30,5 +30,7 @@ std::string ReadFile(const std::string& path);
 std::string RandomBytes(size_t size, uint32_t seed = 1);
 // A sparse file of size bytes (reads as zeros) that takes almost no disk.
 void MakeSparseFile(const std::string& path, int64_t size);
+// The names of folder's entries, hidden ones too, sorted.
+std::vector<std::string> FileNames(const std::string& folder);
 
 }  // namespace partiva::testkit
