@@ -1,6 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +86,46 @@ TEST(CliJoin, UsageErrorsAndFailures) {
   auto with_equals = RunProgram(PARTIVA_CLI_PATH, {"join", "--buffer=2", "--out=" + dir.Path(), piece});
   EXPECT_EQ(with_equals.exit_status, 0) << with_equals.err;
   EXPECT_EQ(testkit::ReadFile(dir.File("p")), "12");
+}
+
+// A join killed halfway (SIGKILL: no closing sequence at all) leaves the
+// earlier file of the output's name as it was; the next run into that folder
+// removes the temporary it left.
+TEST(CliJoin, AKilledJoinLeavesTheEarlierFile) {
+  testkit::TempDir dir;
+  testkit::MakeSparseFile(dir.File("big.0001"), int64_t{256} << 20);
+  testkit::MakeSparseFile(dir.File("big.0002"), int64_t{256} << 20);
+  std::filesystem::create_directory(dir.File("out"));
+  testkit::WriteFile(dir.File("out/big"), "the earlier big");
+  const std::string out_path = dir.File("stdout");
+  testkit::WriteFile(out_path, "");
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0), ::dup2(out, 1), ::dup2(null, 2);
+    ::execl(PARTIVA_CLI_PATH, PARTIVA_CLI_PATH, "join", dir.File("big.0001").c_str(), "--out",
+            dir.File("out").c_str(), "--buffer", "1", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (testkit::ReadFile(out_path).find("Writing big") == std::string::npos &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(testkit::ReadFile(dir.File("out/big")), "the earlier big");
+  EXPECT_EQ(testkit::FileNames(dir.File("out")).size(), 2u);  // and the temporary it was writing
+
+  testkit::WriteFile(dir.File("s.0001"), "1");
+  testkit::WriteFile(dir.File("s.0002"), "2");
+  auto later = RunProgram(PARTIVA_CLI_PATH, {"join", dir.File("s.0001"), "--out", dir.File("out")});
+  EXPECT_EQ(later.exit_status, 0) << later.err;
+  EXPECT_EQ(testkit::FileNames(dir.File("out")), (std::vector<std::string>{"big", "s"}));
 }
 
 }  // namespace
