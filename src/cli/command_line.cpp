@@ -50,7 +50,7 @@ int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run) {
     ConsoleHost host;  // ends its progress line before the exit status is decided
     outcome = run(host, cancelled);
   }
-  if (outcome.cancelled) return kExitCancelled;
+  if (outcome.cancelled) return InterruptExitStatus();
   return outcome.succeeded && !outcome.error ? kExitSuccess : kExitFailure;
 }
 

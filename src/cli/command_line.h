@@ -53,7 +53,8 @@ std::optional<std::string> OutputFolderProblem(const std::string& folder);
 int CommandFailure(std::string_view command, const std::string& message);
 
 // Runs the engine with a console host and Ctrl-C as Cancel; gives the exit
-// status: 0 for the success verdict, 130 when cancelled, else 1.
+// status: 0 for the success verdict, 130 when cancelled by Ctrl-C (143 by
+// SIGTERM), else 1.
 int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run);
 
 }  // namespace partiva::cli

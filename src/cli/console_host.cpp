@@ -11,10 +11,18 @@ namespace {
 constexpr int kBarWidth = 40;
 
 CancelFlag* g_cancel_flag = nullptr;
-volatile std::sig_atomic_t g_interrupted = 0;
+volatile std::sig_atomic_t g_interrupt_signal = 0;
 
-extern "C" void OnInterrupt(int) {
-  g_interrupted = 1;
+extern "C" void OnInterrupt(int signal_number) {
+  if (g_interrupt_signal != 0) {
+    // The second one: the user will not wait for the closing sequence, nor
+    // for a read-back or a write that does not return. Only async-signal-safe
+    // calls here.
+    ssize_t ignored = ::write(STDERR_FILENO, "\n", 1);
+    (void)ignored;
+    ::_exit(128 + signal_number);
+  }
+  g_interrupt_signal = signal_number;
   // A lock-free atomic store is safe in a signal handler.
   if (g_cancel_flag) g_cancel_flag->store(true);
 }
@@ -71,11 +79,14 @@ void InstallInterruptHandler(CancelFlag& cancelled) {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;  // a second interrupt gets the default action
+  // Calls in progress go on: the log's writes must not fail because of it.
+  action.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
 }
 
-bool Interrupted() { return g_interrupted != 0; }
+bool Interrupted() { return g_interrupt_signal != 0; }
+
+int InterruptExitStatus() { return 128 + (g_interrupt_signal != 0 ? g_interrupt_signal : SIGINT); }
 
 }  // namespace partiva::cli

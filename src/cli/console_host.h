@@ -32,10 +32,14 @@ std::string LocalTimeStamp();
 
 // The first Ctrl-C (SIGINT) or SIGTERM sets cancelled, so the run stops at its
 // next test point and still runs its closing sequence; a second one ends the
-// program at once.
+// program at once with 128 + its signal number (130 for Ctrl-C).
 void InstallInterruptHandler(CancelFlag& cancelled);
 
 // Whether an interrupt arrived since InstallInterruptHandler.
 bool Interrupted();
+
+// The exit status of a run cancelled by an interrupt: 128 + the signal number
+// of the first one (130 for Ctrl-C, 143 for SIGTERM).
+int InterruptExitStatus();
 
 }  // namespace partiva::cli

@@ -10,7 +10,7 @@
 #include <optional>
 #include <system_error>
 
-#include "support/checksummed_write.h"
+#include "support/block_copy.h"
 #include "support/crc32.h"
 #include "support/file_checksum.h"
 #include "support/file_error.h"
@@ -69,7 +69,7 @@ class JoinRun {
   bool OpenOutput();
   void CopyPiece(const std::string& path);
   void CopyBlocks(RawFile& piece, const std::string& piece_name);
-  int64_t WriteBlock(const uint8_t* data, int64_t count, uint32_t& block_register);
+  BlockCopyResult CopyOutputBlock(RawFile& piece);
   void PutOutputInPlace();
   ChecksumResult TargetChecksum();
   void Finish(std::optional<std::string> failure);
@@ -199,43 +199,45 @@ void JoinRun::CopyPiece(const std::string& path) {
 }
 
 void JoinRun::CopyBlocks(RawFile& piece, const std::string& piece_name) {
-  uint8_t* buffer = buffer_.get();
   int64_t position = 0;
   // The end test asks for the length each time, so an empty piece gives no
   // Reading line and a piece of whole blocks no empty last read.
   while (position < piece.Length()) {
     LogReadingLine(host_, piece_name, buffer_size_);
-    int64_t read_count = piece.Read(buffer, buffer_size_);
+    BlockCopyResult block = CopyOutputBlock(piece);
+    int64_t read_count = block.bytes_read;
     position += read_count;
-    if (cancelled_) return;
+    if (block.cancelled) return;  // the block just read is not written
     host_.SetProgress(ProgressAfterRead(target_size_, static_cast<int32_t>(read_count), source_size_));
     // Nothing came although the length promised more: the piece shrank
     // under the run, and its end is here.
     if (read_count < 1) return;
     LogWritingLine(host_, output_name_, read_count);
-    uint32_t block_register = crc_register_;
-    int64_t write_count = WriteBlock(buffer, read_count, block_register);
+    if (block.write_error) std::rethrow_exception(block.write_error);
+    int64_t write_count = block.bytes_written;
     if (write_count != read_count) {
       short_write_ = true;
       cancelled_ = true;
     }
     // A block cut short or followed by Cancel counts for neither figure.
     if (cancelled_) return;
-    crc_register_ = block_register;
+    crc_register_ = block.crc_register;
     read_back_->AddRegion(output_.CurrentPath(), target_size_, write_count);
     target_size_ += write_count;
     host_.SetProgress(ProgressPosition(target_size_, source_size_));
   }
 }
 
-// Writes one block, noting whether anyone else changed the output since our
-// previous write.
-int64_t JoinRun::WriteBlock(const uint8_t* data, int64_t count, uint32_t& block_register) {
+// Copies one block from piece to the output, noting whether anyone else
+// changed the output since our previous block.
+BlockCopyResult JoinRun::CopyOutputBlock(RawFile& piece) {
   RawFile& output = output_.File();
   if (output.Stamp() != own_stamp_) changed_by_others_ = true;
-  int64_t written = WriteAndChecksum(output, data, count, block_register);
+  BlockCopyResult block =
+      CopyBlock(piece, output, buffer_.get(), CopyWindowSize(buffer_size_), {buffer_size_, target_size_, crc_register_},
+                cancelled_, BlockReadProgress(host_, target_size_, source_size_));
   own_stamp_ = output.Stamp();
-  return written;
+  return block;
 }
 
 // The output's CRC from the blocks read back during the copy. When the

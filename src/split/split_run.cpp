@@ -10,6 +10,7 @@
 #include "split/piece_naming.h"
 #include "split/split_manifest.h"
 #include "split/split_page.h"
+#include "support/block_copy.h"
 #include "support/crc32.h"
 #include "support/file_checksum.h"
 #include "support/file_error.h"
@@ -19,10 +20,6 @@
 
 namespace partiva {
 namespace {
-
-// The largest read of one system call: small enough to stay in the cache
-// until its checksum is taken.
-constexpr int64_t kReadStep = 256 * 1024;
 
 std::optional<std::string> SettingsError(const SplitSettings& settings) {
   if (settings.source.empty()) return "No source file given.";
@@ -57,7 +54,6 @@ class SplitRun {
  private:
   void CopyPieces();
   bool CopyBlocks(const std::string& source_name, const std::string& piece_name);
-  int64_t ReadBlock(int64_t request, uint32_t& block_crc);
   std::string ShrunkMessage() const;
   void ClosePiece();
   void QueueReadBack();
@@ -153,7 +149,8 @@ void SplitRun::CopyPieces() {
 }
 
 // Fills the open piece block by block. A block never crosses the end of a
-// piece, so each read feeds exactly one write. Gives true when Cancel or a
+// piece, so each read feeds exactly one write; both go through the buffer's
+// cache-sized window step by step. Gives true when Cancel or a
 // short write stopped it.
 bool SplitRun::CopyBlocks(const std::string& source_name, const std::string& piece_name) {
   const int64_t split_size = settings_.split_size;
@@ -164,15 +161,18 @@ bool SplitRun::CopyBlocks(const std::string& source_name, const std::string& pie
 
     int64_t request = std::min(block_size_, split_size - piece_length);
     LogReadingLine(host_, source_name, request);
-    uint32_t block_crc = crc_register_;
-    int64_t bytes_read = ReadBlock(request, block_crc);
-    if (cancelled_) return true;  // the block just read is not written
+    BlockCopyResult block =
+        CopyBlock(source_, piece_, buffer_.get(), CopyWindowSize(block_size_), {request, piece_length, crc_register_},
+                  cancelled_, BlockReadProgress(host_, total_written_, source_size_));
+    if (block.cancelled) return true;  // the block just read is not written
+    int64_t bytes_read = block.bytes_read;
     if (bytes_read == 0) throw RunError(ShrunkMessage());
 
     host_.SetProgress(ProgressAfterRead(total_written_, static_cast<int32_t>(bytes_read), source_size_));
     LogWritingLine(host_, piece_name, bytes_read);
-    int64_t bytes_written = piece_.Write(buffer_.get(), bytes_read);
-    crc_register_ = block_crc;
+    if (block.write_error) std::rethrow_exception(block.write_error);
+    int64_t bytes_written = block.bytes_written;
+    crc_register_ = block.crc_register;
     total_written_ += bytes_written;
     host_.SetProgress(ProgressPosition(total_written_, source_size_));
 
@@ -182,23 +182,6 @@ bool SplitRun::CopyBlocks(const std::string& source_name, const std::string& pie
     }
     if (cancelled_) return true;
   }
-}
-
-// Reads up to request bytes into the buffer, feeding each step to block_crc
-// while it is still in the processor's cache: checksumming the whole block
-// afterwards would fetch it from memory once more. Fewer bytes only at the end
-// of the source.
-int64_t SplitRun::ReadBlock(int64_t request, uint32_t& block_crc) {
-  int64_t bytes_read = 0;
-  while (bytes_read < request) {
-    uint8_t* step_start = buffer_.get() + bytes_read;
-    int64_t step = std::min(kReadStep, request - bytes_read);
-    int64_t got = source_.Read(step_start, step);
-    block_crc = UpdateCrcBlock(step_start, static_cast<size_t>(got), block_crc);
-    bytes_read += got;
-    if (got < step) break;
-  }
-  return bytes_read;
 }
 
 // Without this end the run would ask for more of a file that has no more.

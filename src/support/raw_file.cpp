@@ -150,6 +150,14 @@ void RawFile::DropCachedPages() {
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
 }
 
+void RawFile::Truncate(int64_t length) {
+  int result;
+  do {
+    result = ::ftruncate(fd_, length);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) ThrowFileError("cannot cut back", path_, errno);
+}
+
 void RawFile::Close() {
   if (fd_ < 0) return;
   int fd = std::exchange(fd_, -1);

@@ -37,6 +37,8 @@ class RawFile {
   // Why the last short write fell short, as "'<path>': <reason>".
   std::string ShortWriteReason() const;
   int64_t Length();
+  // Cuts the file (open for writing) to length bytes.
+  void Truncate(int64_t length);
   // Reads up to count bytes from offset on, leaving the file position alone;
   // fewer only at the end of the file.
   int64_t ReadAt(void* buffer, int64_t count, int64_t offset);

@@ -44,6 +44,25 @@ int ProgressAfterRead(int64_t done, int32_t bytes_read, int64_t total) {
   return ProgressPosition(done + bytes_read / 2, total);
 }
 
+namespace {
+
+constexpr std::chrono::milliseconds kReadProgressInterval{200};
+
+}  // namespace
+
+BlockReadProgress::BlockReadProgress(RunHost& host, int64_t done, int64_t total)
+    : host_(host), done_(done), total_(total), next_(std::chrono::steady_clock::now() + kReadProgressInterval) {}
+
+void BlockReadProgress::operator()(int64_t read_so_far) {
+  auto now = std::chrono::steady_clock::now();
+  if (now < next_) return;
+  next_ = now + kReadProgressInterval;
+  int position = ProgressAfterRead(done_, static_cast<int32_t>(read_so_far), total_);
+  if (position == position_) return;
+  position_ = position;
+  host_.SetProgress(position);
+}
+
 void LogReadingLine(RunHost& host, std::string_view file_name, int64_t count) {
   host.AddToLog(true, "Reading " + std::string(file_name) + " (" + std::to_string(count) + " bytes)");
 }

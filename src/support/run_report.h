@@ -55,6 +55,22 @@ int ProgressPosition(int64_t done, int64_t total);
 // The update after a read: half of the block just read counts as done.
 int ProgressAfterRead(int64_t done, int32_t bytes_read, int64_t total);
 
+// Moves the bar while a long block is read, as the update after the read
+// would with the bytes read so far; at most every few tenths of a second,
+// so a short block shows only its two regular updates.
+class BlockReadProgress {
+ public:
+  BlockReadProgress(RunHost& host, int64_t done, int64_t total);
+  void operator()(int64_t read_so_far);
+
+ private:
+  RunHost& host_;
+  int64_t done_;
+  int64_t total_;
+  int position_ = -1;
+  std::chrono::steady_clock::time_point next_;
+};
+
 void LogReadingLine(RunHost& host, std::string_view file_name, int64_t count);
 void LogWritingLine(RunHost& host, std::string_view file_name, int64_t count);
 

@@ -1,6 +1,7 @@
 // partiva-cli split end to end: the real binary, its output and exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,38 +132,78 @@ TEST(CliSplit, UsageErrorsAndFailures) {
   EXPECT_TRUE(ReadFile(dir.File("empty.info")).ends_with("File List:\r\n"));
 }
 
-// Ctrl-C is the Cancel button: the run stops at its next test point, still
-// closes its files, and the exit status says it was cancelled.
-TEST(CliSplit, InterruptCancelsTheRun) {
-  testkit::TempDir dir;
+// Starts partiva-cli split of a 1 GiB sparse file in 1 MiB blocks with its
+// stdout on out_fd; gives its process id.
+pid_t StartSplit(const testkit::TempDir& dir, int out_fd) {
   testkit::MakeSparseFile(dir.File("big"), int64_t{1} << 30);
-  const std::string out_path = dir.File("stdout");
-  testkit::WriteFile(out_path, "");
   pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
   if (pid == 0) {
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0), ::dup2(out, 1), ::dup2(null, 2);
+    ::dup2(null, 0), ::dup2(out_fd, 1), ::dup2(null, 2);
     ::execl(PARTIVA_CLI_PATH, PARTIVA_CLI_PATH, "split", dir.File("big").c_str(), "--size", "1M", "--buffer", "1",
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  return pid;
+}
+
+// Ctrl-C is the Cancel button, and SIGTERM is handled the same way: the run
+// stops at its next test point, still closes its files, and the exit status
+// says which signal cancelled it.
+TEST(CliSplit, InterruptCancelsTheRun) {
+  for (auto [signal_number, exit_status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    SCOPED_TRACE(signal_number);
+    testkit::TempDir dir;
+    const std::string out_path = dir.File("stdout");
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = StartSplit(dir, out);
+    ::close(out);
+    ASSERT_GE(pid, 0);
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ReadFile(out_path).find("Writing big.0001") == std::string::npos &&
+           std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(pid, signal_number);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), exit_status);
+    std::vector<std::string> lines = testkit::OutputLines(ReadFile(out_path));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE((lines.back()).ends_with(": ERROR: Operation cancelled.")) << lines.back();
+    EXPECT_EQ(ReadFile(out_path).find("Computing target checksum"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("big.info")));
+  }
+}
+
+// A run that cannot reach its next test point (here its log waits on a full
+// pipe that nobody reads) still ends at the second Ctrl-C, at once.
+TEST(CliSplit, ASecondInterruptEndsTheProgramAtOnce) {
+  testkit::TempDir dir;
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  pid_t pid = StartSplit(dir, pipe_ends[1]);
+  ::close(pipe_ends[1]);
+  ASSERT_GE(pid, 0);
+  // Wait until the pipe is full (no room for another log line) and the
+  // program blocked on it.
+  const int capacity = ::fcntl(pipe_ends[0], F_GETPIPE_SZ);
+  int pending = 0;
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (ReadFile(out_path).find("Writing big.0001") == std::string::npos &&
-         std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (pending < capacity - 100 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::ioctl(pipe_ends[0], FIONREAD, &pending);
   }
   ::kill(pid, SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the first interrupt only asks the run to stop";
+  ::kill(pid, SIGINT);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
-  std::vector<std::string> lines = testkit::OutputLines(ReadFile(out_path));
-  ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE((lines.back()).ends_with(": ERROR: Operation cancelled.")) << lines.back();
-  EXPECT_EQ(ReadFile(out_path).find("Computing target checksum"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(dir.File("big.info")));
+  ::close(pipe_ends[0]);
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#include "support/block_copy.h"
+
+#include <algorithm>
+
+#include "support/crc32.h"
+#include "support/file_error.h"
+
+namespace partiva {
+namespace {
+
+// Half of a typical second-level cache: the step is read, checksummed and
+// written before it is pushed out.
+constexpr int64_t kCopyStep = 256 * 1024;
+
+}  // namespace
+
+int64_t CopyWindowSize(int64_t buffer_size) { return std::min(buffer_size, kCopyStep); }
+
+BlockCopyResult CopyBlock(RawFile& source, RawFile& target, uint8_t* window, int64_t window_size,
+                          const BlockCopyRequest& request, const CancelFlag& cancelled,
+                          const std::function<void(int64_t)>& read_progress) {
+  BlockCopyResult result;
+  result.crc_register = request.crc_register;
+  bool writing = true;
+  try {
+    while (result.bytes_read < request.count) {
+      int64_t step = std::min(window_size, request.count - result.bytes_read);
+      int64_t got = source.Read(window, step);
+      result.crc_register = UpdateCrcBlock(window, static_cast<size_t>(got), result.crc_register);
+      result.bytes_read += got;
+      if (writing && got > 0) {
+        try {
+          int64_t accepted = target.Write(window, got);
+          result.bytes_written += accepted;
+          writing = accepted == got;  // a short write: nothing more goes out
+        } catch (const FileError&) {
+          result.write_error = std::current_exception();
+          writing = false;
+        }
+      }
+      if (cancelled) {
+        result.cancelled = true;
+        break;
+      }
+      if (got < step) break;  // the end of the source
+      read_progress(result.bytes_read);
+    }
+  } catch (const FileError&) {
+    // The block was never read in full, so none of it may stay written.
+    if (result.bytes_written > 0) target.Truncate(request.target_start);
+    throw;
+  }
+  if (result.cancelled && result.bytes_written > 0) {
+    target.Truncate(request.target_start);
+    result.bytes_written = 0;
+  }
+  return result;
+}
+
+}  // namespace partiva

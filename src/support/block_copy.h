@@ -1,0 +1,47 @@
+// Copying one block of a run from a file to another through a cache-sized
+// window: each step is read, checksummed and written while it is still in
+// the processor's cache, so the data crosses memory once, as in a plain copy,
+// and a cancel is seen between steps instead of after a whole block.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+
+#include "support/raw_file.h"
+#include "support/run_host.h"
+
+namespace partiva {
+
+struct BlockCopyResult {
+  int64_t bytes_read = 0;     // fewer than asked only at the end of the source
+  int64_t bytes_written = 0;  // fewer than bytes_read: the write fell short
+  uint32_t crc_register = 0;  // the register moved on over every byte read
+  // Cancel was seen during or right after the read. The block then counts as
+  // read but not written: the target is cut back to where the block began.
+  bool cancelled = false;
+  // A write failed with an error. The block was still read to its end; the
+  // caller raises this after its Writing line, where a write of the whole
+  // block would have failed.
+  std::exception_ptr write_error;
+};
+
+struct BlockCopyRequest {
+  int64_t count = 0;          // bytes asked of the source
+  int64_t target_start = 0;   // the target's length before the block
+  uint32_t crc_register = 0;  // the register before the block
+};
+
+// Copies up to request.count bytes from source's position to the end of
+// target through window (window_size bytes). Calls read_progress(bytes read
+// so far) after every step. A read error cuts the target back to
+// request.target_start and propagates.
+BlockCopyResult CopyBlock(RawFile& source, RawFile& target, uint8_t* window, int64_t window_size,
+                          const BlockCopyRequest& request, const CancelFlag& cancelled,
+                          const std::function<void(int64_t)>& read_progress);
+
+// The window of a transfer buffer of buffer_size bytes: a step small enough
+// to stay in the processor's cache.
+int64_t CopyWindowSize(int64_t buffer_size);
+
+}  // namespace partiva
