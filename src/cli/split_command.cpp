@@ -1,4 +1,4 @@
-// partiva-cli split SOURCE [--size SIZE | --pieces N] [--out DIR] [--buffer MB]:
+// partiva-cli split SOURCE [--size SIZE | --pieces N] [--out DIR] [--buffer MB] [--sfv] [--from-disk]:
 // the Split page and the split run without a window.
 //
 // Without --size the piece size is the page's default (the largest preset
@@ -36,6 +36,8 @@ struct SplitArguments {
   std::optional<std::string> pieces;
   std::optional<std::string> out;
   std::string buffer_mb;
+  bool sfv = false;
+  bool from_disk = false;
 };
 
 // Why path is no file to split, or nothing when it is one.
@@ -101,7 +103,7 @@ int Split(const SplitArguments& args) {
   const std::string folder = args.out.value_or(SourceFolder(args.source));
   if (auto problem = OutputFolderProblem(folder)) return CommandFailure("split", *problem);
 
-  SplitSettings settings{args.source, folder, piece_size, buffer_size};
+  SplitSettings settings{args.source, folder, piece_size, buffer_size, args.sfv, args.from_disk};
   return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return SplitFile(settings, host, cancelled); });
 }
 
@@ -120,6 +122,9 @@ Command AddSplitCommand(CLI::App& cli) {
   size->type_name("SIZE");
   command->add_option("--out", args->out, "folder for the pieces (default: the source's folder)")->type_name("DIR");
   AddBufferOption(*command, args->buffer_mb);
+  command->add_flag("--sfv", args->sfv, "also write SOURCE.sfv with each piece's CRC-32, for SFV tools and verify");
+  command->add_flag("--from-disk", args->from_disk,
+                    "flush each piece and read it back from the disk, not from the system's cache");
   return {command, [args] { return Split(*args); }};
 }
 

@@ -17,4 +17,7 @@ std::string PiecePath(std::string_view target, std::string_view source, int64_t 
 // target + "/" + the source's file name + ".info", by the same folder rule.
 std::string ManifestPath(std::string_view target, std::string_view source);
 
+// target + "/" + the source's file name + ".sfv", by the same folder rule.
+std::string SfvPath(std::string_view target, std::string_view source);
+
 }  // namespace partiva

@@ -7,11 +7,14 @@
 #include <optional>
 #include <vector>
 
+#include "integrity/sfv_file.h"
+#include "join/piece_set.h"
 #include "split/piece_naming.h"
 #include "split/split_manifest.h"
 #include "split/split_page.h"
 #include "support/block_copy.h"
 #include "support/crc32.h"
+#include "support/disk_flush.h"
 #include "support/file_checksum.h"
 #include "support/file_error.h"
 #include "support/path_parts.h"
@@ -59,6 +62,9 @@ class SplitRun {
   void QueueReadBack();
   void CloseFiles(std::optional<std::string>& error);
   void Verify(RunOutcome& outcome, std::optional<std::string>& error);
+  ChecksumResult ProveOnDisk(RunOutcome& outcome);
+  void WriteSfvFile(const RunOutcome& outcome, std::vector<std::string>& written);
+  void LogEarlierPieces();
 
   const SplitSettings settings_;  // a copy: edits of the page during the run do not reach it
   RunHost& host_;
@@ -78,6 +84,7 @@ class SplitRun {
   size_t pieces_queued_ = 0;  // pieces_ handed to the read-back so far
   bool short_write_ = false;
   bool piece_close_failed_ = false;
+  std::optional<std::string> flush_error_;  // the device did not confirm a piece
 };
 
 RunOutcome SplitRun::Run() {
@@ -144,6 +151,7 @@ void SplitRun::CopyPieces() {
     ClosePiece();
     if (short_write_) throw RunError(kShortWriteMessage);
     if (stopped) throw RunError(kCancelledMessage);
+    if (settings_.from_disk) FlushAndDropFromCache({pieces_.back()});
     QueueReadBack();
   }
 }
@@ -230,23 +238,82 @@ void SplitRun::Verify(RunOutcome& outcome, std::optional<std::string>& error) {
                            FinishCrc(crc_register_), 0, pieces_};
     outcome.reported = true;
     outcome.succeeded = LogVerificationReport(host_, "split", manifest.source_crc, source_size_, total_written_, [&] {
-      // Pieces the copy did not finish (the one an error cut short, one that
-      // could not be created) are read back now, in their place.
-      QueueReadBack();
-      ReadBackResult read_back = read_back_->Finish();
-      ChecksumResult target = ConfirmFileProofs(read_back, settings_.max_buffer_size);
-      if (target.ok) outcome.read_back = std::move(read_back.proofs);
+      ChecksumResult target = ProveOnDisk(outcome);
       manifest.target_crc = target.crc;
-      // A piece whose close failed may hold less than the cache we read back
-      // shows, so it must not pass as a successful split.
-      if (piece_close_failed_) target.ok = false;
       return target;
     });
     LogElapsedTime(host_, start_);
-    WriteManifest(ManifestPath(settings_.target, settings_.source), manifest);
+    if (flush_error_ && !error) error = flush_error_;
+    std::vector<std::string> written = {ManifestPath(settings_.target, settings_.source)};
+    WriteManifest(written.front(), manifest);
+    WriteSfvFile(outcome, written);
+    FlushToDisk(written);
+    LogEarlierPieces();
   } catch (const std::exception& raised) {
     error = raised.what();
   }
+}
+
+// The target checksum from the read-back, with every piece flushed to the
+// device before the verdict can call the split successful.
+ChecksumResult SplitRun::ProveOnDisk(RunOutcome& outcome) {
+  // Pieces the copy did not finish (the one an error cut short, one that
+  // could not be created) are read back now, in their place.
+  QueueReadBack();
+  ReadBackResult read_back = read_back_->Finish();
+  if (settings_.from_disk) {
+    // A piece that must be read again below comes from the device too.
+    std::vector<std::string> finished;
+    for (const ReadBackProof& proof : read_back.proofs) {
+      if (proof.size > 0) finished.push_back(proof.path);
+    }
+    try {
+      FlushAndDropFromCache(finished);
+    } catch (const FileError& raised) {
+      flush_error_ = raised.what();
+    }
+  }
+  ChecksumResult target = ConfirmFileProofs(read_back, settings_.max_buffer_size);
+  if (target.ok) outcome.read_back = std::move(read_back.proofs);
+  // A piece whose close failed may hold less than the cache we read back
+  // shows, so it must not pass as a successful split.
+  if (piece_close_failed_) target.ok = false;
+  if (!target.ok || flush_error_) return {target.crc, false};
+  try {
+    FlushToDisk(pieces_);
+  } catch (const FileError& raised) {
+    flush_error_ = raised.what();
+    target.ok = false;
+  }
+  return target;
+}
+
+// The SFV file, only beside a set that its verdict proved, from the CRCs its
+// read-back found.
+void SplitRun::WriteSfvFile(const RunOutcome& outcome, std::vector<std::string>& written) {
+  if (!settings_.write_sfv || !outcome.succeeded || outcome.read_back.size() != pieces_.size()) return;
+  std::vector<SfvEntry> entries;
+  for (const ReadBackProof& proof : outcome.read_back) entries.push_back({ExtractFileName(proof.path), proof.crc});
+  written.push_back(SfvPath(settings_.target, settings_.source));
+  WriteSfv(written.back(), entries);
+}
+
+// Pieces with higher numbers from an earlier, longer split of the same name
+// would join into a mix of both sets where no manifest says otherwise.
+void SplitRun::LogEarlierPieces() {
+  constexpr size_t kShown = 5;
+  std::vector<std::string> ours;
+  for (const std::string& path : pieces_) ours.push_back(ExtractFileName(path));
+  std::sort(ours.begin(), ours.end());
+  std::string earlier;
+  size_t count = 0;
+  for (const std::string& name : FindSetMembers(settings_.target, ExtractFileName(settings_.source))) {
+    if (std::binary_search(ours.begin(), ours.end(), name)) continue;
+    if (++count <= kShown) earlier += (earlier.empty() ? "" : ", ") + name;
+  }
+  if (count == 0) return;
+  if (count > kShown) earlier += " and " + std::to_string(count - kShown) + " more";
+  host_.AddToLog(true, "Not part of this split, left in the folder by an earlier one: " + earlier);
 }
 
 }  // namespace

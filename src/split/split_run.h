@@ -19,6 +19,10 @@ struct SplitSettings {
   std::string target;  // the output folder, used as it stands (see PiecePath)
   int64_t split_size = 0;
   int32_t max_buffer_size = kDefaultMaxBufferSize;
+  bool write_sfv = false;  // also write "<source name>.sfv" with each piece's CRC-32
+  // Flush each piece and drop its cached pages before its read-back, so the
+  // proof reads the device (a failing or fake-capacity stick is caught).
+  bool from_disk = false;
 };
 
 // The error line's message when a write falls short (the disk or the
@@ -30,7 +34,9 @@ inline constexpr char kShortWriteMessage[] =
 // One whole split on the caller's thread: buffer, header, the pieces with the
 // source CRC taken while copying, closing sequence, verification report (the
 // pieces read back with max_buffer_size as the buffer limit), elapsed-time
-// line, manifest, error line. Reports only through host. Polls cancelled right
+// line, manifest (and SFV file), error line. The pieces are flushed to the
+// device before the verdict, the manifest and SFV file once written. Pieces
+// of an earlier split left in the folder are named. Reports only through host. Polls cancelled right
 // after each read and at the end of each block, and sets it itself when a
 // write falls short. Settings that no run can use (no source or output folder,
 // a piece size outside 1 to kMaxPieceSize, a buffer limit below 1) are refused

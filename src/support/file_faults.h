@@ -1,5 +1,5 @@
 // Test-only fault injection for the raw-file layer and buffer allocation: make
-// the n-th open, create, read, write, length query, flush or close fail with a chosen
+// the n-th open, create, read, write, length query, close or flush of a folder's file system fail with a chosen
 // errno, or make a read or write move fewer bytes than asked. Production code
 // never sets a fault; with none set the checks cost one relaxed atomic load.
 #pragma once

@@ -136,17 +136,11 @@ int64_t RawFile::Length() {
   return info.st_size;
 }
 
-void RawFile::Sync() {
-  if (FaultHit f = CheckFileFault(FileOp::Sync, path_); f.hit) ThrowFileError("error flushing", path_, f.error);
-  while (::fsync(fd_) != 0) {
-    if (errno != EINTR) ThrowFileError("error flushing", path_, errno);
-  }
-}
-
 void RawFile::DropCachedPages() {
-  // Dirty pages are not dropped, so they are written first; on read-only
-  // media that fails harmlessly, as there is nothing to write.
-  ::fdatasync(fd_);
+  // Dirty pages are not dropped, so they are written first (without the
+  // device cache flush of fdatasync, which is not needed to drop them); on
+  // read-only media there is nothing to write.
+  ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
 }
 

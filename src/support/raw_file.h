@@ -44,9 +44,6 @@ class RawFile {
   int64_t ReadAt(void* buffer, int64_t count, int64_t offset);
   // Which file this is, its size and times (see file_stamp.h).
   FileStamp Stamp() const;
-  // Forces the file's data and size to the device (fsync): raises FileError
-  // when the device does not confirm it.
-  void Sync();
   // Asks the system to drop the file's cached pages, after writing out any
   // that are not yet on the device, so that the next read comes from the
   // device and not from memory. Best effort: a device that cannot say more

@@ -1,0 +1,51 @@
+#include "support/disk_flush.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+
+#include "support/file_error.h"
+#include "support/file_faults.h"
+#include "support/path_parts.h"
+#include "support/raw_file.h"
+
+namespace partiva {
+namespace {
+
+// One flush of the folder's whole file system (syncfs) instead of one per
+// file: each fsync costs a flush of the device's own cache, which for
+// thousands of pieces turns seconds into minutes. It writes the files'
+// data, their sizes and the folder's entries, and reports any write of the
+// file system that failed and was not yet reported to anyone, as fsync
+// would for its file.
+void FlushFileSystemOf(const std::string& folder) {
+  const std::string path = folder.empty() ? "." : folder;
+  if (FaultHit f = CheckFileFault(FileOp::Sync, path); f.hit) ThrowFileError("error flushing the files in", path, f.error);
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) ThrowFileError("error flushing the files in", path, errno);
+  int result = ::syncfs(fd);
+  int error = errno;
+  ::close(fd);
+  if (result != 0) ThrowFileError("error flushing the files in", path, error);
+}
+
+}  // namespace
+
+void FlushToDisk(const std::vector<std::string>& paths) {
+  std::set<std::string> folders;
+  for (const std::string& path : paths) folders.insert(ExtractFilePath(path));
+  for (const std::string& folder : folders) FlushFileSystemOf(folder);
+}
+
+void FlushAndDropFromCache(const std::vector<std::string>& paths) {
+  FlushToDisk(paths);
+  for (const std::string& path : paths) {
+    RawFile file = RawFile::OpenForReading(path);
+    file.DropCachedPages();
+    file.Close();
+  }
+}
+
+}  // namespace partiva

@@ -1,0 +1,19 @@
+// Getting written files onto the device, and reading them back from there:
+// a verdict that says SUCCESSFUL must not rest on data held only in memory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace partiva {
+
+// Forces the data of the files and the entries of their folders to the
+// device. Throws FileError naming the folder whose file system reports a
+// failed write of any of them.
+void FlushToDisk(const std::vector<std::string>& paths);
+
+// FlushToDisk, then drops the files' cached pages, so that the next read of
+// them comes from the device.
+void FlushAndDropFromCache(const std::vector<std::string>& paths);
+
+}  // namespace partiva
