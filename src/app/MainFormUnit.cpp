@@ -437,6 +437,7 @@ void TMainForm::UpdateJoinInfo() {
   partiva::JoinPageView view =
       partiva::ComputeJoinPage(Encode(state_.JoinSource), Encode(state_.JoinTarget), DecimalSeparator());
   state_.JoinFileList = std::move(view.files);
+  join_set_ = std::move(view.set);
   SetLabel(ui_->Label12, view.size_label);
   SetLabel(ui_->Label14, view.count_label);
   ui_->JoinButton->setEnabled(view.join_enabled && !RunInProgress());
@@ -454,6 +455,8 @@ void TMainForm::SplitButtonClick() {
   settings.target = Encode(state_.SplitTarget);
   settings.split_size = state_.SplitSize;
   settings.max_buffer_size = state_.MaxBufferSize;
+  settings.write_sfv = ui_->SfvCheckBox->isChecked();
+  settings.from_disk = ui_->SplitFromDiskCheckBox->isChecked();
   StartRun([this, settings] { return partiva::SplitFile(settings, *host_, state_.Cancelled); });
 }
 
@@ -466,6 +469,8 @@ void TMainForm::JoinButtonClick() {
   settings.target = Encode(state_.JoinTarget);
   settings.files = state_.JoinFileList;
   settings.max_buffer_size = state_.MaxBufferSize;
+  settings.set = join_set_;
+  settings.from_disk = ui_->JoinFromDiskCheckBox->isChecked();
   StartRun([this, settings] { return partiva::JoinFiles(settings, *host_, state_.Cancelled); });
 }
 

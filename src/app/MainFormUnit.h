@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "join/piece_set.h"
 #include "support/run_host.h"
 #include "support/run_report.h"
 
@@ -122,6 +123,8 @@ class TMainForm : public QWidget {
   partiva::RunOutcome last_outcome_;
   QStringList readme_folders_;  // the first that holds readme.txt is shown
   std::unique_ptr<PathDialogs> dialogs_;
+  // The set behind JoinFileList, for the join's checks against its lists.
+  std::optional<partiva::PieceSet> join_set_;
   WindowRunHost* host_ = nullptr;
   RunWorker* worker_ = nullptr;
   // Written by the run's thread, read once the run has ended.

@@ -1,4 +1,4 @@
-// partiva-cli join PIECE [--out DIR] [--buffer MB]: the Join page and the join
+// partiva-cli join PIECE [--out DIR] [--buffer MB] [--from-disk]: the Join page and the join
 // run without a window.
 #include <CLI/CLI.hpp>
 #include <memory>
@@ -7,7 +7,7 @@
 #include "cli/commands.h"
 #include "join/join_page.h"
 #include "join/join_run.h"
-#include "join/piece_discovery.h"
+#include "join/piece_set.h"
 #include "support/path_parts.h"
 
 namespace partiva::cli {
@@ -17,6 +17,7 @@ struct JoinArguments {
   std::string piece;
   std::string out;  // empty: beside the pieces
   std::string buffer_mb;
+  bool from_disk = false;
 };
 
 int Join(const JoinArguments& args) {
@@ -27,8 +28,11 @@ int Join(const JoinArguments& args) {
   if (folder.empty()) folder.push_back('.');  // not = ".", which GCC 12 wrongly flags with -Wrestrict
   if (auto problem = OutputFolderProblem(folder)) return CommandFailure("join", *problem);
 
-  JoinSettings settings{args.piece, folder, FindJoinFiles(args.piece), buffer_size};
-  if (settings.files.size() < 2) {
+  PieceSet set = ResolveChosenPiece(args.piece);
+  JoinSettings settings{args.piece, folder, set.Paths(), buffer_size, set, args.from_disk};
+  // A set its list or numbers show to be incomplete is refused by the run,
+  // which says why in its log.
+  if (settings.files.size() < 2 && !set.JoinProblem()) {
     return CommandFailure("join", "'" + args.piece + "': " + JoinCountLabel(settings.files.size()));
   }
   return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return JoinFiles(settings, host, cancelled); });
@@ -46,6 +50,8 @@ Command AddJoinCommand(CLI::App& cli) {
   command->add_option("--out", args->out, "folder for the joined file (default: the pieces' folder)")
       ->type_name("DIR");
   AddBufferOption(*command, args->buffer_mb);
+  command->add_flag("--from-disk", args->from_disk,
+                    "flush the joined file and read it back from the disk, not from the system's cache");
   return {command, [args] { return Join(*args); }};
 }
 

@@ -41,6 +41,7 @@ JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& 
   PieceSet set = join_source.empty() ? PieceSet{} : ResolveChosenPiece(join_source);
   view.files = set.Paths();
   for (const SetPiece& piece : set.pieces) view.total += piece.size;
+  view.set = std::move(set);
   view.size_label = JoinSizeLabel(view.total, decimal_separator);
   view.count_label = JoinCountLabel(view.files.size());
   view.join_enabled = view.files.size() >= 2 && FolderExists(join_target);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "join/piece_set.h"
+
 namespace partiva {
 
 // Label12: "%5.1f" of the total in GB, MB, KB or bytes (strict thresholds, so
@@ -29,6 +31,7 @@ struct JoinPageView {
   std::string size_label;
   std::string count_label;
   bool join_enabled = false;
+  PieceSet set;  // the set the files come from
 };
 
 // The page refresh: discovery, total size, both labels and the Join button,

@@ -12,6 +12,7 @@
 
 #include "support/block_copy.h"
 #include "support/crc32.h"
+#include "support/disk_flush.h"
 #include "support/file_checksum.h"
 #include "support/file_error.h"
 #include "support/memory_block.h"
@@ -72,6 +73,10 @@ class JoinRun {
   BlockCopyResult CopyOutputBlock(RawFile& piece);
   void PutOutputInPlace();
   ChecksumResult TargetChecksum();
+  ChecksumResult ChecksumFromDisk();
+  ChecksumResult ChecksumFromReadBack();
+  bool SetAllowsJoin(const PieceSet& set);
+  bool MatchesTheOriginal(const PieceSet& set, uint32_t output_crc);
   void Finish(std::optional<std::string> failure);
   void EndWithoutOutput(const std::string& message);
 
@@ -105,6 +110,9 @@ class JoinRun {
   // between two of our writes, or after the last one.
   FileStamp own_stamp_;
   bool changed_by_others_ = false;
+  // The CRC-32 of each piece as the copy read it, in list order.
+  std::vector<uint32_t> piece_crcs_;
+  std::optional<std::string> flush_error_;  // the device did not confirm the output
 };
 
 RunOutcome JoinRun::Execute() {
@@ -139,6 +147,7 @@ bool JoinRun::Start() {
   host_.SetProgress(0);
   start_time_ = std::chrono::steady_clock::now();
   host_.SetCancelEnabled(true);
+  if (settings_.set && !SetAllowsJoin(*settings_.set)) return false;
   if (files.size() < 2) {
     // The page never offers Join for fewer than two pieces; this is a guard.
     host_.AddToLog(false, kNotEnoughFiles);
@@ -179,6 +188,21 @@ bool JoinRun::OpenOutput() {
   return true;
 }
 
+// Names the pieces the set's list leaves out; false, after the error line,
+// when the set must not be joined at all.
+bool JoinRun::SetAllowsJoin(const PieceSet& set) {
+  for (const PieceFinding& finding : set.findings) {
+    if (finding.fault == PieceFault::Extra) {
+      host_.AddToLog(true, "Left out: " + finding.name + " (" + finding.text.substr(finding.text.find("not listed")) + ")");
+    }
+  }
+  if (std::optional<std::string> problem = set.JoinProblem()) {
+    EndWithoutOutput(*problem);
+    return false;
+  }
+  return true;
+}
+
 void JoinRun::EndWithoutOutput(const std::string& message) {
   buffer_.reset();
   host_.SetCancelEnabled(false);
@@ -192,7 +216,13 @@ void JoinRun::CopyPiece(const std::string& path) {
   span.path = path;
   span.offset = target_size_;  // its length is known when the next piece starts
   piece_spans_.push_back(std::move(span));
+  const uint32_t crc_before = FinishCrc(crc_register_);
+  const int64_t size_before = target_size_;
   CopyBlocks(piece, ExtractFileName(path));
+  // The CRC of this piece alone, taken out of the running one without
+  // reading its bytes again: CRC(A+B) = CRC(A) moved past B, xor CRC(B).
+  const int64_t length = target_size_ - size_before;
+  piece_crcs_.push_back(FinishCrc(crc_register_) ^ CombineCrc(crc_before, 0, length));
   piece.Close();
   if (short_write_) throw RunError(std::string(kShortOutputWriteMessage) + " (" + output_.File().ShortWriteReason() + ")");
   if (cancelled_) throw RunError(kCancelledMessage);
@@ -245,6 +275,31 @@ BlockCopyResult JoinRun::CopyOutputBlock(RawFile& piece) {
 // it, or a failed write left bytes after them), it is read again whole, as a
 // read-back after the copy would.
 ChecksumResult JoinRun::TargetChecksum() {
+  ChecksumResult target = settings_.from_disk ? ChecksumFromDisk() : ChecksumFromReadBack();
+  if (!target.ok || flush_error_) return {target.crc, false};
+  try {
+    FlushToDisk({output_.CurrentPath()});
+  } catch (const FileError& error) {
+    flush_error_ = error.what();
+    target.ok = false;
+  }
+  return target;
+}
+
+// The whole output read again after its pages were dropped: what the disk holds.
+ChecksumResult JoinRun::ChecksumFromDisk() {
+  if (!read_back_result_) read_back_->Abandon();
+  const std::string& path = output_.CurrentPath();
+  try {
+    FlushAndDropFromCache({path});
+  } catch (const FileError& error) {
+    flush_error_ = error.what();
+    return {0, false};
+  }
+  return FileCrcChecked(path, settings_.max_buffer_size);
+}
+
+ChecksumResult JoinRun::ChecksumFromReadBack() {
   ReadBackResult read_back = read_back_result_ ? std::move(*read_back_result_) : read_back_->Finish();
   const std::string& path = output_.CurrentPath();
   FileStamp now = StampOfPath(path);
@@ -306,6 +361,10 @@ void JoinRun::Finish(std::optional<std::string> failure) {
     outcome_.succeeded = LogVerificationReport(host_, "join", source_crc, source_size_, target_size_,
                                                [this] { return TargetChecksum(); });
     LogElapsedTime(host_, start_time_);
+    if (flush_error_ && !failure) failure = flush_error_;
+    if (outcome_.succeeded && !failure && settings_.set && settings_.set->Listed()) {
+      outcome_.succeeded = MatchesTheOriginal(*settings_.set, source_crc);
+    }
   }
   output_.Discard();  // a join that did not complete leaves no temporary behind
   if (failure) {
@@ -313,6 +372,37 @@ void JoinRun::Finish(std::optional<std::string> failure) {
     outcome_.error = failure;
     outcome_.cancelled = stopped && !short_write_ && *failure == kCancelledMessage;
   }
+}
+
+// The joined file held against what the set's manifest says of the original
+// and the SFV file of each piece, in lines of their own after the report.
+bool JoinRun::MatchesTheOriginal(const PieceSet& set, uint32_t output_crc) {
+  std::vector<std::string> faults;
+  if (set.manifest) {
+    const std::string manifest = ExtractFileName(set.manifest_path);
+    if (target_size_ != set.manifest->original_size) {
+      faults.push_back("The joined file has " + std::to_string(target_size_) + " bytes where " + manifest +
+                       " gives Original Size " + std::to_string(set.manifest->original_size));
+    }
+    if (output_crc != set.manifest->source_crc) {
+      faults.push_back("The joined file has CRC-32 " + CrcToHex(output_crc) + " where " + manifest +
+                       " gives Source CRC32 " + CrcToHex(set.manifest->source_crc));
+    }
+  }
+  for (size_t i = 0; i < settings_.files.size() && i < piece_crcs_.size(); ++i) {
+    const std::string name = ExtractFileName(settings_.files[i]);
+    for (const SetPiece& piece : set.pieces) {
+      if (piece.name != name || !piece.listed_crc || *piece.listed_crc == piece_crcs_[i]) continue;
+      faults.push_back(name + ": damaged, CRC-32 " + CrcToHex(piece_crcs_[i]) + " where " +
+                       ExtractFileName(set.sfv_path) + " lists " + CrcToHex(*piece.listed_crc));
+    }
+  }
+  std::string lists = ExtractFileName(set.manifest_path);
+  if (set.HasSfv()) lists += (lists.empty() ? "" : " and ") + ExtractFileName(set.sfv_path);
+  for (const std::string& fault : faults) host_.AddToLog(true, fault);
+  host_.AddToLog(true, faults.empty() ? "Joined file matches " + lists + ", the original's size and checksums."
+                                      : "Joined file does not match " + lists + ", join FAILED!");
+  return faults.empty();
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "join/join_output_path.h"
+#include "join/piece_set.h"
 #include "support/buffer_setting.h"
 #include "support/run_host.h"
 #include "support/run_report.h"
@@ -20,12 +22,20 @@ struct JoinSettings {
   std::string target;              // the output folder; "/" is added when missing
   std::vector<std::string> files;  // the pieces in join order
   int32_t max_buffer_size = kDefaultMaxBufferSize;
+  // The set as its folder lists it, when files came from it: a set with a
+  // JoinProblem is not joined, pieces left out of it are named, and after
+  // the report the output is held against its manifest and SFV file.
+  std::optional<PieceSet> set{};
+  // Flush the output and drop its cached pages, then read it back from the
+  // disk instead of checking the blocks while they are in the cache.
+  bool from_disk = false;
 };
 
 // One whole join on the caller's thread: buffer, header, the copy in list
 // order with the CRC of the written bytes, closing sequence, verification
 // report (the output read back with max_buffer_size as the buffer limit),
-// elapsed-time line and error line. Reports only through host; polls
+// elapsed-time line, the checks against the set's manifest and SFV file, and
+// the error line. The output is flushed to the disk before the verdict. Reports only through host; polls
 // cancelled after every read and every write and sets it itself when a write
 // falls short. The output is written under a temporary name and takes its
 // own name once every byte is written and the file closed, before the

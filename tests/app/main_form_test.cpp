@@ -210,12 +210,13 @@ TEST_F(MainFormTest, TabVisitsThePageControlsInOrder) {
 
   Edit("SplitSourceEdit")->setFocus();
   QStringList visited;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 10; ++i) {
     visited << QApplication::focusWidget()->objectName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
   EXPECT_EQ(visited, QStringList({"SplitSourceEdit", "BrowseSourceButton", "SplitCombo", "SplitEdit",
-                                  "SplitTargetEdit", "BrowseTargetButton", "SplitBufSizeEdit", "SplitButton"}));
+                                  "SplitTargetEdit", "BrowseTargetButton", "SplitBufSizeEdit", "SfvCheckBox",
+                                  "SplitFromDiskCheckBox", "SplitButton"}));
   EXPECT_EQ(QApplication::focusWidget()->objectName(), "SplitSourceEdit");  // round again
 
   Click(Tool("JoinPageButton"));

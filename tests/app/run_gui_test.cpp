@@ -3,9 +3,11 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QCheckBox>
 #include <QSignalSpy>
 
 #include "main_form_fixture.h"
+#include "testkit/run_program.h"
 #include "testkit/split_folder.h"
 #include "support/buffer_setting.h"
 
@@ -107,6 +109,7 @@ TEST_F(RunTest, SplitThroughTheWindow) {
   EXPECT_EQ(ReadFile(source + ".0001") + ReadFile(source + ".0002") + ReadFile(source + ".0003"), bytes);
   EXPECT_FALSE(QFileInfo::exists(Q(source + ".0004")));
   EXPECT_TRUE(QFileInfo::exists(Q(source + ".info")));
+  EXPECT_FALSE(QFileInfo::exists(Q(source + ".sfv")));  // the SFV box is off at start
   EXPECT_EQ(Find<QProgressBar>("ProgressBar1")->value(), 100);
   EXPECT_FALSE(Button("CancelButton")->isEnabled());
   EXPECT_TRUE(Button("SplitButton")->isEnabled());
@@ -132,6 +135,18 @@ TEST_F(RunTest, JoinThroughTheWindow) {
   EXPECT_EQ(ReadFile(dir.File("out/song.ogg")), bytes);
   EXPECT_TRUE(Button("JoinButton")->isEnabled());
   EXPECT_FALSE(Button("CancelButton")->isEnabled());
+}
+
+TEST_F(RunTest, TheSplitPageBoxesAskForAnSfvFileAndAReadBackFromTheDisk) {
+  PrepareSplit(RandomBytes(250000, 9));
+  ASSERT_FALSE(Find<QCheckBox>("SfvCheckBox")->isChecked());
+  ASSERT_FALSE(Find<QCheckBox>("SplitFromDiskCheckBox")->isChecked());
+  Find<QCheckBox>("SfvCheckBox")->setChecked(true);
+  Find<QCheckBox>("SplitFromDiskCheckBox")->setChecked(true);
+  Click(Button("SplitButton"));
+  ASSERT_TRUE(WaitForRun());
+  EXPECT_TRUE(LogHas("Checksums and sizes match, split SUCCESSFUL!"));
+  EXPECT_EQ(testkit::OutputLines(ReadFile(source + ".sfv")).size(), 4u);  // a comment and three pieces
 }
 
 TEST_F(RunTest, VerifyBesideJoinChecksTheSetOnTheWorkerThread) {

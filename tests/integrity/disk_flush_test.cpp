@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "join/join_run.h"
+#include "split/split_run.h"
+#include "support/file_faults.h"
+#include "testkit/recording_host.h"
+#include "testkit/temp_dir.h"
+
+namespace partiva {
+namespace {
+
+using testkit::RecordingHost;
+
+// A device that does not confirm the flush: the run is no success, and its
+// error line says which folder's files were not confirmed.
+TEST(DiskFlush, AnUnconfirmedFlushFailsTheRun) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir.File("a.bin"), testkit::RandomBytes(2500, 3));
+  std::filesystem::create_directory(dir.File("out"));
+  for (bool from_disk : {false, true}) {
+    InjectFileFault({FileOp::Sync, 1, "", 5, 0, true});
+    RecordingHost split_host;
+    CancelFlag cancelled{false};
+    RunOutcome split = SplitFile({dir.File("a.bin"), dir.Path(), 1000, 4096, true, from_disk}, split_host, cancelled);
+    ClearFileFaults();
+    EXPECT_FALSE(split.succeeded) << from_disk;
+    EXPECT_EQ(split_host.CountStartingWith("Checksums and sizes do not match, split FAILED!"), 1) << from_disk;
+    EXPECT_EQ(split_host.CountStartingWith("ERROR: error flushing the files in '"), 1) << from_disk;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("a.bin.sfv"))) << "an SFV file only beside a proved set";
+
+    InjectFileFault({FileOp::Sync, 1, "out/", 5, 0, true});
+    RecordingHost join_host;
+    JoinSettings settings{dir.File("a.bin.0001"), dir.File("out"),
+                          {dir.File("a.bin.0001"), dir.File("a.bin.0002"), dir.File("a.bin.0003")}};
+    settings.from_disk = from_disk;
+    RunOutcome join = JoinFiles(settings, join_host, cancelled);
+    ClearFileFaults();
+    EXPECT_FALSE(join.succeeded) << from_disk;
+    EXPECT_EQ(join_host.CountStartingWith("ERROR: error flushing the files in '" + dir.File("out/") + "'"), 1)
+        << from_disk;
+  }
+}
+
+}  // namespace
+}  // namespace partiva
