@@ -1,12 +1,8 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,22 +94,9 @@ TEST(CliJoin, AKilledJoinLeavesTheEarlierFile) {
   std::filesystem::create_directory(dir.File("out"));
   testkit::WriteFile(dir.File("out/big"), "the earlier big");
   const std::string out_path = dir.File("stdout");
-  testkit::WriteFile(out_path, "");
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0), ::dup2(out, 1), ::dup2(null, 2);
-    ::execl(PARTIVA_CLI_PATH, PARTIVA_CLI_PATH, "join", dir.File("big.0001").c_str(), "--out",
-            dir.File("out").c_str(), "--buffer", "1", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (testkit::ReadFile(out_path).find("Writing big") == std::string::npos &&
-         std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  int pid = testkit::StartProgram(
+      PARTIVA_CLI_PATH, {"join", dir.File("big.0001"), "--out", dir.File("out"), "--buffer", "1"}, out_path);
+  testkit::WaitForText(out_path, "Writing big");
   ::kill(pid, SIGKILL);
   int status = 0;
   ::waitpid(pid, &status, 0);

@@ -15,6 +15,13 @@ struct ProgramResult {
 // Runs program with args (no shell), stdin from /dev/null.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args);
 
+// Starts program with args (no shell) and returns at once with its process
+// id: stdout goes to the file out_path, stdin and stderr to /dev/null.
+int StartProgram(const std::string& program, const std::vector<std::string>& args, const std::string& out_path);
+
+// Waits until the file at path holds text, for at most 30 seconds.
+void WaitForText(const std::string& path, const std::string& text);
+
 // text cut into lines, without their line ends.
 std::vector<std::string> OutputLines(const std::string& text);
 
