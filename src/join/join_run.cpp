@@ -342,7 +342,7 @@ void JoinRun::Finish(std::optional<std::string> failure) {
   } catch (const FileError& error) {
     // Data the system could not store may still sit in its cache, where the
     // read-back would find it: no verdict can be trusted now.
-    failure = error.what();
+    ReplaceError(host_, failure, error.what());
     output_closed = false;
   }
   uint32_t source_crc = FinishCrc(crc_register_);

@@ -20,6 +20,7 @@
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/read_back.h"
+#include "support/replace_file.h"
 
 namespace partiva {
 namespace {
@@ -58,6 +59,8 @@ class SplitRun {
   void CopyPieces();
   bool CopyBlocks(const std::string& source_name, const std::string& piece_name);
   std::string ShrunkMessage() const;
+  std::string GrewMessage() const;
+  std::optional<std::string> OutputThatIsTheSource() const;
   void ClosePiece();
   void QueueReadBack();
   void CloseFiles(std::optional<std::string>& error);
@@ -77,7 +80,10 @@ class SplitRun {
   uint32_t crc_register_ = kCrcStart;
   std::chrono::steady_clock::time_point start_;
   RawFile source_;
-  RawFile piece_;
+  // Each piece is written under a temporary name and takes its own when it
+  // is closed: an earlier file of that name, or a link there, is replaced,
+  // never written through.
+  ReplacementFile piece_;
   std::vector<std::string> pieces_;
   // Reads each finished piece back on a second thread while the copy goes on.
   std::unique_ptr<ReadBack> read_back_;
@@ -114,6 +120,14 @@ RunOutcome SplitRun::Run() {
     outcome.error = error.what();
     return outcome;
   }
+  if (auto refusal = OutputThatIsTheSource()) {
+    buffer_.reset();
+    host_.SetCancelEnabled(false);
+    LogErrorLine(host_, *refusal);
+    outcome.error = refusal;
+    return outcome;
+  }
+  RemoveStaleTemporaries(settings_.target);
 
   read_back_ = std::make_unique<ReadBack>(settings_.max_buffer_size);
   std::optional<std::string> error;
@@ -126,6 +140,7 @@ RunOutcome SplitRun::Run() {
   // comes too late to change this run.
   bool stopped = cancelled_.load();
   if (stopped && !error) error = kCancelledMessage;
+  if (!error && total_written_ > source_size_) error = GrewMessage();
 
   CloseFiles(error);
   if (stopped) {
@@ -146,10 +161,12 @@ void SplitRun::CopyPieces() {
   int64_t piece_number = 0;
   while (total_written_ < source_size_) {
     pieces_.push_back(PiecePath(settings_.target, settings_.source, ++piece_number));
-    piece_ = RawFile::Create(pieces_.back());
+    piece_ = ReplacementFile::Create(pieces_.back());
     bool stopped = CopyBlocks(source_name, ExtractFileName(pieces_.back()));
     ClosePiece();
-    if (short_write_) throw RunError(kShortWriteMessage);
+    if (short_write_) {
+      throw RunError(std::string(kShortWriteMessage) + " (" + piece_.File().ShortWriteReason() + ")");
+    }
     if (stopped) throw RunError(kCancelledMessage);
     if (settings_.from_disk) FlushAndDropFromCache({pieces_.back()});
     QueueReadBack();
@@ -164,13 +181,13 @@ bool SplitRun::CopyBlocks(const std::string& source_name, const std::string& pie
   const int64_t split_size = settings_.split_size;
   for (;;) {
     if (total_written_ >= source_size_) return false;
-    int64_t piece_length = piece_.Length();
+    int64_t piece_length = piece_.File().Length();
     if (piece_length >= split_size) return false;
 
     int64_t request = std::min(block_size_, split_size - piece_length);
     LogReadingLine(host_, source_name, request);
     BlockCopyResult block =
-        CopyBlock(source_, piece_, buffer_.get(), CopyWindowSize(block_size_), {request, piece_length, crc_register_},
+        CopyBlock(source_, piece_.File(), buffer_.get(), CopyWindowSize(block_size_), {request, piece_length, crc_register_},
                   cancelled_, BlockReadProgress(host_, total_written_, source_size_));
     if (block.cancelled) return true;  // the block just read is not written
     int64_t bytes_read = block.bytes_read;
@@ -199,13 +216,48 @@ std::string SplitRun::ShrunkMessage() const {
          " bytes when the split started: it shrank during the split";
 }
 
+// The copy read more than the source held at the start: without this the
+// run would end FAILED with equal checksums and no reason.
+std::string SplitRun::GrewMessage() const {
+  return "the source file '" + settings_.source + "' had " + std::to_string(source_size_) +
+         " bytes when the split started, but " + std::to_string(total_written_) +
+         " bytes were copied: it grew during the split";
+}
+
+// A piece or the manifest that would be the source itself (the same file
+// through a hard or symbolic link), or nothing. Checked before anything is
+// opened for writing: replacing such a name would take the source's data
+// out of the folder the user sees it in.
+std::optional<std::string> SplitRun::OutputThatIsTheSource() const {
+  const FileStamp source = source_.Stamp();
+  const int64_t count = source_size_ / settings_.split_size + (source_size_ % settings_.split_size != 0);
+  std::vector<std::string> outputs = {ManifestPath(settings_.target, settings_.source)};
+  for (int64_t n = 1; n <= count; ++n) outputs.push_back(PiecePath(settings_.target, settings_.source, n));
+  for (const std::string& output : outputs) {
+    FileStamp found = StampOfPath(output);
+    if (found.exists && found.device == source.device && found.inode == source.inode) {
+      return "The output file '" + output + "' is the source file '" + settings_.source +
+             "' (a link to it): remove that link or choose another output folder.";
+    }
+  }
+  return std::nullopt;
+}
+
+// Closes the piece and gives it its name, as every piece that was begun
+// stays; one whose close failed too, and the verdict then fails.
 void SplitRun::ClosePiece() {
   try {
-    piece_.Close();
+    piece_.File().Close();
   } catch (const FileError&) {
     piece_close_failed_ = true;
+    try {
+      piece_.Commit();
+    } catch (const FileError&) {
+      // The close's error is the one to report; the piece stays unnamed.
+    }
     throw;
   }
+  if (piece_.Pending()) piece_.Commit();
 }
 
 // Hands every piece not yet queued to the read-back, in piece order.
@@ -220,12 +272,12 @@ void SplitRun::CloseFiles(std::optional<std::string>& error) {
   try {
     ClosePiece();
   } catch (const FileError& raised) {
-    error = raised.what();
+    ReplaceError(host_, error, raised.what());
   }
   try {
     source_.Close();
   } catch (const FileError& raised) {
-    error = raised.what();
+    ReplaceError(host_, error, raised.what());
   }
   host_.SetCancelEnabled(false);
 }
@@ -250,7 +302,7 @@ void SplitRun::Verify(RunOutcome& outcome, std::optional<std::string>& error) {
     FlushToDisk(written);
     LogEarlierPieces();
   } catch (const std::exception& raised) {
-    error = raised.what();
+    ReplaceError(host_, error, raised.what());
   }
 }
 

@@ -32,6 +32,8 @@ class ReplacementFile {
   const std::string& CurrentPath() const { return committed_ ? final_path_ : temporary_path_; }
   const std::string& FinalPath() const { return final_path_; }
   bool Committed() const { return committed_; }
+  // Whether a temporary waits for Commit or Discard.
+  bool Pending() const { return !committed_ && !temporary_path_.empty(); }
 
   // Closes the file if it is still open and renames it to the final path.
   // Throws FileError; the temporary then stays until Discard.

@@ -102,4 +102,9 @@ void LogErrorLine(RunHost& host, std::string_view message) {
   host.AddToLog(true, "ERROR: " + std::string(message));
 }
 
+void ReplaceError(RunHost& host, std::optional<std::string>& error, std::string later) {
+  if (error && *error != later) LogErrorLine(host, *error);
+  error = std::move(later);
+}
+
 }  // namespace partiva

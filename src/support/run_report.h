@@ -89,4 +89,9 @@ void LogElapsedTime(RunHost& host, std::chrono::steady_clock::time_point start);
 // "ERROR: " and the message, time-stamped.
 void LogErrorLine(RunHost& host, std::string_view message);
 
+// A later error takes the place of an earlier one in a run's error line; the
+// earlier one is logged at once as an error line of its own, so that it is
+// not lost behind the later one (a failed piece behind a manifest's error).
+void ReplaceError(RunHost& host, std::optional<std::string>& error, std::string later);
+
 }  // namespace partiva

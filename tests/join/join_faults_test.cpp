@@ -134,5 +134,19 @@ TEST_F(JoinFaultTest, RealShortWriteFromAFileSizeLimit) {
   EXPECT_TRUE(testkit::FileNames(dir_.File("out")).empty());  // nothing partial is left
 }
 
+// A later error takes the error line; the earlier one is logged before it.
+TEST_F(JoinFaultTest, AnErrorReplacedByALaterOneIsLoggedToo) {
+  InjectFileFault({FileOp::Read, 1, "f.0002", EIO});
+  InjectFileFault({FileOp::Close, 1, "out/f", EIO});
+  RecordingHost host;
+  CancelFlag cancelled{false};
+  RunOutcome outcome = JoinFiles(Settings(), host, cancelled);
+  ASSERT_GE(host.lines.size(), 2u);
+  const std::string stamp = std::string(RecordingHost::kStamp) + ": ";
+  EXPECT_EQ(host.lines[host.lines.size() - 2], stamp + "ERROR: error reading '" + pieces_[1] + "': Input/output error");
+  EXPECT_EQ(host.lines.back(), stamp + "ERROR: error closing '" + Output() + "': Input/output error");
+  EXPECT_EQ(outcome.error, "error closing '" + Output() + "': Input/output error");
+}
+
 }  // namespace
 }  // namespace partiva

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <fstream>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -82,7 +84,8 @@ TEST_F(SplitFaultTest, EachFailureLeavesItsLogPiecesAndManifest) {
       // All bytes were written, but a failed close may have lost some.
       {"last piece close fails", {FileOp::Close, 1, ".0003", EIO}, 3000, false,
        "error closing '" + Piece(3) + "': " + eio, 3, {1024, 1024, 952}},
-      {"piece write falls short", {FileOp::Write, 2, ".0002", 0, 10}, std::nullopt, false, kShortWriteMessage,
+      {"piece write falls short", {FileOp::Write, 2, ".0002", 0, 10}, std::nullopt, false,
+       std::string(kShortWriteMessage) + " ('" + Piece(2) + "': the system took fewer bytes than it was given)",
        std::nullopt, {1024, 522}},
       {"source ends early", {FileOp::Read, 3, "/data.bin", 0, 0, true}, 1024, false, shrunk, 2, {1024, 0}},
       {"manifest cannot be created", {FileOp::Create, 1, ".info", EACCES}, 3000, true,
@@ -256,10 +259,103 @@ TEST_F(SplitFaultTest, RealShortWriteFromAFileSizeLimit) {
   EXPECT_FALSE(child.cancel_enabled_at_end);
   ASSERT_GE(child.lines.size(), 2u);
   EXPECT_EQ(child.lines[child.lines.size() - 2], Stamped("Writing data.bin.0001 (512 bytes)"));
-  EXPECT_EQ(child.lines.back(), Stamped(std::string("ERROR: ") + kShortWriteMessage));
+  EXPECT_EQ(child.lines.back(),
+            Stamped(std::string("ERROR: ") + kShortWriteMessage + " ('" + Piece(1) + "': File too large)"));
   EXPECT_EQ(std::filesystem::file_size(Piece(1)), 700u);  // partial, kept
   EXPECT_FALSE(std::filesystem::exists(Piece(2)));
   EXPECT_FALSE(std::filesystem::exists(Manifest()));
+}
+
+}  // namespace
+}  // namespace partiva
+
+namespace partiva {
+namespace {
+
+// Links in the output folder: one that is the source (hard or symbolic) is
+// refused before anything is written; one to another file is replaced by
+// the new piece, and that file keeps its data.
+TEST_F(SplitFaultTest, LinksInTheOutputFolderAreNeverWrittenThrough) {
+  const std::string data = ReadFile(Source());
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string refused_output;  // empty: the split goes ahead
+  };
+  namespace fs = std::filesystem;
+  const Case cases[] = {
+      {"piece 1 a symbolic link to the source", [&] { fs::create_symlink(Source(), Piece(1)); }, Piece(1)},
+      {"piece 2 a hard link to the source", [&] { fs::create_hard_link(Source(), Piece(2)); }, Piece(2)},
+      {"manifest a hard link to the source", [&] { fs::create_hard_link(Source(), Manifest()); }, Manifest()},
+      {"piece 1 a symbolic link to another file", [&] { fs::create_symlink(dir_.File("other"), Piece(1)); }, ""},
+      {"piece 3 a hard link to another file", [&] { fs::create_hard_link(dir_.File("other"), Piece(3)); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetOutput();
+    testkit::WriteFile(dir_.File("other"), "another file");
+    c.make();
+    const std::vector<std::string> before = testkit::FileNames(Out());
+    RecordingHost host;
+    CancelFlag cancelled{false};
+    RunOutcome outcome = SplitFile(Settings(), host, cancelled);
+    EXPECT_EQ(ReadFile(Source()), data);
+    EXPECT_EQ(ReadFile(dir_.File("other")), "another file");
+    if (!c.refused_output.empty()) {
+      EXPECT_EQ(host.lines.back(), Stamped("ERROR: The output file '" + c.refused_output + "' is the source file '" +
+                                           Source() + "' (a link to it): remove that link or choose another "
+                                           "output folder."));
+      EXPECT_FALSE(outcome.reported);
+      EXPECT_EQ(testkit::FileNames(Out()), before);  // nothing written
+    } else {
+      EXPECT_TRUE(outcome.succeeded) << host.lines.back();
+      EXPECT_EQ(ReadFile(Piece(1)) + ReadFile(Piece(2)) + ReadFile(Piece(3)), data);
+      EXPECT_FALSE(fs::is_symlink(Piece(1)));
+    }
+  }
+}
+
+// A source that grows during the split: the verdict fails, and the error
+// line says why, as for one that shrinks.
+TEST_F(SplitFaultTest, ASourceThatGrowsSaysSo) {
+  class GrowingSource : public RecordingHost {
+   public:
+    explicit GrowingSource(std::string path) : path_(std::move(path)) {}
+    void AddToLog(bool stamp, const std::string& message) override {
+      RecordingHost::AddToLog(stamp, message);
+      if (!grown_ && message.starts_with("Reading")) {
+        std::ofstream(path_, std::ios::app) << std::string(100, 'x');
+        grown_ = true;
+      }
+    }
+
+   private:
+    std::string path_;
+    bool grown_ = false;
+  };
+  GrowingSource host(Source());
+  CancelFlag cancelled{false};
+  RunOutcome outcome = SplitFile(Settings(), host, cancelled);
+  EXPECT_EQ(host.CountStartingWith("Target Size    : 3072"), 1);  // the last piece is filled
+  EXPECT_EQ(host.CountStartingWith("Checksums and sizes do not match, split FAILED!"), 1);
+  EXPECT_EQ(host.lines.back(), Stamped("ERROR: the source file '" + Source() +
+                                       "' had 3000 bytes when the split started, but 3072 bytes were copied: it "
+                                       "grew during the split"));
+  EXPECT_FALSE(outcome.succeeded);
+}
+
+// A later error takes the error line; the earlier one is logged before it.
+TEST_F(SplitFaultTest, AnErrorReplacedByALaterOneIsLoggedToo) {
+  InjectFileFault({FileOp::Write, 2, ".0002", EIO});
+  InjectFileFault({FileOp::Create, 1, ".info", EACCES});
+  RecordingHost host;
+  CancelFlag cancelled{false};
+  RunOutcome outcome = SplitFile(Settings(), host, cancelled);
+  ASSERT_GE(host.lines.size(), 2u);
+  EXPECT_EQ(host.lines[host.lines.size() - 2],
+            Stamped("ERROR: error writing '" + Piece(2) + "': Input/output error"));
+  EXPECT_EQ(host.lines.back(), Stamped("ERROR: cannot create '" + Manifest() + "': Permission denied"));
+  EXPECT_EQ(outcome.error, "cannot create '" + Manifest() + "': Permission denied");
 }
 
 }  // namespace
