@@ -163,6 +163,9 @@ void SplitRun::CopyPieces() {
     pieces_.push_back(PiecePath(settings_.target, settings_.source, ++piece_number));
     piece_ = ReplacementFile::Create(pieces_.back());
     bool stopped = CopyBlocks(source_name, ExtractFileName(pieces_.back()));
+    // The disk writes this piece while the next is copied, instead of all
+    // pieces at the flush before the verdict.
+    piece_.StartWriteback();
     ClosePiece();
     if (short_write_) {
       throw RunError(std::string(kShortWriteMessage) + " (" + piece_.File().ShortWriteReason() + ")");
