@@ -254,13 +254,15 @@ void SplitRun::ClosePiece() {
   } catch (const FileError&) {
     piece_close_failed_ = true;
     try {
-      piece_.Commit();
+      piece_.Commit(ReplacementFile::Flush::Later);
     } catch (const FileError&) {
       // The close's error is the one to report; the piece stays unnamed.
     }
     throw;
   }
-  if (piece_.Pending()) piece_.Commit();
+  // The pieces are flushed together before the verdict; each one replaces
+  // only a piece of an earlier split, which this split replaces anyway.
+  if (piece_.Pending()) piece_.Commit(ReplacementFile::Flush::Later);
 }
 
 // Hands every piece not yet queued to the read-back, in piece order.

@@ -83,10 +83,14 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
 
 ReplacementFile::~ReplacementFile() { Discard(); }
 
-void ReplacementFile::Commit() {
+void ReplacementFile::Commit(Flush flush) {
   file_.Close();
-  // This is where the data would be forced to the device (fsync of
-  // lock_handle_, the same open file) before it takes the final name.
+  // lock_handle_ is the same open file, still open after the close.
+  if (flush == Flush::First) {
+    while (::fsync(lock_handle_) != 0) {
+      if (errno != EINTR) ThrowFileError("error flushing", final_path_, errno);
+    }
+  }
   if (::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
     ThrowFileError("cannot put the new file in place of", final_path_, errno);
   }

@@ -35,9 +35,15 @@ class ReplacementFile {
   // Whether a temporary waits for Commit or Discard.
   bool Pending() const { return !committed_ && !temporary_path_.empty(); }
 
+  // How Commit treats the data before the rename.
+  enum class Flush { First, Later };
+
   // Closes the file if it is still open and renames it to the final path.
-  // Throws FileError; the temporary then stays until Discard.
-  void Commit();
+  // With Flush::First the data is forced to the device before the rename, so
+  // that a crash leaves either the earlier file or the whole new one; a
+  // caller that flushes the file itself later may skip that. Throws
+  // FileError; the temporary then stays until Discard.
+  void Commit(Flush flush = Flush::First);
   // Closes the file quietly and removes the temporary, unless committed.
   void Discard() noexcept;
 
