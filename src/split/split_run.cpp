@@ -165,7 +165,7 @@ void SplitRun::CopyPieces() {
     bool stopped = CopyBlocks(source_name, ExtractFileName(pieces_.back()));
     // The disk writes this piece while the next is copied, instead of all
     // pieces at the flush before the verdict.
-    piece_.StartWriteback();
+    piece_.File().StartWriteback();
     ClosePiece();
     if (short_write_) {
       throw RunError(std::string(kShortWriteMessage) + " (" + piece_.File().ShortWriteReason() + ")");
