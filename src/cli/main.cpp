@@ -42,7 +42,8 @@ std::string ParseErrorMessage(const CLI::App& cli, const CLI::ParseError& error,
 
 void DescribeProgram(CLI::App& cli) {
   cli.description("Split a file into numbered pieces, join pieces into one file, and prove each run with CRC-32.");
-  cli.footer("Each command takes --help. Exit status: 0 success, 1 failure, 2 usage error, 130 cancelled.");
+  cli.footer("Each command takes --help. Exit status: 0 success, 1 failure, 2 usage error, 130 cancelled by Ctrl-C, "
+             "143 by SIGTERM.");
   cli.set_help_flag("-h,--help", "show this text");
   cli.set_version_flag("--version", std::string("partiva-cli ") + PARTIVA_VERSION, "show the version");
   cli.require_subcommand(1);
