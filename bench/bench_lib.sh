@@ -1,20 +1,30 @@
 # Shared by the split and join comparison scripts; sourced, not run.
 
-# bench_prepare NAME CLI: checks the partiva-cli to measure and the disk under
-# BENCH_DIR (default /var/tmp), then makes the folder $work, removed on exit.
+# bench_mode "$@": memory=1 and one argument less when the first is --memory.
+# In memory, source and outputs live in tmpfs (BENCH_DIR, default /dev/shm):
+# no disk write-back hides the program's own cost.
+memory=0
+bench_mode() { [[ ${1:-} == --memory ]] && memory=1; return 0; }
+
+# bench_prepare NAME CLI: checks the partiva-cli to measure and the folder
+# under BENCH_DIR (default /var/tmp, in memory /dev/shm), then makes the folder
+# $work, removed on exit.
 bench_prepare() {
-  local name=$1 cli=$2 base=${BENCH_DIR:-/var/tmp}
+  local name=$1 cli=$2 base=${BENCH_DIR:-/var/tmp} need_gib=7
+  (( memory )) && base=${BENCH_DIR:-/dev/shm} need_gib=5
   [[ -x $cli ]] || { echo "$name: no partiva-cli at '$cli'" >&2; exit 2; }
   local fs_type
   fs_type=$(stat -f -c %T "$base")
-  if [[ $fs_type == tmpfs || $fs_type == ramfs ]]; then
-    echo "$name: $base is $fs_type, not a disk; set BENCH_DIR" >&2
+  local in_memory=0
+  [[ $fs_type == tmpfs || $fs_type == ramfs ]] && in_memory=1
+  if (( in_memory != memory )); then
+    echo "$name: $base is $fs_type; $( (( memory )) && echo '--memory needs a tmpfs' || echo 'not a disk') there: set BENCH_DIR" >&2
     exit 2
   fi
   local avail_kb
   avail_kb=$(df -Pk "$base" | awk 'NR == 2 { print $4 }')
-  if (( avail_kb < 7 * 1024 * 1024 )); then
-    echo "$name: $base has less than 7 GiB free" >&2
+  if (( avail_kb < need_gib * 1024 * 1024 )); then
+    echo "$name: $base has less than $need_gib GiB free" >&2
     exit 2
   fi
   work=$(mktemp -d "$base/partiva-$name.XXXXXX")

@@ -7,17 +7,21 @@
 # (its data may still sit in the page cache) and until a following sync has
 # put the data on the disk. Goal: ratio partiva/cat at most 1.10.
 #
-# Usage: bench/join_bench.sh [PARTIVA_CLI] [ROUNDS]
+# Usage: bench/join_bench.sh [--memory] [PARTIVA_CLI] [ROUNDS]
 #   PARTIVA_CLI  the partiva-cli to measure (default: build/bin/partiva-cli)
 #   ROUNDS       runs of each (default: 5)
-#   BENCH_DIR    a folder on a real disk with 7 GiB free (default: /var/tmp)
+#   --memory     source and outputs in tmpfs (the program's own cost, no disk)
+#   BENCH_DIR    a folder on a real disk with 7 GiB free (default: /var/tmp;
+#                with --memory a tmpfs with 5 GiB free, default /dev/shm)
 set -euo pipefail
 export LC_ALL=C
 
+source "$(dirname "$0")/bench_lib.sh"
+bench_mode "$@"
+(( memory )) && shift
 cli=${1:-build/bin/partiva-cli}
 rounds=${2:-5}
 
-source "$(dirname "$0")/bench_lib.sh"
 bench_prepare join-bench "$cli"
 
 echo "making 2 GiB of random data and its pieces..."

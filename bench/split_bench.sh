@@ -9,13 +9,18 @@
 # 1.10. Also partiva-cli's peak memory against its budget: the 100 MB transfer
 # buffer plus 32 MB.
 #
-# Usage: bench/split_bench.sh [PARTIVA_CLI] [ROUNDS]
+# Usage: bench/split_bench.sh [--memory] [PARTIVA_CLI] [ROUNDS]
 #   PARTIVA_CLI  the partiva-cli to measure (default: build/bin/partiva-cli)
 #   ROUNDS       runs of each (default: 5)
-#   BENCH_DIR    a folder on a real disk with 7 GiB free (default: /var/tmp)
+#   --memory     source and outputs in tmpfs (the program's own cost, no disk)
+#   BENCH_DIR    a folder on a real disk with 7 GiB free (default: /var/tmp;
+#                with --memory a tmpfs with 5 GiB free, default /dev/shm)
 set -euo pipefail
 export LC_ALL=C
 
+source "$(dirname "$0")/bench_lib.sh"
+bench_mode "$@"
+(( memory )) && shift
 cli=${1:-build/bin/partiva-cli}
 rounds=${2:-5}
 
@@ -23,7 +28,6 @@ if [[ ! -x /usr/bin/time ]]; then
   echo "installing GNU time for the peak-memory figure..."
   apt-get install -y -qq time > /dev/null
 fi
-source "$(dirname "$0")/bench_lib.sh"
 bench_prepare split-bench "$cli"
 
 echo "making 2 GiB of random data..."

@@ -252,6 +252,7 @@ void JoinRun::CopyBlocks(RawFile& piece, const std::string& piece_name) {
     // A block cut short or followed by Cancel counts for neither figure.
     if (cancelled_) return;
     crc_register_ = block.crc_register;
+    output_.File().StartWriteBack(target_size_, write_count);
     read_back_->AddRegion(output_.CurrentPath(), target_size_, write_count);
     target_size_ += write_count;
     host_.SetProgress(ProgressPosition(target_size_, source_size_));

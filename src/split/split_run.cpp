@@ -201,6 +201,7 @@ bool SplitRun::CopyBlocks(const std::string& source_name, const std::string& pie
     if (block.write_error) std::rethrow_exception(block.write_error);
     int64_t bytes_written = block.bytes_written;
     crc_register_ = block.crc_register;
+    piece_.File().StartWriteBack(piece_length, bytes_written);
     total_written_ += bytes_written;
     host_.SetProgress(ProgressPosition(total_written_, source_size_));
 

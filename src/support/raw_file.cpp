@@ -144,6 +144,10 @@ void RawFile::DropCachedPages() {
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
 }
 
+void RawFile::StartWriteBack(int64_t offset, int64_t length) {
+  ::sync_file_range(fd_, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
 void RawFile::Truncate(int64_t length) {
   int result;
   do {

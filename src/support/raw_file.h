@@ -37,6 +37,10 @@ class RawFile {
   // Why the last short write fell short, as "'<path>': <reason>".
   std::string ShortWriteReason() const;
   int64_t Length();
+  // Asks the system to start writing length bytes from offset to the disk
+  // without waiting for it, so a run's data does not pile up in the cache
+  // for a flush at its end. Only advice: nothing is reported.
+  void StartWriteBack(int64_t offset, int64_t length);
   // Cuts the file (open for writing) to length bytes.
   void Truncate(int64_t length);
   // Reads up to count bytes from offset on, leaving the file position alone;

@@ -71,7 +71,9 @@ TEST_F(BlockCopyTest, ACancelDuringTheReadLeavesTheTargetAsItWasBeforeTheBlock) 
     SCOPED_TRACE(cancel_after);
     BlockCopyResult result = Copy(600000, cancel_after);
     EXPECT_TRUE(result.cancelled);
-    if (cancel_after == 1) EXPECT_EQ(result.bytes_read, 2 * kWindow);  // it stopped at the next step
+    if (cancel_after == 1) {
+      EXPECT_EQ(result.bytes_read, 2 * kWindow);  // it stopped at the next step
+    }
     EXPECT_EQ(result.bytes_written, 0);
     EXPECT_EQ(Target(), "earlier blocks");
   }
