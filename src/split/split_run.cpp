@@ -163,9 +163,6 @@ void SplitRun::CopyPieces() {
     pieces_.push_back(PiecePath(settings_.target, settings_.source, ++piece_number));
     piece_ = ReplacementFile::Create(pieces_.back());
     bool stopped = CopyBlocks(source_name, ExtractFileName(pieces_.back()));
-    // The disk writes this piece while the next is copied, instead of all
-    // pieces at the flush before the verdict.
-    piece_.File().StartWriteback();
     ClosePiece();
     if (short_write_) {
       throw RunError(std::string(kShortWriteMessage) + " (" + piece_.File().ShortWriteReason() + ")");
@@ -201,6 +198,8 @@ bool SplitRun::CopyBlocks(const std::string& source_name, const std::string& pie
     if (block.write_error) std::rethrow_exception(block.write_error);
     int64_t bytes_written = block.bytes_written;
     crc_register_ = block.crc_register;
+    // The disk writes each block while the next is copied, instead of all
+    // pieces at the flush before the verdict.
     piece_.File().StartWriteBack(piece_length, bytes_written);
     total_written_ += bytes_written;
     host_.SetProgress(ProgressPosition(total_written_, source_size_));

@@ -156,7 +156,6 @@ void RawFile::Truncate(int64_t length) {
   if (result != 0) ThrowFileError("cannot cut back", path_, errno);
 }
 
-void RawFile::StartWriteback() { ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
 void RawFile::Close() {
   if (fd_ < 0) return;

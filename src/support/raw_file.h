@@ -53,9 +53,6 @@ class RawFile {
   // device and not from memory. Best effort: a device that cannot say more
   // leaves the cache as it is.
   void DropCachedPages();
-  // Asks the system to start writing the file's data to the device now,
-  // without waiting for it, so that a later flush has little left to do.
-  void StartWriteback();
   void Close();
 
   bool IsOpen() const { return fd_ >= 0; }
