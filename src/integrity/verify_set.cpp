@@ -11,6 +11,7 @@
 
 #include "join/piece_set.h"
 #include "support/crc32.h"
+#include "support/crc_combine.h"
 #include "support/file_error.h"
 #include "support/memory_block.h"
 #include "support/path_parts.h"
@@ -53,7 +54,7 @@ class VerifyRun {
   bool ResolveSet();
   void CheckContents();
   bool Readable(const SetPiece& piece) const;
-  std::optional<uint32_t> PieceCrc(const std::string& path, uint32_t& set_register);
+  std::optional<uint32_t> PieceCrc(const std::string& path, uint32_t& set_crc);
   void Report(const std::string& text, const std::string& kind) {
     host_.AddToLog(true, text);
     ++counts_[kind];
@@ -127,10 +128,10 @@ void VerifyRun::CheckContents() {
   }
   buffer_size_ = std::clamp<int64_t>(to_read_, 1, settings_.max_buffer_size);
   buffer_ = AllocateBuffer(buffer_size_);
-  uint32_t set_register = kCrcStart;
+  uint32_t set_crc = 0;  // the CRC-32 of no bytes, the start of a combination
   for (const SetPiece& piece : set_.pieces) {
     if (!Readable(piece)) continue;
-    std::optional<uint32_t> crc = PieceCrc(set_.folder + piece.name, set_register);
+    std::optional<uint32_t> crc = PieceCrc(set_.folder + piece.name, set_crc);
     if (!crc) {
       whole_set = false;
       continue;
@@ -142,7 +143,6 @@ void VerifyRun::CheckContents() {
     }
   }
   if (!whole_set) return;
-  uint32_t set_crc = FinishCrc(set_register);
   if (set_crc != set_.manifest->source_crc) {
     std::string who = set_.HasSfv() ? "the manifest and the SFV file disagree"
                                     : "a piece is damaged; without an SFV file (" + set_.stem +
@@ -157,16 +157,17 @@ bool VerifyRun::Readable(const SetPiece& piece) const {
   return piece.found && (!piece.listed_size || piece.size == *piece.listed_size);
 }
 
-// The CRC-32 of one piece read from the device, its bytes also fed to
-// set_register; nothing (and a line in the log) when it cannot be read.
-std::optional<uint32_t> VerifyRun::PieceCrc(const std::string& path, uint32_t& set_register) {
+// The CRC-32 of one piece read from the device, also combined into
+// set_crc; nothing (and a line in the log) when it cannot be read.
+std::optional<uint32_t> VerifyRun::PieceCrc(const std::string& path, uint32_t& set_crc) {
   try {
     RawFile file = RawFile::OpenForReading(path);
     file.DropCachedPages();
     uint32_t crc_register = kCrcStart;
+    int64_t piece_bytes = 0;
     while (int64_t got = file.Read(buffer_.get(), buffer_size_)) {
       crc_register = UpdateCrcBlock(buffer_.get(), static_cast<size_t>(got), crc_register);
-      set_register = UpdateCrcBlock(buffer_.get(), static_cast<size_t>(got), set_register);
+      piece_bytes += got;
       done_ += got;
       host_.SetProgress(ProgressPosition(done_, to_read_));
       if (cancelled_) throw RunError(kCancelledMessage);
@@ -174,7 +175,10 @@ std::optional<uint32_t> VerifyRun::PieceCrc(const std::string& path, uint32_t& s
     // What the check read is of no use in memory afterwards.
     file.DropCachedPages();
     file.Close();
-    return FinishCrc(crc_register);
+    uint32_t crc = FinishCrc(crc_register);
+    // The set's CRC from the piece's, not from a second pass over its bytes.
+    set_crc = CombineCrc(set_crc, crc, piece_bytes);
+    return crc;
   } catch (const FileError& error) {
     Report(ExtractFileName(path) + ": cannot be read (" + error.what() + ")", "unreadable");
     return std::nullopt;

@@ -8,17 +8,19 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 #include "support/block_copy.h"
 #include "support/crc32.h"
+#include "support/crc_combine.h"
 #include "support/disk_flush.h"
 #include "support/file_checksum.h"
 #include "support/file_error.h"
+#include "support/file_stamp.h"
 #include "support/memory_block.h"
 #include "support/path_parts.h"
-#include "support/crc_combine.h"
-#include "support/file_stamp.h"
 #include "support/raw_file.h"
 #include "support/read_back.h"
 #include "support/replace_file.h"
@@ -390,13 +392,17 @@ bool JoinRun::MatchesTheOriginal(const PieceSet& set, uint32_t output_crc) {
                        " gives Source CRC32 " + CrcToHex(set.manifest->source_crc));
     }
   }
+  // By name, so a set of thousands of pieces is not searched once per piece.
+  std::unordered_map<std::string_view, uint32_t> listed_crcs;
+  for (const SetPiece& piece : set.pieces) {
+    if (piece.listed_crc) listed_crcs.emplace(piece.name, *piece.listed_crc);
+  }
   for (size_t i = 0; i < settings_.files.size() && i < piece_crcs_.size(); ++i) {
     const std::string name = ExtractFileName(settings_.files[i]);
-    for (const SetPiece& piece : set.pieces) {
-      if (piece.name != name || !piece.listed_crc || *piece.listed_crc == piece_crcs_[i]) continue;
-      faults.push_back(name + ": damaged, CRC-32 " + CrcToHex(piece_crcs_[i]) + " where " +
-                       ExtractFileName(set.sfv_path) + " lists " + CrcToHex(*piece.listed_crc));
-    }
+    auto listed = listed_crcs.find(name);
+    if (listed == listed_crcs.end() || listed->second == piece_crcs_[i]) continue;
+    faults.push_back(name + ": damaged, CRC-32 " + CrcToHex(piece_crcs_[i]) + " where " +
+                     ExtractFileName(set.sfv_path) + " lists " + CrcToHex(listed->second));
   }
   std::string lists = ExtractFileName(set.manifest_path);
   if (set.HasSfv()) lists += (lists.empty() ? "" : " and ") + ExtractFileName(set.sfv_path);

@@ -156,7 +156,6 @@ void RawFile::Truncate(int64_t length) {
   if (result != 0) ThrowFileError("cannot cut back", path_, errno);
 }
 
-
 void RawFile::Close() {
   if (fd_ < 0) return;
   int fd = std::exchange(fd_, -1);
