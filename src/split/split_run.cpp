@@ -10,6 +10,7 @@
 #include "integrity/sfv_file.h"
 #include "join/piece_set.h"
 #include "split/piece_naming.h"
+#include "split/piece_read_back.h"
 #include "split/split_manifest.h"
 #include "split/split_page.h"
 #include "support/block_copy.h"
@@ -17,6 +18,7 @@
 #include "support/disk_flush.h"
 #include "support/file_checksum.h"
 #include "support/file_error.h"
+#include "support/file_stamp.h"
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/read_back.h"
@@ -62,7 +64,6 @@ class SplitRun {
   std::string GrewMessage() const;
   std::optional<std::string> OutputThatIsTheSource() const;
   void ClosePiece();
-  void QueueReadBack();
   void CloseFiles(std::optional<std::string>& error);
   void Verify(RunOutcome& outcome, std::optional<std::string>& error);
   ChecksumResult ProveOnDisk(RunOutcome& outcome);
@@ -85,9 +86,8 @@ class SplitRun {
   // never written through.
   ReplacementFile piece_;
   std::vector<std::string> pieces_;
-  // Reads each finished piece back on a second thread while the copy goes on.
-  std::unique_ptr<ReadBack> read_back_;
-  size_t pieces_queued_ = 0;  // pieces_ handed to the read-back so far
+  // Reads each written block back on a second thread while the copy goes on.
+  std::unique_ptr<PieceReadBack> read_back_;
   bool short_write_ = false;
   bool piece_close_failed_ = false;
   std::optional<std::string> flush_error_;  // the device did not confirm a piece
@@ -129,7 +129,7 @@ RunOutcome SplitRun::Run() {
   }
   RemoveStaleTemporaries(settings_.target);
 
-  read_back_ = std::make_unique<ReadBack>(settings_.max_buffer_size);
+  read_back_ = std::make_unique<PieceReadBack>(settings_.max_buffer_size, settings_.from_disk);
   std::optional<std::string> error;
   try {
     CopyPieces();
@@ -162,14 +162,17 @@ void SplitRun::CopyPieces() {
   while (total_written_ < source_size_) {
     pieces_.push_back(PiecePath(settings_.target, settings_.source, ++piece_number));
     piece_ = ReplacementFile::Create(pieces_.back());
+    read_back_->BeginPiece(piece_);
     bool stopped = CopyBlocks(source_name, ExtractFileName(pieces_.back()));
     ClosePiece();
     if (short_write_) {
       throw RunError(std::string(kShortWriteMessage) + " (" + piece_.File().ShortWriteReason() + ")");
     }
     if (stopped) throw RunError(kCancelledMessage);
-    if (settings_.from_disk) FlushAndDropFromCache({pieces_.back()});
-    QueueReadBack();
+    if (settings_.from_disk) {
+      FlushAndDropFromCache({pieces_.back()});
+      read_back_->ReadWholePiece(pieces_.back());
+    }
   }
 }
 
@@ -187,7 +190,7 @@ bool SplitRun::CopyBlocks(const std::string& source_name, const std::string& pie
     int64_t request = std::min(block_size_, split_size - piece_length);
     LogReadingLine(host_, source_name, request);
     BlockCopyResult block =
-        CopyBlock(source_, piece_.File(), buffer_.get(), CopyWindowSize(block_size_), {request, piece_length, crc_register_},
+        CopyBlock(source_, piece_.File(), buffer_.get(), CopyWindowSize(block_size_), {request, piece_length, crc_register_, read_back_.get()},
                   cancelled_, BlockReadProgress(host_, total_written_, source_size_));
     if (block.cancelled) return true;  // the block just read is not written
     int64_t bytes_read = block.bytes_read;
@@ -201,6 +204,7 @@ bool SplitRun::CopyBlocks(const std::string& source_name, const std::string& pie
     // The disk writes each block while the next is copied, instead of all
     // pieces at the flush before the verdict.
     piece_.File().StartWriteBack(piece_length, bytes_written);
+    read_back_->EndOfBlock();
     total_written_ += bytes_written;
     host_.SetProgress(ProgressPosition(total_written_, source_size_));
 
@@ -249,6 +253,7 @@ std::optional<std::string> SplitRun::OutputThatIsTheSource() const {
 // Closes the piece and gives it its name, as every piece that was begun
 // stays; one whose close failed too, and the verdict then fails.
 void SplitRun::ClosePiece() {
+  if (piece_.File().IsOpen()) read_back_->EndOfWrites(piece_.File());
   try {
     piece_.File().Close();
   } catch (const FileError&) {
@@ -262,12 +267,10 @@ void SplitRun::ClosePiece() {
   }
   // The pieces are flushed together before the verdict; each one replaces
   // only a piece of an earlier split, which this split replaces anyway.
-  if (piece_.Pending()) piece_.Commit(ReplacementFile::Flush::Later);
-}
-
-// Hands every piece not yet queued to the read-back, in piece order.
-void SplitRun::QueueReadBack() {
-  for (; pieces_queued_ < pieces_.size(); ++pieces_queued_) read_back_->AddFile(pieces_[pieces_queued_]);
+  if (piece_.Pending()) {
+    piece_.Commit(ReplacementFile::Flush::Later);
+    read_back_->PieceInPlace(piece_.FinalPath());
+  }
 }
 
 // The first half of the closing sequence. A failing close is reported instead
@@ -315,14 +318,14 @@ void SplitRun::Verify(RunOutcome& outcome, std::optional<std::string>& error) {
 // device before the verdict can call the split successful.
 ChecksumResult SplitRun::ProveOnDisk(RunOutcome& outcome) {
   // Pieces the copy did not finish (the one an error cut short, one that
-  // could not be created) are read back now, in their place.
-  QueueReadBack();
-  ReadBackResult read_back = read_back_->Finish();
+  // could not be created) have proofs that are not settled: they are read
+  // whole below, in their place.
+  ReadBackResult read_back = read_back_->Finish(pieces_);
   if (settings_.from_disk) {
     // A piece that must be read again below comes from the device too.
     std::vector<std::string> finished;
-    for (const ReadBackProof& proof : read_back.proofs) {
-      if (proof.size > 0) finished.push_back(proof.path);
+    for (const std::string& path : pieces_) {
+      if (StampOfPath(path).size > 0) finished.push_back(path);
     }
     try {
       FlushAndDropFromCache(finished);

@@ -30,7 +30,9 @@ BlockCopyResult CopyBlock(RawFile& source, RawFile& target, uint8_t* window, int
       result.bytes_read += got;
       if (writing && got > 0) {
         try {
+          if (request.watch) request.watch->BeforeWrite(target);
           int64_t accepted = target.Write(window, got);
+          if (request.watch) request.watch->AfterWrite(target, request.target_start + result.bytes_written, accepted);
           result.bytes_written += accepted;
           writing = accepted == got;  // a short write: nothing more goes out
         } catch (const FileError&) {

@@ -26,10 +26,22 @@ struct BlockCopyResult {
   std::exception_ptr write_error;
 };
 
+// Told of each write to the target, right before and right after it: a run
+// that reads its target back while it copies learns which stretches are
+// written, and can tell its own changes of the file from anyone else's.
+class TargetWatch {
+ public:
+  virtual ~TargetWatch() = default;
+  virtual void BeforeWrite(RawFile& target) = 0;
+  // length bytes were written at offset (fewer than given: a short write).
+  virtual void AfterWrite(RawFile& target, int64_t offset, int64_t length) = 0;
+};
+
 struct BlockCopyRequest {
   int64_t count = 0;          // bytes asked of the source
   int64_t target_start = 0;   // the target's length before the block
   uint32_t crc_register = 0;  // the register before the block
+  TargetWatch* watch = nullptr;
 };
 
 // Copies up to request.count bytes from source's position to the end of

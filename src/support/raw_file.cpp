@@ -32,19 +32,21 @@ void RequireRegularFile(const struct stat& info, const std::string& path, int fd
 
 }  // namespace
 
-RawFile RawFile::OpenForReading(const std::string& path) {
-  if (FaultHit f = CheckFileFault(FileOp::Open, path); f.hit) ThrowFileError("cannot open", path, f.error);
+RawFile RawFile::OpenForReading(const std::string& path) { return OpenForReading(path, path); }
+
+RawFile RawFile::OpenForReading(const std::string& path, const std::string& shown_as) {
+  if (FaultHit f = CheckFileFault(FileOp::Open, shown_as); f.hit) ThrowFileError("cannot open", shown_as, f.error);
   // A device is never opened (opening some has effects), and a FIFO that
   // is swapped in after this test does not block the open.
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) RequireRegularFile(info, path, -1);
+  if (::stat(path.c_str(), &info) == 0) RequireRegularFile(info, shown_as, -1);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) ThrowFileError("cannot open", path, errno);
+  if (fd < 0) ThrowFileError("cannot open", shown_as, errno);
   if (::fstat(fd, &info) != 0) info.st_mode = S_IFREG;  // reading will tell
-  RequireRegularFile(info, path, fd);
+  RequireRegularFile(info, shown_as, fd);
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return RawFile(fd, path);
+  return RawFile(fd, shown_as);
 }
 
 RawFile RawFile::Create(const std::string& path) {

@@ -14,6 +14,9 @@ class RawFile {
  public:
   // An existing file, read only; other processes may read and write it.
   static RawFile OpenForReading(const std::string& path);
+  // The same, for a file the user knows by another name (a temporary that
+  // will take shown_as's place): messages and injected faults name shown_as.
+  static RawFile OpenForReading(const std::string& path, const std::string& shown_as);
   // A new empty file, replacing (truncating) any file of that name.
   static RawFile Create(const std::string& path);
   // A new empty file at path, or nothing when path is taken. Its messages,

@@ -83,10 +83,14 @@ ReadBack::ReadBack(int32_t buffer_limit) : buffer_limit_(buffer_limit), thread_(
 
 ReadBack::~ReadBack() { Stop(true); }
 
-void ReadBack::AddFile(const std::string& path) { Add({path, 0, -1}); }
+void ReadBack::AddFile(const std::string& path) { Add({path, 0, -1, nullptr}); }
 
 void ReadBack::AddRegion(const std::string& path, int64_t offset, int64_t length) {
-  if (length > 0) Add({path, offset, length});
+  if (length > 0) Add({path, offset, length, nullptr});
+}
+
+void ReadBack::AddRegion(std::shared_ptr<RawFile> file, int64_t offset, int64_t length) {
+  if (length > 0) Add({file->Path(), offset, length, std::move(file)});
 }
 
 void ReadBack::Add(Item item) {
@@ -144,6 +148,7 @@ bool ReadBack::ReadItem(const Item& item, ReadBackProof& proof) {
   proof.path = item.path;
   proof.offset = item.offset;
   try {
+    if (item.file) return ReadRange(*item.file, item.offset, item.length, buffer_limit_, &abandoned_, proof);
     // One descriptor serves all stretches of a file; it closes when the
     // thread ends, and a close of a file only read loses nothing.
     if (!region_file_.IsOpen() || region_file_.Path() != item.path) {

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,6 +34,9 @@ class ReadBack {
   void AddFile(const std::string& path);
   // Queues length bytes of the file at path from offset on.
   void AddRegion(const std::string& path, int64_t offset, int64_t length);
+  // The same through an open file, for a file that may be renamed before its
+  // turn comes; the proof names the file by its Path().
+  void AddRegion(std::shared_ptr<RawFile> file, int64_t offset, int64_t length);
 
   // Waits until everything queued has been read and ends the thread. After a
   // failure the rest of the queue is not read.
@@ -45,6 +49,7 @@ class ReadBack {
     std::string path;
     int64_t offset = 0;
     int64_t length = -1;  // -1: the whole file
+    std::shared_ptr<RawFile> file;  // read through this when given
   };
 
   void Work();

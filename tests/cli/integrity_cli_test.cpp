@@ -156,15 +156,23 @@ TEST(CliDisk, FlushBeforeTheVerdictAndReadBackFromTheDisk) {
       return found;
     };
     auto verdict = first([](const std::string& l) { return Has(l, "write(1") && Has(l, "split SUCCESSFUL!"); });
-    auto last_piece_write = last(static_cast<long>(lines.size()), [](const std::string& l) {
-      return Has(l, "write(") && (Has(l, "s.bin.0001>") || Has(l, "s.bin.0002>") || Has(l, "s.bin.0003>"));
+    // A piece is written, and may be read back, under its temporary name
+    // (".s.bin.0001.<random>.partiva-tmp") before it takes its own.
+    auto names_piece = [](const std::string& l, const std::string& piece) {
+      return Has(l, piece + ">") || Has(l, "/." + piece + ".");
+    };
+    auto last_piece_write = last(static_cast<long>(lines.size()), [&](const std::string& l) {
+      return Has(l, "write(") && (names_piece(l, "s.bin.0001") || names_piece(l, "s.bin.0002") ||
+                                  names_piece(l, "s.bin.0003"));
     });
+    ASSERT_GE(last_piece_write, 0);
     auto flush = last(verdict, [](const std::string& l) { return Has(l, "syncfs(") && Has(l, "= 0"); });
     EXPECT_LT(last_piece_write, flush);
     EXPECT_LT(flush, verdict);
-    for (const char* piece : {"s.bin.0001>", "s.bin.0002>", "s.bin.0003>"}) {
-      auto dropped = first([&](const std::string& l) { return Has(l, piece) && Has(l, "POSIX_FADV_DONTNEED"); });
-      auto read_back = first([&](const std::string& l) { return Has(l, "pread64(") && Has(l, piece); });
+    for (const char* piece : {"s.bin.0001", "s.bin.0002", "s.bin.0003"}) {
+      auto dropped =
+          first([&](const std::string& l) { return names_piece(l, piece) && Has(l, "POSIX_FADV_DONTNEED"); });
+      auto read_back = first([&](const std::string& l) { return Has(l, "pread64(") && names_piece(l, piece); });
       ASSERT_LT(read_back, static_cast<long>(lines.size())) << piece;
       if (from_disk) {
         EXPECT_LT(dropped, read_back) << piece;

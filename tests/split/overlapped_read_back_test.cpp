@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -29,18 +30,20 @@ int ThreadCount() {
                                         std::filesystem::directory_iterator()));
 }
 
-// Runs action inside the first AddToLog whose message starts with prefix.
+// Runs action inside the occurrence-th AddToLog whose message starts with prefix.
 class ActingHost : public RecordingHost {
  public:
-  ActingHost(std::string prefix, std::function<void()> action) : prefix_(std::move(prefix)), action_(std::move(action)) {}
+  ActingHost(std::string prefix, std::function<void()> action, int occurrence = 1)
+      : prefix_(std::move(prefix)), action_(std::move(action)), occurrence_(occurrence) {}
   void AddToLog(bool time_stamp, const std::string& message) override {
     RecordingHost::AddToLog(time_stamp, message);
-    if (action_ && message.starts_with(prefix_)) std::exchange(action_, nullptr)();
+    if (action_ && message.starts_with(prefix_) && --occurrence_ == 0) std::exchange(action_, nullptr)();
   }
 
  private:
   std::string prefix_;
   std::function<void()> action_;
+  int occurrence_;
 };
 
 void FlipOneByte(const std::string& path) {
@@ -107,6 +110,29 @@ TEST_F(OverlappedReadBackTest, AFileChangedAfterItsReadBackIsNoSuccess) {
               1);
     EXPECT_EQ(host.CountStartingWith("Source Checksum: " + CrcToHex(CrcOf(data_))), 1);
   }
+}
+
+// Another program changes a stretch of a piece that was already read back,
+// while the split still writes that piece under its temporary name: the
+// stretch's CRC no longer holds, and the verdict must see the change.
+TEST_F(OverlappedReadBackTest, APieceChangedWhileItIsWrittenIsNoSuccess) {
+  // The fourth block's Reading line: piece 2's first block is written and
+  // queued for its read-back, its second not yet begun.
+  ActingHost host("Reading data.bin ", [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the first block is read back by now
+    for (const auto& entry : std::filesystem::directory_iterator(Out())) {
+      if (!entry.path().filename().string().starts_with(".data.bin.0002.")) continue;
+      std::fstream piece(entry.path(), std::ios::in | std::ios::out | std::ios::binary);
+      piece.seekp(10);
+      piece.put(static_cast<char>(data_[1010] ^ 0x40));
+    }
+  }, 4);
+  CancelFlag cancelled{false};
+  RunOutcome outcome = SplitFile(Split(), host, cancelled);
+  EXPECT_TRUE(outcome.reported);
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_EQ(host.CountStartingWith("Checksums and sizes do not match, split FAILED!"), 1);
+  EXPECT_NE(testkit::ReadFile(Piece(2)), data_.substr(1000, 1000));
 }
 
 TEST_F(OverlappedReadBackTest, ACancelWhileEarlierPiecesAreReadBackEndsTheRunAndItsThread) {
