@@ -23,6 +23,7 @@
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/read_back.h"
+#include "support/written_read_back.h"
 #include "support/replace_file.h"
 
 namespace partiva {
@@ -101,17 +102,14 @@ class JoinRun {
   ReplacementFile output_;
   RunOutcome outcome_;
 
-  // Reads each block of the output back on a second thread once it is
-  // written, while the copy goes on.
-  std::unique_ptr<ReadBack> read_back_;
-  // Its result, once taken before the output is renamed into place.
-  std::optional<ReadBackResult> read_back_result_;
+  // Reads the output back on a second thread as it is written, while the
+  // copy goes on; it also sees any write to the output but ours.
+  std::unique_ptr<WrittenFileReadBack> read_back_;
+  TargetWatch* output_watch_ = nullptr;  // told of each write to the output
   // Where each piece's bytes lie in the output: piece path and start.
   std::vector<ReadBackProof> piece_spans_;
-  // The output as this run's last write left it. Another writer changes it
-  // between two of our writes, or after the last one.
+  // The output right after it took its name: any later change changes it.
   FileStamp own_stamp_;
-  bool changed_by_others_ = false;
   // The CRC-32 of each piece as the copy read it, in list order.
   std::vector<uint32_t> piece_crcs_;
   std::optional<std::string> flush_error_;  // the device did not confirm the output
@@ -185,8 +183,12 @@ bool JoinRun::OpenOutput() {
     EndWithoutOutput(error.what());
     return false;
   }
-  own_stamp_ = output_.File().Stamp();
-  read_back_ = std::make_unique<ReadBack>(settings_.max_buffer_size);
+  read_back_ = std::make_unique<WrittenFileReadBack>(settings_.max_buffer_size);
+  // A proof from the disk reads the whole output again after the copy.
+  if (!settings_.from_disk) {
+    read_back_->Follow(output_.File(), output_.CurrentPath());
+    output_watch_ = read_back_.get();
+  }
   return true;
 }
 
@@ -255,22 +257,17 @@ void JoinRun::CopyBlocks(RawFile& piece, const std::string& piece_name) {
     if (cancelled_) return;
     crc_register_ = block.crc_register;
     output_.File().StartWriteBack(target_size_, write_count);
-    read_back_->AddRegion(output_.CurrentPath(), target_size_, write_count);
+    read_back_->QueueWritten();
     target_size_ += write_count;
     host_.SetProgress(ProgressPosition(target_size_, source_size_));
   }
 }
 
-// Copies one block from piece to the output, noting whether anyone else
-// changed the output since our previous block.
+// Copies one block from piece to the output, under the read-back's watch.
 BlockCopyResult JoinRun::CopyOutputBlock(RawFile& piece) {
-  RawFile& output = output_.File();
-  if (output.Stamp() != own_stamp_) changed_by_others_ = true;
-  BlockCopyResult block =
-      CopyBlock(piece, output, buffer_.get(), CopyWindowSize(buffer_size_), {buffer_size_, target_size_, crc_register_},
-                cancelled_, BlockReadProgress(host_, target_size_, source_size_));
-  own_stamp_ = output.Stamp();
-  return block;
+  return CopyBlock(piece, output_.File(), buffer_.get(), CopyWindowSize(buffer_size_),
+                   {buffer_size_, target_size_, crc_register_, output_watch_}, cancelled_,
+                   BlockReadProgress(host_, target_size_, source_size_));
 }
 
 // The output's CRC from the blocks read back during the copy. When the
@@ -291,7 +288,7 @@ ChecksumResult JoinRun::TargetChecksum() {
 
 // The whole output read again after its pages were dropped: what the disk holds.
 ChecksumResult JoinRun::ChecksumFromDisk() {
-  if (!read_back_result_) read_back_->Abandon();
+  read_back_->Abandon();
   const std::string& path = output_.CurrentPath();
   try {
     FlushAndDropFromCache({path});
@@ -303,11 +300,12 @@ ChecksumResult JoinRun::ChecksumFromDisk() {
 }
 
 ChecksumResult JoinRun::ChecksumFromReadBack() {
-  ReadBackResult read_back = read_back_result_ ? std::move(*read_back_result_) : read_back_->Finish();
+  ReadBackResult read_back = read_back_->Finish();
   const std::string& path = output_.CurrentPath();
   FileStamp now = StampOfPath(path);
   if (!read_back.ok) return {0, false};
-  if (changed_by_others_ || now != own_stamp_ || now.size != target_size_) {
+  if (read_back_->Unprovable() || read_back_->Queued() != target_size_ || now != own_stamp_ ||
+      now.size != target_size_) {
     return FileCrcChecked(path, settings_.max_buffer_size);
   }
   uint32_t crc = 0;
@@ -326,12 +324,10 @@ ChecksumResult JoinRun::ChecksumFromReadBack() {
   return {crc, true};
 }
 
-// Every byte is written and the file closed: the output takes its name, and
-// the proof then reads it there. The read-back of the temporary ends first,
-// as it may not have opened it yet.
+// Every byte is written and the file closed: the output takes its name; the
+// read-back goes on through its own descriptor.
 void JoinRun::PutOutputInPlace() {
-  read_back_result_ = read_back_->Finish();
-  if (StampOfPath(output_.CurrentPath()) != own_stamp_) changed_by_others_ = true;
+  read_back_->NoteCurrentStamp(StampOfPath(output_.CurrentPath()));
   output_.Commit();
   own_stamp_ = StampOfPath(output_path_);  // the rename changed its time of change
 }

@@ -1,66 +1,32 @@
 #include "split/piece_read_back.h"
 
 #include "support/crc_combine.h"
-#include "support/file_error.h"
 
 namespace partiva {
-namespace {
-
-// Large enough that queueing costs nothing, small enough that the read-back
-// follows the copy closely and finds the data still in the cache.
-constexpr int64_t kStretch = 8 * 1024 * 1024;
-
-}  // namespace
 
 PieceReadBack::PieceReadBack(int32_t buffer_limit, bool whole_pieces)
-    : whole_pieces_(whole_pieces), read_back_(buffer_limit) {}
+    : whole_pieces_(whole_pieces), stretches_(buffer_limit) {}
 
-void PieceReadBack::BeginPiece(ReplacementFile& piece) {
-  PieceRecord& record = records_.emplace_back();
-  record.own_stamp = piece.File().Stamp();
-  reader_.reset();
-  written_ = 0;
-  if (whole_pieces_) return;
-  try {
-    reader_ = std::make_shared<RawFile>(RawFile::OpenForReading(piece.CurrentPath(), piece.FinalPath()));
-  } catch (const FileError&) {
-    // The piece is then read whole at the verdict, where a failure counts.
-    record.unprovable = true;
-  }
+TargetWatch* PieceReadBack::BeginPiece(ReplacementFile& piece) {
+  records_.emplace_back();
+  if (whole_pieces_) return nullptr;
+  stretches_.Follow(piece.File(), piece.CurrentPath());
+  return &stretches_;
 }
 
-void PieceReadBack::BeforeWrite(RawFile& piece) {
-  PieceRecord& record = records_.back();
-  if (piece.Stamp() != record.own_stamp) record.unprovable = true;
+void PieceReadBack::EndOfBlock() {
+  if (!whole_pieces_) stretches_.QueueWritten();
 }
-
-void PieceReadBack::AfterWrite(RawFile& piece, int64_t offset, int64_t length) {
-  PieceRecord& record = records_.back();
-  record.own_stamp = piece.Stamp();
-  // Writes only ever append; any other would leave a hole in the proof.
-  if (offset != written_) record.unprovable = true;
-  written_ = offset + length;
-  if (written_ - record.queued >= kStretch) QueueStretch();
-}
-
-void PieceReadBack::EndOfBlock() { QueueStretch(); }
 
 void PieceReadBack::EndOfWrites(RawFile& piece) {
-  BeforeWrite(piece);
-  QueueStretch();
-}
-
-void PieceReadBack::QueueStretch() {
-  PieceRecord& record = records_.back();
-  if (!reader_ || written_ <= record.queued) return;
-  read_back_.AddRegion(reader_, record.queued, written_ - record.queued);
-  ++record.items;
-  record.queued = written_;
+  if (whole_pieces_) return;
+  stretches_.NoteCurrentStamp(piece.Stamp());
+  stretches_.QueueWritten();
 }
 
 void PieceReadBack::PieceInPlace(const std::string& final_path) {
+  TakeStretchCount();
   PieceRecord& record = records_.back();
-  reader_.reset();  // the read-back closes it after the piece's last stretch
   record.in_place = true;
   // The rename changed the piece's time of change; any change after this
   // one changes the stamp again.
@@ -68,12 +34,21 @@ void PieceReadBack::PieceInPlace(const std::string& final_path) {
 }
 
 void PieceReadBack::ReadWholePiece(const std::string& final_path) {
-  read_back_.AddFile(final_path);
+  stretches_.AddFile(final_path);
   records_.back().items = 1;
 }
 
+void PieceReadBack::TakeStretchCount() {
+  if (whole_pieces_ || records_.empty()) return;
+  PieceRecord& record = records_.back();
+  record.items = stretches_.Items();
+  record.queued = stretches_.Queued();
+  record.unprovable = stretches_.Unprovable();
+}
+
 ReadBackResult PieceReadBack::Finish(const std::vector<std::string>& pieces) {
-  ReadBackResult stretches = read_back_.Finish();
+  TakeStretchCount();  // a piece the run left unfinished has stretches too
+  ReadBackResult stretches = stretches_.Finish();
   ReadBackResult result;
   result.ok = stretches.ok;
   if (!result.ok) return result;
@@ -98,11 +73,11 @@ ReadBackProof PieceReadBack::PieceProof(const PieceRecord& record, const std::st
   if (whole_pieces_ && record.items == 1) return *items;  // read after it was closed
   ReadBackProof proof;
   proof.path = path;
-  // Only a piece whose every byte is one of our stretches, read back after
+  // Only a piece whose every byte is in our stretches, each read back after
   // we wrote it, and that nobody else changed is proved by them. A failed
   // write may have left bytes after the last stretch: the size shows it.
-  if (whole_pieces_ || !record.in_place || record.unprovable || record.final_stamp.size != record.queued ||
-      !record.final_stamp.exists) {
+  if (whole_pieces_ || !record.in_place || record.unprovable || !record.final_stamp.exists ||
+      record.final_stamp.size != record.queued) {
     return proof;  // not settled: read again whole
   }
   for (size_t n = 0; n < record.items; ++n, ++items) {

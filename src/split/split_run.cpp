@@ -88,6 +88,7 @@ class SplitRun {
   std::vector<std::string> pieces_;
   // Reads each written block back on a second thread while the copy goes on.
   std::unique_ptr<PieceReadBack> read_back_;
+  TargetWatch* piece_watch_ = nullptr;  // told of each write to the piece
   bool short_write_ = false;
   bool piece_close_failed_ = false;
   std::optional<std::string> flush_error_;  // the device did not confirm a piece
@@ -162,7 +163,7 @@ void SplitRun::CopyPieces() {
   while (total_written_ < source_size_) {
     pieces_.push_back(PiecePath(settings_.target, settings_.source, ++piece_number));
     piece_ = ReplacementFile::Create(pieces_.back());
-    read_back_->BeginPiece(piece_);
+    piece_watch_ = read_back_->BeginPiece(piece_);
     bool stopped = CopyBlocks(source_name, ExtractFileName(pieces_.back()));
     ClosePiece();
     if (short_write_) {
@@ -190,7 +191,7 @@ bool SplitRun::CopyBlocks(const std::string& source_name, const std::string& pie
     int64_t request = std::min(block_size_, split_size - piece_length);
     LogReadingLine(host_, source_name, request);
     BlockCopyResult block =
-        CopyBlock(source_, piece_.File(), buffer_.get(), CopyWindowSize(block_size_), {request, piece_length, crc_register_, read_back_.get()},
+        CopyBlock(source_, piece_.File(), buffer_.get(), CopyWindowSize(block_size_), {request, piece_length, crc_register_, piece_watch_},
                   cancelled_, BlockReadProgress(host_, total_written_, source_size_));
     if (block.cancelled) return true;  // the block just read is not written
     int64_t bytes_read = block.bytes_read;

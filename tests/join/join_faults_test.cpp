@@ -106,9 +106,9 @@ TEST_F(JoinFaultTest, ShortWriteInsideALargeBlock) {
 }
 
 TEST_F(JoinFaultTest, FailedReadBackIsAMismatch) {
-  // The read-back reads the output while the copy goes on, under its
-  // temporary name.
-  InjectFileFault({FileOp::Read, 1, ".partiva-tmp", EIO});
+  // The read-back reads the output while the copy goes on, through a
+  // descriptor of its own that names the output as the user knows it.
+  InjectFileFault({FileOp::Read, 1, "out/f", EIO});
   RecordingHost host;
   CancelFlag cancelled{false};
   RunOutcome outcome = JoinFiles(Settings(), host, cancelled);

@@ -112,27 +112,51 @@ TEST_F(OverlappedReadBackTest, AFileChangedAfterItsReadBackIsNoSuccess) {
   }
 }
 
-// Another program changes a stretch of a piece that was already read back,
-// while the split still writes that piece under its temporary name: the
-// stretch's CRC no longer holds, and the verdict must see the change.
-TEST_F(OverlappedReadBackTest, APieceChangedWhileItIsWrittenIsNoSuccess) {
-  // The fourth block's Reading line: piece 2's first block is written and
-  // queued for its read-back, its second not yet begun.
-  ActingHost host("Reading data.bin ", [&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the first block is read back by now
-    for (const auto& entry : std::filesystem::directory_iterator(Out())) {
-      if (!entry.path().filename().string().starts_with(".data.bin.0002.")) continue;
-      std::fstream piece(entry.path(), std::ios::in | std::ios::out | std::ios::binary);
-      piece.seekp(10);
-      piece.put(static_cast<char>(data_[1010] ^ 0x40));
-    }
-  }, 4);
-  CancelFlag cancelled{false};
-  RunOutcome outcome = SplitFile(Split(), host, cancelled);
-  EXPECT_TRUE(outcome.reported);
-  EXPECT_FALSE(outcome.succeeded);
-  EXPECT_EQ(host.CountStartingWith("Checksums and sizes do not match, split FAILED!"), 1);
-  EXPECT_NE(testkit::ReadFile(Piece(2)), data_.substr(1000, 1000));
+// Flips the byte at offset in the file of folder whose name starts with prefix.
+void FlipByteInFileStartingWith(const std::string& folder, const std::string& prefix, int64_t offset) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (!entry.path().filename().string().starts_with(prefix)) continue;
+    std::fstream file(entry.path(), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(offset);
+    char byte = static_cast<char>(file.get() ^ 0x40);
+    file.seekp(offset);
+    file.put(byte);
+  }
+}
+
+// Another program changes a stretch that was already read back, while the
+// run still writes that file under its temporary name: the stretch's CRC no
+// longer holds, and the verdict must see the change.
+TEST_F(OverlappedReadBackTest, AFileChangedWhileItIsWrittenIsNoSuccess) {
+  struct Case {
+    const char* what;
+    bool join;
+    const char* line;  // the change comes at this line's occurrence-th time
+    int occurrence;
+    std::string folder;
+    const char* temporary;
+  };
+  // At these lines the blocks before are written and queued for their
+  // read-back, the next block not yet begun.
+  const Case cases[] = {
+      {"split: piece 2's first block", false, "Reading data.bin ", 4, Out(), ".data.bin.0002."},
+      {"join: the output's third block", true, "Reading data.bin.0002", 2, dir_.File("joined"), ".data.bin."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.join) MakePieces();
+    ActingHost host(c.line, [&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // those blocks are read back by now
+      FlipByteInFileStartingWith(c.folder, c.temporary, 10);
+    }, c.occurrence);
+    CancelFlag cancelled{false};
+    RunOutcome outcome = c.join ? JoinFiles(Join(), host, cancelled) : SplitFile(Split(), host, cancelled);
+    EXPECT_TRUE(outcome.reported);
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(host.CountStartingWith(c.join ? "Checksums and sizes do not match, join FAILED!"
+                                            : "Checksums and sizes do not match, split FAILED!"),
+              1);
+  }
 }
 
 TEST_F(OverlappedReadBackTest, ACancelWhileEarlierPiecesAreReadBackEndsTheRunAndItsThread) {

@@ -1,0 +1,61 @@
+// Reading a file back on a second thread while it is being written: each
+// stretch of a few megabytes is queued as soon as our writes have filled it,
+// so the read-back follows the copy closely and finds the data still in the
+// cache, and the last stretch is read right after the last write. Every
+// write is watched (see TargetWatch): a change of the file by anyone else
+// between two of our writes makes its stretches unfit to prove it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "support/block_copy.h"
+#include "support/file_stamp.h"
+#include "support/raw_file.h"
+#include "support/read_back.h"
+
+namespace partiva {
+
+class WrittenFileReadBack : public TargetWatch {
+ public:
+  // buffer_limit: the largest read buffer, as for FilesCrc.
+  explicit WrittenFileReadBack(int32_t buffer_limit);
+
+  // Follows written, open for writing and empty, found at path; the proofs
+  // name it as written does. It is read through a descriptor of its own, so
+  // it may be renamed while stretches of it wait.
+  void Follow(RawFile& written, const std::string& path);
+
+  void BeforeWrite(RawFile& target) override;
+  void AfterWrite(RawFile& target, int64_t offset, int64_t length) override;
+  // Queues what was written since the last stretch: at the end of a block,
+  // so that no stretch spans two blocks, and before the file is closed.
+  void QueueWritten();
+  // The followed file as it is now (before it is closed or renamed): a
+  // stamp other than our last write's is someone else's change.
+  void NoteCurrentStamp(const FileStamp& now);
+
+  // Of the file followed now: the read-back items queued for it, the bytes
+  // they cover (from offset 0, in order), and whether they cannot prove it
+  // (another writer, a hole, no descriptor for reading).
+  size_t Items() const { return items_; }
+  int64_t Queued() const { return queued_; }
+  bool Unprovable() const { return unprovable_; }
+
+  // Queues a whole file, in order with the stretches (see ReadBack::AddFile).
+  void AddFile(const std::string& path) { read_back_.AddFile(path); }
+  ReadBackResult Finish() { return read_back_.Finish(); }
+  void Abandon() { read_back_.Abandon(); }
+
+ private:
+  ReadBack read_back_;
+  std::shared_ptr<RawFile> reader_;
+  FileStamp own_stamp_;  // the file as our last write left it
+  int64_t written_ = 0;  // bytes written from offset 0 on
+  int64_t queued_ = 0;
+  size_t items_ = 0;
+  bool unprovable_ = false;
+};
+
+}  // namespace partiva
