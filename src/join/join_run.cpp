@@ -23,8 +23,8 @@
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/read_back.h"
-#include "support/written_read_back.h"
 #include "support/replace_file.h"
+#include "support/written_read_back.h"
 
 namespace partiva {
 namespace {
