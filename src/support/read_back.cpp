@@ -15,6 +15,9 @@ namespace {
 // Reads go through a buffer of at most this size, which stays in the
 // processor's cache between the read and the checksum.
 constexpr int64_t kReadSlice = 256 * 1024;
+// A stretch read through a mapping is mapped this much at a time, so that an
+// abandoned read-back stops soon and a mapping never holds much address space.
+constexpr int64_t kMappedPart = 8 * 1024 * 1024;
 
 // A read buffer for up to wanted bytes, halved while it cannot be had, as
 // FilesCrc does; null when even one byte cannot be had.
@@ -29,24 +32,59 @@ bool Settled(const FileStamp& before, const FileStamp& after) {
   return before == after && WallClockNow() - after.changed_ns >= StampGranularityNs();
 }
 
-// Reads length bytes of the open file from offset on (length -1: up to its
-// end) into proof's size and crc. Gives up quietly once *stop is set.
-bool ReadRange(RawFile& file, int64_t offset, int64_t length, int32_t limit, const std::atomic<bool>* stop,
-               ReadBackProof& proof) {
-  FileStamp before = file.Stamp();
-  int64_t buffer_size = 0;
-  MemoryBlock buffer = SliceBuffer(length < 0 ? before.size : length, limit, buffer_size);
-  if (!buffer) return false;
-  uint32_t crc_register = kCrcStart;
+bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
+
+// Moves crc_register on over the stretch through memory mappings, a part at a
+// time, and gives the bytes done; sets ended when the file ended first.
+// Stops at the first part the system cannot map, for a buffered read to
+// go on from there.
+int64_t CrcThroughMappings(RawFile& file, int64_t offset, int64_t length, const std::atomic<bool>* stop,
+                           uint32_t& crc_register, bool& ended) {
   int64_t done = 0;
-  while (length < 0 || done < length) {
-    if (stop && stop->load(std::memory_order_relaxed)) return true;  // nobody looks at the result
+  while (done < length && !Stopped(stop)) {
+    int64_t step = std::min(kMappedPart, length - done);
+    int64_t got = file.CrcMappedAt(offset + done, step, crc_register);
+    if (got < 0) break;
+    done += got;
+    if (got < step) {
+      ended = true;
+      break;
+    }
+  }
+  return done;
+}
+
+// The same through a buffer of at most limit bytes, from offset + done on
+// (length -1: up to the end of the file). False when no buffer can be had.
+bool CrcThroughBuffer(RawFile& file, int64_t offset, int64_t length, int32_t limit, const std::atomic<bool>* stop,
+                      uint32_t& crc_register, int64_t& done) {
+  int64_t buffer_size = 0;
+  MemoryBlock buffer = SliceBuffer(length < 0 ? file.Stamp().size - done : length - done, limit, buffer_size);
+  if (!buffer) return false;
+  while ((length < 0 || done < length) && !Stopped(stop)) {
     int64_t step = length < 0 ? buffer_size : std::min(buffer_size, length - done);
     int64_t got = file.ReadAt(buffer.get(), step, offset + done);
     crc_register = UpdateCrcBlock(buffer.get(), static_cast<size_t>(got), crc_register);
     done += got;
     if (got < step) break;
   }
+  return true;
+}
+
+// Reads length bytes of the open file from offset on (length -1: up to its
+// end) into proof's size and crc: a stretch of known length through memory
+// mappings, where the system allows. Gives up quietly once *stop is set.
+bool ReadRange(RawFile& file, int64_t offset, int64_t length, int32_t limit, const std::atomic<bool>* stop,
+               ReadBackProof& proof) {
+  FileStamp before = file.Stamp();
+  uint32_t crc_register = kCrcStart;
+  int64_t done = 0;
+  bool ended = false;
+  if (length > 0) done = CrcThroughMappings(file, offset, length, stop, crc_register, ended);
+  if (!ended && (length < 0 || done < length)) {
+    if (!CrcThroughBuffer(file, offset, length, limit, stop, crc_register, done)) return false;
+  }
+  if (Stopped(stop)) return true;  // nobody looks at the result
   proof.stamp = file.Stamp();
   proof.settled = Settled(before, proof.stamp);
   proof.size = done;
