@@ -1,8 +1,8 @@
-// The read-back of a run on a second thread: while the run copies, the files
-// (split pieces) or stretches of a file (the join's output) that it has
-// finished are read back and checksummed one by one, soon enough that their
-// data is still in the page cache. The run then combines their CRCs instead
-// of reading everything again after the copy.
+// The read-back of a run on a second thread: while the run copies, the
+// stretches of its output that it has written (see WrittenFileReadBack), or
+// whole files, are read back and checksummed one by one, soon enough that
+// their data is still in the page cache. The run then combines their CRCs
+// instead of reading everything again after the copy.
 #pragma once
 
 #include <atomic>
