@@ -190,9 +190,9 @@ bool SplitRun::CopyBlocks(const std::string& source_name, const std::string& pie
 
     int64_t request = std::min(block_size_, split_size - piece_length);
     LogReadingLine(host_, source_name, request);
-    BlockCopyResult block =
-        CopyBlock(source_, piece_.File(), buffer_.get(), CopyWindowSize(block_size_), {request, piece_length, crc_register_, piece_watch_},
-                  cancelled_, BlockReadProgress(host_, total_written_, source_size_));
+    BlockCopyResult block = CopyBlock(source_, piece_.File(), buffer_.get(), CopyWindowSize(block_size_),
+                                      {request, piece_length, crc_register_, piece_watch_}, cancelled_,
+                                      BlockReadProgress(host_, total_written_, source_size_));
     if (block.cancelled) return true;  // the block just read is not written
     int64_t bytes_read = block.bytes_read;
     if (bytes_read == 0) throw RunError(ShrunkMessage());
