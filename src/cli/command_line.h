@@ -22,7 +22,6 @@ namespace partiva::cli {
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
-inline constexpr int kExitCancelled = 130;
 
 // A subcommand on the command line: app holds its options once added, and run
 // does its work after a successful parse and gives the exit status.

@@ -109,9 +109,7 @@ bool VerifyRun::ResolveSet() {
     throw RunError("no manifest (" + address.stem + ".info) or SFV file (" + address.stem +
                    ".sfv) beside the pieces: there is nothing to check them against");
   }
-  std::string lists = ExtractFileName(set_.manifest_path);
-  if (set_.HasSfv()) lists += (lists.empty() ? "" : " and ") + ExtractFileName(set_.sfv_path);
-  host_.AddToLog(true, "Checking " + std::to_string(set_.pieces.size()) + " pieces listed in " + lists);
+  host_.AddToLog(true, "Checking " + std::to_string(set_.pieces.size()) + " pieces listed in " + set_.ListNames());
   const char* kinds[] = {"missing", "short", "long", "extra", "gap", "gap"};
   for (const PieceFinding& finding : set_.findings) Report(finding.text, kinds[static_cast<int>(finding.fault)]);
   return true;

@@ -400,8 +400,7 @@ bool JoinRun::MatchesTheOriginal(const PieceSet& set, uint32_t output_crc) {
     faults.push_back(name + ": damaged, CRC-32 " + CrcToHex(piece_crcs_[i]) + " where " +
                      ExtractFileName(set.sfv_path) + " lists " + CrcToHex(listed->second));
   }
-  std::string lists = ExtractFileName(set.manifest_path);
-  if (set.HasSfv()) lists += (lists.empty() ? "" : " and ") + ExtractFileName(set.sfv_path);
+  const std::string lists = set.ListNames();
   for (const std::string& fault : faults) host_.AddToLog(true, fault);
   host_.AddToLog(true, faults.empty() ? "Joined file matches " + lists + ", the original's size and checksums."
                                       : "Joined file does not match " + lists + ", join FAILED!");

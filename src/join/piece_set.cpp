@@ -256,6 +256,12 @@ std::vector<std::string> PieceSet::Paths() const {
   return paths;
 }
 
+std::string PieceSet::ListNames() const {
+  std::string names = ExtractFileName(manifest_path);
+  if (HasSfv()) names += (names.empty() ? "" : " and ") + ExtractFileName(sfv_path);
+  return names;
+}
+
 std::optional<std::string> PieceSet::JoinProblem() const {
   if (!listing_error.empty()) return listing_error + "; nothing was joined.";
   constexpr size_t kShown = 5;

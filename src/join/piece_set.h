@@ -58,6 +58,9 @@ struct PieceSet {
 
   bool Listed() const { return !manifest_path.empty() || !sfv_path.empty(); }
   bool HasSfv() const { return !sfv_path.empty(); }
+  // The file names of the lists read, for the log: "a.info", "a.sfv" or
+  // "a.info and a.sfv".
+  std::string ListNames() const;
   // The pieces found, as paths in join order: what a join copies.
   std::vector<std::string> Paths() const;
   // Why a join must not start (an unusable list, a listed piece missing or

@@ -123,10 +123,6 @@ ReadBack::~ReadBack() { Stop(true); }
 
 void ReadBack::AddFile(const std::string& path) { Add({path, 0, -1, nullptr}); }
 
-void ReadBack::AddRegion(const std::string& path, int64_t offset, int64_t length) {
-  if (length > 0) Add({path, offset, length, nullptr});
-}
-
 void ReadBack::AddRegion(std::shared_ptr<RawFile> file, int64_t offset, int64_t length) {
   if (length > 0) Add({file->Path(), offset, length, std::move(file)});
 }
@@ -160,10 +156,7 @@ void ReadBack::Work() {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return !queue_.empty() || finishing_; });
-      if (abandoned_ || !result_.ok || queue_.empty()) {
-        region_file_ = RawFile();  // closed on this thread, which read it
-        return;
-      }
+      if (abandoned_ || !result_.ok || queue_.empty()) return;
       item = std::move(queue_.front());
       queue_.pop_front();
     }
@@ -178,21 +171,12 @@ void ReadBack::Work() {
   }
 }
 
-// This is the one place where the read-back reads: a later option can flush
-// the file and drop its cached pages here first, so that the read comes from
-// the disk.
 bool ReadBack::ReadItem(const Item& item, ReadBackProof& proof) {
-  if (item.length < 0) return ReadWholeFile(item.path, buffer_limit_, &abandoned_, proof);
+  if (!item.file) return ReadWholeFile(item.path, buffer_limit_, &abandoned_, proof);
   proof.path = item.path;
   proof.offset = item.offset;
   try {
-    if (item.file) return ReadRange(*item.file, item.offset, item.length, buffer_limit_, &abandoned_, proof);
-    // One descriptor serves all stretches of a file; it closes when the
-    // thread ends, and a close of a file only read loses nothing.
-    if (!region_file_.IsOpen() || region_file_.Path() != item.path) {
-      region_file_ = RawFile::OpenForReading(item.path);
-    }
-    return ReadRange(region_file_, item.offset, item.length, buffer_limit_, &abandoned_, proof);
+    return ReadRange(*item.file, item.offset, item.length, buffer_limit_, &abandoned_, proof);
   } catch (const FileError&) {
     return false;
   }

@@ -32,10 +32,8 @@ class ReadBack {
   // Queues the whole file at path, as FilesCrc reads it: a missing path, a
   // folder or an empty file gives a proof of 0 bytes.
   void AddFile(const std::string& path);
-  // Queues length bytes of the file at path from offset on.
-  void AddRegion(const std::string& path, int64_t offset, int64_t length);
-  // The same through an open file, for a file that may be renamed before its
-  // turn comes; the proof names the file by its Path().
+  // Queues length bytes of the open file from offset on. The file may be
+  // renamed before its turn comes; the proof names it by its Path().
   void AddRegion(std::shared_ptr<RawFile> file, int64_t offset, int64_t length);
 
   // Waits until everything queued has been read and ends the thread. After a
@@ -49,7 +47,7 @@ class ReadBack {
     std::string path;
     int64_t offset = 0;
     int64_t length = -1;  // -1: the whole file
-    std::shared_ptr<RawFile> file;  // read through this when given
+    std::shared_ptr<RawFile> file;  // for a stretch; none for a whole file
   };
 
   void Work();
@@ -65,7 +63,6 @@ class ReadBack {
   bool finishing_ = false;
   std::atomic<bool> abandoned_{false};  // looked at between slices
   ReadBackResult result_;
-  RawFile region_file_;  // the worker's: the file of the last stretch read
   std::thread thread_;
 };
 

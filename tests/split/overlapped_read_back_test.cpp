@@ -67,6 +67,17 @@ class OverlappedReadBackTest : public ::testing::Test {
   JoinSettings Join() const {
     return {Piece(1), dir_.File("joined"), {Piece(1), Piece(2), Piece(3), Piece(4), Piece(5)}, 500};
   }
+  // Runs a join of the pieces or a split of the source, which must report
+  // and fail its verdict.
+  void ExpectFailedVerdict(bool join, RecordingHost& host) {
+    CancelFlag cancelled{false};
+    RunOutcome outcome = join ? JoinFiles(Join(), host, cancelled) : SplitFile(Split(), host, cancelled);
+    EXPECT_TRUE(outcome.reported);
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(host.CountStartingWith(join ? "Checksums and sizes do not match, join FAILED!"
+                                          : "Checksums and sizes do not match, split FAILED!"),
+              1);
+  }
   void MakePieces() {
     RecordingHost host;
     CancelFlag cancelled{false};
@@ -101,13 +112,7 @@ TEST_F(OverlappedReadBackTest, AFileChangedAfterItsReadBackIsNoSuccess) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       c.change();
     });
-    CancelFlag cancelled{false};
-    RunOutcome outcome = c.join ? JoinFiles(Join(), host, cancelled) : SplitFile(Split(), host, cancelled);
-    EXPECT_TRUE(outcome.reported);
-    EXPECT_FALSE(outcome.succeeded);
-    EXPECT_EQ(host.CountStartingWith(c.join ? "Checksums and sizes do not match, join FAILED!"
-                                            : "Checksums and sizes do not match, split FAILED!"),
-              1);
+    ExpectFailedVerdict(c.join, host);
     EXPECT_EQ(host.CountStartingWith("Source Checksum: " + CrcToHex(CrcOf(data_))), 1);
   }
 }
@@ -149,13 +154,7 @@ TEST_F(OverlappedReadBackTest, AFileChangedWhileItIsWrittenIsNoSuccess) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));  // those blocks are read back by now
       FlipByteInFileStartingWith(c.folder, c.temporary, 10);
     }, c.occurrence);
-    CancelFlag cancelled{false};
-    RunOutcome outcome = c.join ? JoinFiles(Join(), host, cancelled) : SplitFile(Split(), host, cancelled);
-    EXPECT_TRUE(outcome.reported);
-    EXPECT_FALSE(outcome.succeeded);
-    EXPECT_EQ(host.CountStartingWith(c.join ? "Checksums and sizes do not match, join FAILED!"
-                                            : "Checksums and sizes do not match, split FAILED!"),
-              1);
+    ExpectFailedVerdict(c.join, host);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "support/crc_combine.h"
 #include "support/file_checksum.h"
 #include "support/file_faults.h"
+#include "support/raw_file.h"
 #include "support/read_back.h"
 #include "testkit/temp_dir.h"
 
@@ -121,10 +123,11 @@ TEST_F(ReadBackTest, AFileChangedAfterItsReadBackCountsAsItIsNow) {
 TEST_F(ReadBackTest, StretchesOfOneFileAreReadInOrder) {
   const std::string data = testkit::RandomBytes(700000, 7);
   testkit::WriteFile(File("out"), data);
+  auto out = std::make_shared<RawFile>(RawFile::OpenForReading(File("out")));
   ReadBack read_back(100000);
-  read_back.AddRegion(File("out"), 0, 300000);
-  read_back.AddRegion(File("out"), 300000, 0);  // nothing to read: no proof
-  read_back.AddRegion(File("out"), 300000, 400000);
+  read_back.AddRegion(out, 0, 300000);
+  read_back.AddRegion(out, 300000, 0);  // nothing to read: no proof
+  read_back.AddRegion(out, 300000, 400000);
   ReadBackResult result = read_back.Finish();
   ASSERT_TRUE(result.ok);
   ASSERT_EQ(result.proofs.size(), 2u);
