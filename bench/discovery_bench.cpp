@@ -12,7 +12,7 @@
 #include <string>
 
 #include "join/join_page.h"
-#include "join/piece_discovery.h"
+#include "set/piece_discovery.h"
 
 namespace {
 

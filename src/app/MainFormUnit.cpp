@@ -17,7 +17,7 @@
 
 #include "AboutFormUnit.h"
 #include "control_anchors.h"
-#include "integrity/verify_set.h"
+#include "verify/verify_set.h"
 #include "join/join_page.h"
 #include "join/join_run.h"
 #include "path_dialogs.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "join/piece_set.h"
+#include "set/piece_set.h"
 #include "support/run_host.h"
 #include "support/run_report.h"
 

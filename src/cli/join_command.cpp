@@ -7,7 +7,7 @@
 #include "cli/commands.h"
 #include "join/join_page.h"
 #include "join/join_run.h"
-#include "join/piece_set.h"
+#include "set/piece_set.h"
 #include "support/path_parts.h"
 
 namespace partiva::cli {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "integrity/verify_set.h"
+#include "verify/verify_set.h"
 
 namespace partiva::cli {
 namespace {

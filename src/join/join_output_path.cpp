@@ -3,8 +3,8 @@
 #include <exception>
 #include <optional>
 
-#include "integrity/manifest_reader.h"
-#include "join/piece_set.h"
+#include "set/manifest_reader.h"
+#include "set/piece_set.h"
 #include "support/path_parts.h"
 
 namespace partiva {

@@ -1,6 +1,6 @@
 #include "join/join_page.h"
 
-#include "join/piece_set.h"
+#include "set/piece_set.h"
 #include "support/path_parts.h"
 #include "support/folder_exists.h"
 #include "support/number_format.h"

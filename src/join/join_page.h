@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "join/piece_set.h"
+#include "set/piece_set.h"
 
 namespace partiva {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "join/join_output_path.h"
-#include "join/piece_set.h"
+#include "set/piece_set.h"
 #include "support/buffer_setting.h"
 #include "support/run_host.h"
 #include "support/run_report.h"

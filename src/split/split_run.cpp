@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "integrity/sfv_file.h"
-#include "join/piece_set.h"
+#include "set/sfv_file.h"
+#include "set/piece_set.h"
 #include "split/piece_naming.h"
 #include "split/piece_read_back.h"
 #include "split/split_manifest.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "integrity/sfv_file.h"
+#include "set/sfv_file.h"
 #include "split/split_manifest.h"
 #include "support/crc32.h"
 

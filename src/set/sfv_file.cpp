@@ -1,8 +1,8 @@
-#include "integrity/sfv_file.h"
+#include "set/sfv_file.h"
 
 #include <set>
 
-#include "integrity/listing_text.h"
+#include "set/listing_text.h"
 #include "support/crc32.h"
 #include "support/text_file_write.h"
 #include "support/run_report.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "join/piece_set.h"
+#include "set/piece_set.h"
 #include "testkit/split_folder.h"
 #include "testkit/temp_dir.h"
 

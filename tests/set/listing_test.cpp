@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "integrity/listing_text.h"
-#include "integrity/manifest_reader.h"
-#include "integrity/sfv_file.h"
+#include "set/listing_text.h"
+#include "set/manifest_reader.h"
+#include "set/sfv_file.h"
 #include "split/split_manifest.h"
 #include "support/file_error.h"
 #include "testkit/temp_dir.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "join/piece_discovery.h"
+#include "set/piece_discovery.h"
 #include "testkit/temp_dir.h"
 
 namespace partiva {

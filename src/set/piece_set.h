@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "integrity/manifest_reader.h"
+#include "set/manifest_reader.h"
 
 namespace partiva {
 

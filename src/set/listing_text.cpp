@@ -1,4 +1,4 @@
-#include "integrity/listing_text.h"
+#include "set/listing_text.h"
 
 #include "support/raw_file.h"
 

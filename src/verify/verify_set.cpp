@@ -1,4 +1,4 @@
-#include "integrity/verify_set.h"
+#include "verify/verify_set.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 #include <map>
 #include <optional>
 
-#include "join/piece_set.h"
+#include "set/piece_set.h"
 #include "support/crc32.h"
 #include "support/crc_combine.h"
 #include "support/file_error.h"

@@ -1,6 +1,6 @@
-#include "join/piece_discovery.h"
+#include "set/piece_discovery.h"
 
-#include "join/piece_set.h"
+#include "set/piece_set.h"
 #include "support/text_to_int.h"
 
 namespace partiva {

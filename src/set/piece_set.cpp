@@ -1,4 +1,4 @@
-#include "join/piece_set.h"
+#include "set/piece_set.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,9 +11,9 @@
 #include <map>
 #include <set>
 
-#include "integrity/listing_text.h"
-#include "integrity/sfv_file.h"
-#include "join/piece_discovery.h"
+#include "set/listing_text.h"
+#include "set/sfv_file.h"
+#include "set/piece_discovery.h"
 #include "support/file_error.h"
 #include "support/path_parts.h"
 #include "support/text_to_int.h"

@@ -1,11 +1,11 @@
-#include "integrity/manifest_reader.h"
+#include "set/manifest_reader.h"
 
 #include <algorithm>
 #include <charconv>
 #include <optional>
 
-#include "integrity/listing_text.h"
-#include "integrity/sfv_file.h"
+#include "set/listing_text.h"
+#include "set/sfv_file.h"
 
 namespace partiva {
 namespace {

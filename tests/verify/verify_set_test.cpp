@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "integrity/verify_set.h"
+#include "verify/verify_set.h"
 #include "support/file_faults.h"
 #include "testkit/recording_host.h"
 #include "testkit/split_folder.h"
