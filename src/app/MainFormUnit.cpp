@@ -507,6 +507,8 @@ bool TMainForm::TakeBufferSetting(QLineEdit* edit) {
 }
 
 void TMainForm::StartRun(std::function<partiva::RunOutcome()> run) {
+  // A press before this run is forgotten; the run itself only reads the flag.
+  state_.Cancelled = false;
   worker_->Start([this, run = std::move(run)] { run_outcome_ = run(); });
   ui_->SplitButton->setEnabled(false);
   ui_->JoinButton->setEnabled(false);
