@@ -23,7 +23,9 @@
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/read_back.h"
+#include "support/file_mode.h"
 #include "support/replace_file.h"
+#include "support/run_sequence.h"
 #include "support/written_read_back.h"
 
 namespace partiva {
@@ -48,6 +50,15 @@ std::optional<std::string> PieceOverwrittenBy(const std::string& output_path,
   return std::nullopt;
 }
 
+// Why the output's path cannot take a file: a folder (or anything but a
+// regular file) of that name would be found only after the whole copy.
+std::optional<std::string> OutputIsNoFile(const std::string& output_path) {
+  struct stat info {};
+  if (::lstat(output_path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) return std::nullopt;
+  return "The output file '" + output_path + "' cannot be written: " +
+         (S_ISDIR(info.st_mode) ? "a folder of that name is in the way" : "something other than a file has that name");
+}
+
 // The first piece that is there but is no regular file (a folder, pipe or
 // device), with the reason, or nothing. Such a piece is refused before the
 // output is touched; reading a pipe without a writer would never end.
@@ -63,8 +74,8 @@ std::optional<std::string> IrregularPiece(const std::vector<std::string>& files)
 
 class JoinRun {
  public:
-  JoinRun(const JoinSettings& settings, RunHost& host, CancelFlag& cancelled)
-      : settings_(settings), host_(host), cancelled_(cancelled), target_(IncludeTrailingSeparator(settings.target)) {}
+  JoinRun(const JoinSettings& settings, RunHost& host, const CancelFlag& cancel_request)
+      : settings_(settings), run_(host, cancel_request, "join"), target_(IncludeTrailingSeparator(settings.target)) {}
 
   RunOutcome Execute();
 
@@ -74,18 +85,16 @@ class JoinRun {
   void CopyPiece(const std::string& path);
   void CopyBlocks(RawFile& piece, const std::string& piece_name);
   BlockCopyResult CopyOutputBlock(RawFile& piece);
-  void PutOutputInPlace();
   ChecksumResult TargetChecksum();
   ChecksumResult ChecksumFromDisk();
   ChecksumResult ChecksumFromReadBack();
   bool SetAllowsJoin(const PieceSet& set);
-  bool MatchesTheOriginal(const PieceSet& set, uint32_t output_crc);
-  void Finish(std::optional<std::string> failure);
-  void EndWithoutOutput(const std::string& message);
+  void CheckAgainstTheOriginal(const PieceSet& set, uint32_t output_crc);
+  void CloseAndCheck();
+  bool EndWithoutOutput(const std::string& message);
 
   const JoinSettings& settings_;
-  RunHost& host_;
-  CancelFlag& cancelled_;
+  RunSequence run_;
   const std::string target_;
 
   MemoryBlock buffer_;
@@ -93,14 +102,11 @@ class JoinRun {
   uint32_t crc_register_ = kCrcStart;
   int64_t source_size_ = 0;
   int64_t target_size_ = 0;
-  bool short_write_ = false;
-  std::chrono::steady_clock::time_point start_time_;
   std::string output_path_;
   std::string output_name_;
   // Written under a temporary name and put in place once complete: until
   // then an earlier file of the output's name stays as it was.
   ReplacementFile output_;
-  RunOutcome outcome_;
 
   // Reads the output back on a second thread as it is written, while the
   // copy goes on; it also sees any write to the output but ours.
@@ -108,24 +114,25 @@ class JoinRun {
   TargetWatch* output_watch_ = nullptr;  // told of each write to the output
   // Where each piece's bytes lie in the output: piece path and start.
   std::vector<ReadBackProof> piece_spans_;
-  // The output right after it took its name: any later change changes it.
+  // The output right after it was closed: any later change changes it.
   FileStamp own_stamp_;
   // The CRC-32 of each piece as the copy read it, in list order.
   std::vector<uint32_t> piece_crcs_;
-  std::optional<std::string> flush_error_;  // the device did not confirm the output
 };
 
 RunOutcome JoinRun::Execute() {
-  if (!Start()) return outcome_;
-  if (!OpenOutput()) return outcome_;
-  std::optional<std::string> failure;
+  if (!Start() || !OpenOutput()) return run_.Finish();
   try {
-    for (const std::string& path : settings_.files) CopyPiece(path);
+    for (const std::string& path : settings_.files) {
+      CopyPiece(path);
+      if (run_.StopRequested()) break;
+    }
   } catch (const std::exception& error) {
-    failure = error.what();
+    run_.Error(error.what());
   }
-  Finish(std::move(failure));
-  return outcome_;
+  CloseAndCheck();
+  output_.Discard();  // a join that did not succeed leaves no temporary behind
+  return run_.Finish();
 }
 
 // Buffer, header and the run's figures; false when the run ends right here.
@@ -136,23 +143,17 @@ bool JoinRun::Start() {
   } catch (const RunError& error) {
     // No header can show a buffer that does not exist; the log still shows
     // this run only.
-    host_.ClearLog();
-    EndWithoutOutput(error.what());
+    run_.Refuse(error.what());
     return false;
   }
   const auto& files = settings_.files;
-  LogRunHeader(host_, settings_.source, target_, "Join", files.empty() ? 0 : GetFileSize64(files.front()),
-               buffer_size_);
-  cancelled_ = false;
-  host_.SetProgress(0);
-  start_time_ = std::chrono::steady_clock::now();
-  host_.SetCancelEnabled(true);
+  run_.Begin(settings_.source, target_, "Join", files.empty() ? 0 : GetFileSize64(files.front()), buffer_size_);
   if (settings_.set && !SetAllowsJoin(*settings_.set)) return false;
   if (files.size() < 2) {
     // The page never offers Join for fewer than two pieces; this is a guard.
-    host_.AddToLog(false, kNotEnoughFiles);
+    run_.Host().AddToLog(false, kNotEnoughFiles);
     buffer_.reset();
-    host_.SetCancelEnabled(false);
+    run_.EndOfCopy();
     return false;
   }
   for (const std::string& path : files) source_size_ += GetFileSize64(path);
@@ -163,26 +164,24 @@ bool JoinRun::OpenOutput() {
   output_path_ = JoinOutputPath(target_, settings_.files.front());
   output_name_ = ExtractFileName(output_path_);
   if (output_name_.empty()) {
-    EndWithoutOutput("The piece name '" + ExtractFileName(settings_.files.front()) +
-                     "' leaves no name for the joined file: rename the pieces.");
-    return false;
+    return EndWithoutOutput("The piece name '" + ExtractFileName(settings_.files.front()) +
+                            "' leaves no name for the joined file: rename the pieces.");
   }
-  if (auto problem = IrregularPiece(settings_.files)) {
-    EndWithoutOutput(*problem);
-    return false;
-  }
+  if (auto problem = IrregularPiece(settings_.files)) return EndWithoutOutput(*problem);
   if (auto piece = PieceOverwrittenBy(output_path_, settings_.files)) {
-    EndWithoutOutput("The output file '" + output_path_ + "' would overwrite the piece '" + *piece +
-                     "': choose another output folder.");
-    return false;
+    return EndWithoutOutput("The output file '" + output_path_ + "' would overwrite the piece '" + *piece +
+                            "': choose another output folder.");
   }
+  if (auto problem = OutputIsNoFile(output_path_)) return EndWithoutOutput(*problem);
   RemoveStaleTemporaries(target_);
   try {
     output_ = ReplacementFile::Create(output_path_);
   } catch (const FileError& error) {
-    EndWithoutOutput(error.what());
-    return false;
+    return EndWithoutOutput(error.what());
   }
+  // The joined file is as private as the pieces it is made of.
+  mode_t first_piece_mode = 0644;
+  if (PermissionBitsOf(settings_.files.front(), first_piece_mode)) SetPermissionBits(output_.File(), first_piece_mode);
   read_back_ = std::make_unique<WrittenFileReadBack>(settings_.max_buffer_size);
   // A proof from the disk reads the whole output again after the copy.
   if (!settings_.from_disk) {
@@ -195,23 +194,22 @@ bool JoinRun::OpenOutput() {
 // Names the pieces the set's list leaves out; false, after the error line,
 // when the set must not be joined at all.
 bool JoinRun::SetAllowsJoin(const PieceSet& set) {
+  const std::string list = ExtractFileName(set.manifest_path.empty() ? set.sfv_path : set.manifest_path);
   for (const PieceFinding& finding : set.findings) {
     if (finding.fault == PieceFault::Extra) {
-      host_.AddToLog(true, "Left out: " + finding.name + " (" + finding.text.substr(finding.text.find("not listed")) + ")");
+      run_.Host().AddToLog(true, "Left out: " + finding.name + " (not listed in " + list + ")");
     }
   }
-  if (std::optional<std::string> problem = set.JoinProblem()) {
-    EndWithoutOutput(*problem);
-    return false;
-  }
+  if (std::optional<std::string> problem = set.JoinProblem()) return EndWithoutOutput(*problem);
   return true;
 }
 
-void JoinRun::EndWithoutOutput(const std::string& message) {
+// Ends a run that has written nothing: the error line alone, no report.
+bool JoinRun::EndWithoutOutput(const std::string& message) {
   buffer_.reset();
-  host_.SetCancelEnabled(false);
-  LogErrorLine(host_, message);
-  outcome_.error = message;
+  run_.Error(message);
+  run_.EndOfCopy();
+  return false;
 }
 
 void JoinRun::CopyPiece(const std::string& path) {
@@ -228,8 +226,6 @@ void JoinRun::CopyPiece(const std::string& path) {
   const int64_t length = target_size_ - size_before;
   piece_crcs_.push_back(FinishCrc(crc_register_) ^ CombineCrc(crc_before, 0, length));
   piece.Close();
-  if (short_write_) throw RunError(std::string(kShortOutputWriteMessage) + " (" + output_.File().ShortWriteReason() + ")");
-  if (cancelled_) throw RunError(kCancelledMessage);
 }
 
 void JoinRun::CopyBlocks(RawFile& piece, const std::string& piece_name) {
@@ -237,37 +233,36 @@ void JoinRun::CopyBlocks(RawFile& piece, const std::string& piece_name) {
   // The end test asks for the length each time, so an empty piece gives no
   // Reading line and a piece of whole blocks no empty last read.
   while (position < piece.Length()) {
-    LogReadingLine(host_, piece_name, buffer_size_);
+    LogReadingLine(run_.Host(), piece_name, buffer_size_);
     BlockCopyResult block = CopyOutputBlock(piece);
     int64_t read_count = block.bytes_read;
     position += read_count;
     if (block.cancelled) return;  // the block just read is not written
-    host_.SetProgress(ProgressAfterRead(target_size_, static_cast<int32_t>(read_count), source_size_));
+    run_.Host().SetProgress(ProgressAfterRead(target_size_, static_cast<int32_t>(read_count), source_size_));
     // Nothing came although the length promised more: the piece shrank
     // under the run, and its end is here.
     if (read_count < 1) return;
-    LogWritingLine(host_, output_name_, read_count);
+    LogWritingLine(run_.Host(), output_name_, read_count);
     if (block.write_error) std::rethrow_exception(block.write_error);
     int64_t write_count = block.bytes_written;
     if (write_count != read_count) {
-      short_write_ = true;
-      cancelled_ = true;
+      run_.ShortWrite(std::string(kShortOutputWriteMessage) + " (" + output_.File().ShortWriteReason() + ")");
     }
     // A block cut short or followed by Cancel counts for neither figure.
-    if (cancelled_) return;
+    if (run_.StopRequested()) return;
     crc_register_ = block.crc_register;
     output_.File().StartWriteBack(target_size_, write_count);
     read_back_->QueueWritten();
     target_size_ += write_count;
-    host_.SetProgress(ProgressPosition(target_size_, source_size_));
+    run_.Host().SetProgress(ProgressPosition(target_size_, source_size_));
   }
 }
 
 // Copies one block from piece to the output, under the read-back's watch.
 BlockCopyResult JoinRun::CopyOutputBlock(RawFile& piece) {
   return CopyBlock(piece, output_.File(), buffer_.get(), CopyWindowSize(buffer_size_),
-                   {buffer_size_, target_size_, crc_register_, output_watch_}, cancelled_,
-                   BlockReadProgress(host_, target_size_, source_size_));
+                   {buffer_size_, target_size_, crc_register_, output_watch_}, run_.CancelRequest(),
+                   BlockReadProgress(run_.Host(), target_size_, source_size_));
 }
 
 // The output's CRC from the blocks read back during the copy. When the
@@ -275,15 +270,7 @@ BlockCopyResult JoinRun::CopyOutputBlock(RawFile& piece) {
 // it, or a failed write left bytes after them), it is read again whole, as a
 // read-back after the copy would.
 ChecksumResult JoinRun::TargetChecksum() {
-  ChecksumResult target = settings_.from_disk ? ChecksumFromDisk() : ChecksumFromReadBack();
-  if (!target.ok || flush_error_) return {target.crc, false};
-  try {
-    FlushToDisk({output_.CurrentPath()});
-  } catch (const FileError& error) {
-    flush_error_ = error.what();
-    target.ok = false;
-  }
-  return target;
+  return settings_.from_disk ? ChecksumFromDisk() : ChecksumFromReadBack();
 }
 
 // The whole output read again after its pages were dropped: what the disk holds.
@@ -293,7 +280,7 @@ ChecksumResult JoinRun::ChecksumFromDisk() {
   try {
     FlushAndDropFromCache({path});
   } catch (const FileError& error) {
-    flush_error_ = error.what();
+    run_.Error(error.what());
     return {0, false};
   }
   return FileCrcChecked(path, settings_.max_buffer_size);
@@ -308,7 +295,6 @@ ChecksumResult JoinRun::ChecksumFromReadBack() {
       now.size != target_size_) {
     return FileCrcChecked(path, settings_.max_buffer_size);
   }
-  uint32_t crc = 0;
   auto block = read_back.proofs.begin();
   for (size_t i = 0; i < piece_spans_.size(); ++i) {
     ReadBackProof& span = piece_spans_[i];
@@ -318,64 +304,56 @@ ChecksumResult JoinRun::ChecksumFromReadBack() {
     for (; block != read_back.proofs.end() && block->offset < span.offset + span.size; ++block) {
       span.crc = CombineCrc(span.crc, block->crc, block->size);
     }
-    crc = CombineCrc(crc, span.crc, span.size);
   }
-  outcome_.read_back = piece_spans_;
-  return {crc, true};
+  return {CrcOfSpans(piece_spans_), true};
 }
 
-// Every byte is written and the file closed: the output takes its name; the
-// read-back goes on through its own descriptor.
-void JoinRun::PutOutputInPlace() {
-  read_back_->NoteCurrentStamp(StampOfPath(output_.CurrentPath()));
-  output_.Commit();
-  own_stamp_ = StampOfPath(output_path_);  // the rename changed its time of change
-}
-
-// The closing sequence, then the error line of whatever stopped the copy.
-void JoinRun::Finish(std::optional<std::string> failure) {
+// The closing sequence up to the verdict: close the output, prove the copy,
+// hold the output against the set's lists, flush it to the device, and only
+// then give it its name.
+void JoinRun::CloseAndCheck() {
   buffer_.reset();
   bool output_closed = true;
   try {
+    if (output_.File().IsOpen()) read_back_->NoteCurrentStamp(output_.File().Stamp());
     output_.File().Close();
+    own_stamp_ = StampOfPath(output_.CurrentPath());
   } catch (const FileError& error) {
     // Data the system could not store may still sit in its cache, where the
     // read-back would find it: no verdict can be trusted now.
-    ReplaceError(host_, failure, error.what());
+    run_.Error(error.what());
     output_closed = false;
   }
-  uint32_t source_crc = FinishCrc(crc_register_);
-  host_.SetCancelEnabled(false);
-  bool stopped = cancelled_;
-  if (stopped || !output_closed) read_back_->Abandon();  // no report will use it
-  if (!stopped && output_closed && !failure) {
-    try {
-      PutOutputInPlace();
-    } catch (const FileError& error) {
-      failure = error.what();
-    }
+  const uint32_t source_crc = FinishCrc(crc_register_);
+  if (run_.EndOfCopy() || !output_closed) {
+    read_back_->Abandon();  // no report will use it
+    return;
   }
-  if (!stopped && output_closed) {
-    outcome_.reported = true;
-    outcome_.succeeded = LogVerificationReport(host_, "join", source_crc, source_size_, target_size_,
-                                               [this] { return TargetChecksum(); });
-    LogElapsedTime(host_, start_time_);
-    if (flush_error_ && !failure) failure = flush_error_;
-    if (outcome_.succeeded && !failure && settings_.set && settings_.set->Listed()) {
-      outcome_.succeeded = MatchesTheOriginal(*settings_.set, source_crc);
-    }
+  bool matched = run_.ReportCopy(source_crc, source_size_, target_size_, [this] { return TargetChecksum(); });
+  if (!matched || run_.Failed()) return;
+  if (settings_.set && settings_.set->Listed()) {
+    CheckAgainstTheOriginal(*settings_.set, source_crc);
+    if (run_.Failed()) return;
   }
-  output_.Discard();  // a join that did not complete leaves no temporary behind
-  if (failure) {
-    LogErrorLine(host_, *failure);
-    outcome_.error = failure;
-    outcome_.cancelled = stopped && !short_write_ && *failure == kCancelledMessage;
+  try {
+    FlushToDisk({output_path_});  // the output folder's file system, which holds the temporary
+  } catch (const FileError& error) {
+    run_.StepFailed("The device did not confirm the joined file", error.what());
+    return;
   }
+  try {
+    output_.Commit(ReplacementFile::Flush::Later);
+    FlushToDisk({output_path_});  // the folder's new entry
+  } catch (const FileError& error) {
+    run_.StepFailed("The joined file could not take its name", error.what());
+    return;
+  }
+  run_.KeepProofs(piece_spans_);
 }
 
 // The joined file held against what the set's manifest says of the original
-// and the SFV file of each piece, in lines of their own after the report.
-bool JoinRun::MatchesTheOriginal(const PieceSet& set, uint32_t output_crc) {
+// and the SFV file of each piece; every fault is named before the verdict.
+void JoinRun::CheckAgainstTheOriginal(const PieceSet& set, uint32_t output_crc) {
   std::vector<std::string> faults;
   if (set.manifest) {
     const std::string manifest = ExtractFileName(set.manifest_path);
@@ -401,10 +379,11 @@ bool JoinRun::MatchesTheOriginal(const PieceSet& set, uint32_t output_crc) {
                      ExtractFileName(set.sfv_path) + " lists " + CrcToHex(listed->second));
   }
   const std::string lists = set.ListNames();
-  for (const std::string& fault : faults) host_.AddToLog(true, fault);
-  host_.AddToLog(true, faults.empty() ? "Joined file matches " + lists + ", the original's size and checksums."
-                                      : "Joined file does not match " + lists + ", join FAILED!");
-  return faults.empty();
+  if (faults.empty()) {
+    run_.Host().AddToLog(true, "Joined file matches " + lists + ", the original's size and checksums.");
+    return;
+  }
+  run_.CheckFailed(faults, "Joined file does not match " + lists);
 }
 
 }  // namespace
@@ -415,6 +394,7 @@ RunOutcome JoinFiles(const JoinSettings& settings, RunHost& host, CancelFlag& ca
   } catch (const std::exception& error) {
     // Only a host that throws, or memory running out for a log line, gets here.
     RunOutcome outcome;
+    outcome.stop = StopReason::kError;
     outcome.error = error.what();
     try {
       host.SetCancelEnabled(false);
@@ -424,6 +404,7 @@ RunOutcome JoinFiles(const JoinSettings& settings, RunHost& host, CancelFlag& ca
     return outcome;
   } catch (...) {
     RunOutcome outcome;
+    outcome.stop = StopReason::kError;
     outcome.error = "Unexpected error.";
     return outcome;
   }

@@ -1,5 +1,7 @@
 #include "split/split_run.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -7,22 +9,25 @@
 #include <optional>
 #include <vector>
 
-#include "set/sfv_file.h"
 #include "set/piece_set.h"
+#include "set/sfv_file.h"
 #include "split/piece_naming.h"
 #include "split/piece_read_back.h"
 #include "split/split_manifest.h"
 #include "split/split_page.h"
+#include "split/stale_listing.h"
 #include "support/block_copy.h"
 #include "support/crc32.h"
 #include "support/disk_flush.h"
 #include "support/file_checksum.h"
 #include "support/file_error.h"
+#include "support/file_mode.h"
 #include "support/file_stamp.h"
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/read_back.h"
 #include "support/replace_file.h"
+#include "support/run_sequence.h"
 
 namespace partiva {
 namespace {
@@ -40,180 +45,204 @@ std::optional<std::string> SettingsError(const SplitSettings& settings) {
   return std::nullopt;
 }
 
-// A run that ends before its header: the log shows only why.
-RunOutcome RefuseRun(RunHost& host, const std::string& message) {
-  host.ClearLog();
-  host.SetCancelEnabled(false);
-  LogErrorLine(host, message);
-  RunOutcome outcome;
-  outcome.error = message;
-  return outcome;
+// A manifest or SFV file, written and closed under a temporary name: it
+// takes its name only with the pieces it lists.
+ReplacementFile WritePendingText(const std::string& path, std::string_view text) {
+  ReplacementFile file = ReplacementFile::Create(path);
+  auto size = static_cast<int64_t>(text.size());
+  if (file.File().Write(text.data(), size) < size) {
+    throw RunError("error writing " + file.File().ShortWriteReason());
+  }
+  file.File().Close();
+  return file;
 }
 
 class SplitRun {
  public:
-  SplitRun(const SplitSettings& settings, RunHost& host, CancelFlag& cancelled)
-      : settings_(settings), host_(host), cancelled_(cancelled) {}
+  SplitRun(const SplitSettings& settings, RunHost& host, const CancelFlag& cancel_request)
+      : settings_(settings), run_(host, cancel_request, "split") {}
 
   RunOutcome Run();
 
  private:
+  bool OpenSource();
   void CopyPieces();
-  bool CopyBlocks(const std::string& source_name, const std::string& piece_name);
+  bool MoreToCopy();
+  void BeginPiece(int64_t number);
+  void CopyBlocks(const std::string& source_name, const std::string& piece_name);
   std::string ShrunkMessage() const;
   std::string GrewMessage() const;
   std::optional<std::string> OutputThatIsTheSource() const;
   void ClosePiece();
-  void CloseFiles(std::optional<std::string>& error);
-  void Verify(RunOutcome& outcome, std::optional<std::string>& error);
-  ChecksumResult ProveOnDisk(RunOutcome& outcome);
-  void WriteSfvFile(const RunOutcome& outcome, std::vector<std::string>& written);
+  void CloseFiles();
+  void CloseAndCheck();
+  ChecksumResult ProveOnDisk();
+  void WriteListings(uint32_t source_crc, uint32_t target_crc);
+  bool FlushOutputs();
+  void NameOutputs();
+  void DiscardOutputs();
   void LogEarlierPieces();
+  std::vector<std::string> TemporaryPaths() const;
 
   const SplitSettings settings_;  // a copy: edits of the page during the run do not reach it
-  RunHost& host_;
-  CancelFlag& cancelled_;
+  RunSequence run_;
 
   MemoryBlock buffer_;
   int64_t block_size_ = 0;
   int64_t source_size_ = 0;  // measured at the start; the end test and the progress use it
+  // A regular file that gives its size as 0 may still hold data (the files
+  // of /proc): it is read to its end instead.
+  bool size_unknown_ = false;
+  mode_t source_mode_ = 0644;
   int64_t total_written_ = 0;
   uint32_t crc_register_ = kCrcStart;
-  std::chrono::steady_clock::time_point start_;
   RawFile source_;
-  // Each piece is written under a temporary name and takes its own when it
-  // is closed: an earlier file of that name, or a link there, is replaced,
-  // never written through.
-  ReplacementFile piece_;
-  std::vector<std::string> pieces_;
+  // The pieces, each written under a temporary name that it keeps until the
+  // whole run has succeeded: until then no join can take a piece of it, and
+  // a run that does not succeed removes them.
+  std::vector<ReplacementFile> pieces_;
+  std::vector<std::string> piece_paths_;  // their final paths, in order
+  std::vector<ReplacementFile> listings_;  // the manifest and the SFV file, likewise
+  std::vector<std::string> named_;         // final paths that this run has filled
+  std::vector<ReadBackProof> proofs_;      // the pieces as the read-back found them
   // Reads each written block back on a second thread while the copy goes on.
   std::unique_ptr<PieceReadBack> read_back_;
   TargetWatch* piece_watch_ = nullptr;  // told of each write to the piece
-  bool short_write_ = false;
   bool piece_close_failed_ = false;
-  std::optional<std::string> flush_error_;  // the device did not confirm a piece
+  bool succeeded_ = false;  // every check held and every output has its name
 };
 
 RunOutcome SplitRun::Run() {
-  cancelled_ = false;
-  if (auto refusal = SettingsError(settings_)) return RefuseRun(host_, *refusal);
+  if (auto refusal = SettingsError(settings_)) {
+    run_.Refuse(*refusal);
+    return run_.Finish();
+  }
   block_size_ = std::min<int64_t>(settings_.max_buffer_size, settings_.split_size);
   try {
     buffer_ = AllocateBuffer(block_size_);
   } catch (const RunError& error) {
-    return RefuseRun(host_, error.what());
+    run_.Refuse(error.what());
+    return run_.Finish();
   }
-  LogRunHeader(host_, settings_.source, settings_.target, "Split", settings_.split_size, block_size_);
-
-  host_.SetProgress(0);
-  start_ = std::chrono::steady_clock::now();
-  source_size_ = GetFileSize64(settings_.source);
-  host_.SetCancelEnabled(true);
-
-  RunOutcome outcome;
-  try {
-    source_ = RawFile::OpenForReading(settings_.source);
-  } catch (const FileError& error) {
+  run_.Begin(settings_.source, settings_.target, "Split", settings_.split_size, block_size_);
+  if (!OpenSource()) {
     // Nothing was opened, so there is nothing to close or verify.
     buffer_.reset();
-    host_.SetCancelEnabled(false);
-    LogErrorLine(host_, error.what());
-    outcome.error = error.what();
-    return outcome;
-  }
-  if (auto refusal = OutputThatIsTheSource()) {
-    buffer_.reset();
-    host_.SetCancelEnabled(false);
-    LogErrorLine(host_, *refusal);
-    outcome.error = refusal;
-    return outcome;
+    run_.EndOfCopy();
+    return run_.Finish();
   }
   RemoveStaleTemporaries(settings_.target);
 
   read_back_ = std::make_unique<PieceReadBack>(settings_.max_buffer_size, settings_.from_disk);
-  std::optional<std::string> error;
   try {
     CopyPieces();
   } catch (const std::exception& raised) {
-    error = raised.what();
+    run_.Error(raised.what());
   }
-  // Cancel can only have taken effect up to here; a press during the report
-  // comes too late to change this run.
-  bool stopped = cancelled_.load();
-  if (stopped && !error) error = kCancelledMessage;
-  if (!error && total_written_ > source_size_) error = GrewMessage();
+  CloseAndCheck();
+  if (!succeeded_) DiscardOutputs();
+  return run_.Finish();
+}
 
-  CloseFiles(error);
-  if (stopped) {
-    read_back_->Abandon();  // no report will use it
-  } else {
-    Verify(outcome, error);
+// Opens the source and measures it; false, with the error noted, when the
+// run cannot go on.
+bool SplitRun::OpenSource() {
+  try {
+    source_ = RawFile::OpenForReading(settings_.source);
+  } catch (const FileError& error) {
+    run_.Error(error.what());
+    return false;
   }
-  if (error) {
-    LogErrorLine(host_, *error);
-    outcome.cancelled = stopped && !short_write_ && *error == kCancelledMessage;
-    outcome.error = std::move(error);
+  struct stat info {};
+  if (::fstat(source_.Handle(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    // A device or pipe has no end that a set of pieces could prove.
+    run_.Error("cannot split '" + settings_.source + "': it is not a regular file");
+    return false;
   }
-  return outcome;
+  source_size_ = info.st_size;
+  size_unknown_ = source_size_ == 0;
+  source_mode_ = info.st_mode & 0777;
+  if (auto refusal = OutputThatIsTheSource()) {
+    run_.Error(*refusal);
+    return false;
+  }
+  return true;
 }
 
 void SplitRun::CopyPieces() {
   const std::string source_name = ExtractFileName(settings_.source);
   int64_t piece_number = 0;
-  while (total_written_ < source_size_) {
-    pieces_.push_back(PiecePath(settings_.target, settings_.source, ++piece_number));
-    piece_ = ReplacementFile::Create(pieces_.back());
-    piece_watch_ = read_back_->BeginPiece(piece_);
-    bool stopped = CopyBlocks(source_name, ExtractFileName(pieces_.back()));
+  while (MoreToCopy()) {
+    BeginPiece(++piece_number);
+    CopyBlocks(source_name, ExtractFileName(piece_paths_.back()));
     ClosePiece();
-    if (short_write_) {
-      throw RunError(std::string(kShortWriteMessage) + " (" + piece_.File().ShortWriteReason() + ")");
-    }
-    if (stopped) throw RunError(kCancelledMessage);
+    if (run_.StopRequested()) return;
     if (settings_.from_disk) {
-      FlushAndDropFromCache({pieces_.back()});
-      read_back_->ReadWholePiece(pieces_.back());
+      FlushAndDropFromCache({pieces_.back().CurrentPath()});
+      read_back_->ReadWholePiece(pieces_.back().CurrentPath());
     }
   }
 }
 
+// Whether another piece is due. A source of unknown size is asked for one
+// more byte where it stands, so that its end never makes an empty piece.
+bool SplitRun::MoreToCopy() {
+  if (!size_unknown_) return total_written_ < source_size_;
+  char probe = 0;
+  return source_.ReadAt(&probe, 1, total_written_) == 1;
+}
+
+void SplitRun::BeginPiece(int64_t number) {
+  piece_paths_.push_back(PiecePath(settings_.target, settings_.source, number));
+  pieces_.push_back(ReplacementFile::Create(piece_paths_.back()));
+  ReplacementFile& piece = pieces_.back();
+  // A piece is as private as its source: a 0600 file does not leave 0644 pieces.
+  SetPermissionBits(piece.File(), source_mode_);
+  piece_watch_ = read_back_->BeginPiece(piece);
+}
+
 // Fills the open piece block by block. A block never crosses the end of a
 // piece, so each read feeds exactly one write; both go through the buffer's
-// cache-sized window step by step. Gives true when Cancel or a
-// short write stopped it.
-bool SplitRun::CopyBlocks(const std::string& source_name, const std::string& piece_name) {
+// cache-sized window step by step. Returns at the end of the piece or the
+// source, or when Cancel or a short write stops the copy.
+void SplitRun::CopyBlocks(const std::string& source_name, const std::string& piece_name) {
   const int64_t split_size = settings_.split_size;
+  RawFile& piece = pieces_.back().File();
   for (;;) {
-    if (total_written_ >= source_size_) return false;
-    int64_t piece_length = piece_.File().Length();
-    if (piece_length >= split_size) return false;
+    if (!size_unknown_ && total_written_ >= source_size_) return;
+    int64_t piece_length = piece.Length();
+    if (piece_length >= split_size) return;
 
     int64_t request = std::min(block_size_, split_size - piece_length);
-    LogReadingLine(host_, source_name, request);
-    BlockCopyResult block = CopyBlock(source_, piece_.File(), buffer_.get(), CopyWindowSize(block_size_),
-                                      {request, piece_length, crc_register_, piece_watch_}, cancelled_,
-                                      BlockReadProgress(host_, total_written_, source_size_));
-    if (block.cancelled) return true;  // the block just read is not written
+    LogReadingLine(run_.Host(), source_name, request);
+    BlockCopyResult block =
+        CopyBlock(source_, piece, buffer_.get(), CopyWindowSize(block_size_),
+                  {request, piece_length, crc_register_, piece_watch_}, run_.CancelRequest(),
+                  BlockReadProgress(run_.Host(), total_written_, source_size_));
+    if (block.cancelled) return;  // the block just read is not written
     int64_t bytes_read = block.bytes_read;
-    if (bytes_read == 0) throw RunError(ShrunkMessage());
+    if (bytes_read == 0) {
+      if (size_unknown_) return;  // its end: nothing more to copy
+      throw RunError(ShrunkMessage());
+    }
 
-    host_.SetProgress(ProgressAfterRead(total_written_, static_cast<int32_t>(bytes_read), source_size_));
-    LogWritingLine(host_, piece_name, bytes_read);
+    run_.Host().SetProgress(ProgressAfterRead(total_written_, static_cast<int32_t>(bytes_read), source_size_));
+    LogWritingLine(run_.Host(), piece_name, bytes_read);
     if (block.write_error) std::rethrow_exception(block.write_error);
     int64_t bytes_written = block.bytes_written;
     crc_register_ = block.crc_register;
     // The disk writes each block while the next is copied, instead of all
     // pieces at the flush before the verdict.
-    piece_.File().StartWriteBack(piece_length, bytes_written);
+    piece.StartWriteBack(piece_length, bytes_written);
     read_back_->EndOfBlock();
     total_written_ += bytes_written;
-    host_.SetProgress(ProgressPosition(total_written_, source_size_));
+    run_.Host().SetProgress(ProgressPosition(total_written_, source_size_));
 
     if (bytes_written < bytes_read) {
-      short_write_ = true;
-      cancelled_ = true;
+      run_.ShortWrite(std::string(kShortWriteMessage) + " (" + piece.ShortWriteReason() + ")");
     }
-    if (cancelled_) return true;
+    if (block.bytes_read < request && size_unknown_) return;
+    if (run_.StopRequested()) return;
   }
 }
 
@@ -232,14 +261,15 @@ std::string SplitRun::GrewMessage() const {
          " bytes were copied: it grew during the split";
 }
 
-// A piece or the manifest that would be the source itself (the same file
+// A piece or a listing that would be the source itself (the same file
 // through a hard or symbolic link), or nothing. Checked before anything is
 // opened for writing: replacing such a name would take the source's data
 // out of the folder the user sees it in.
 std::optional<std::string> SplitRun::OutputThatIsTheSource() const {
   const FileStamp source = source_.Stamp();
   const int64_t count = source_size_ / settings_.split_size + (source_size_ % settings_.split_size != 0);
-  std::vector<std::string> outputs = {ManifestPath(settings_.target, settings_.source)};
+  std::vector<std::string> outputs = {ManifestPath(settings_.target, settings_.source),
+                                      SfvPath(settings_.target, settings_.source)};
   for (int64_t n = 1; n <= count; ++n) outputs.push_back(PiecePath(settings_.target, settings_.source, n));
   for (const std::string& output : outputs) {
     FileStamp found = StampOfPath(output);
@@ -251,112 +281,166 @@ std::optional<std::string> SplitRun::OutputThatIsTheSource() const {
   return std::nullopt;
 }
 
-// Closes the piece and gives it its name, as every piece that was begun
-// stays; one whose close failed too, and the verdict then fails.
+// Closes the piece being written; it keeps its temporary name.
 void SplitRun::ClosePiece() {
-  if (piece_.File().IsOpen()) read_back_->EndOfWrites(piece_.File());
+  if (pieces_.empty() || !pieces_.back().File().IsOpen()) return;
+  ReplacementFile& piece = pieces_.back();
+  read_back_->EndOfWrites(piece.File());
   try {
-    piece_.File().Close();
+    piece.File().Close();
   } catch (const FileError&) {
+    // Data the system could not store may still sit in its cache, where the
+    // read-back would find it: no verdict can trust this piece.
     piece_close_failed_ = true;
-    try {
-      piece_.Commit(ReplacementFile::Flush::Later);
-    } catch (const FileError&) {
-      // The close's error is the one to report; the piece stays unnamed.
-    }
     throw;
   }
-  // The pieces are flushed together before the verdict; each one replaces
-  // only a piece of an earlier split, which this split replaces anyway.
-  if (piece_.Pending()) {
-    piece_.Commit(ReplacementFile::Flush::Later);
-    read_back_->PieceInPlace(piece_.FinalPath());
-  }
+  read_back_->PieceInPlace(piece.CurrentPath());
 }
 
-// The first half of the closing sequence. A failing close is reported instead
-// of an earlier error, as the later error of the sequence.
-void SplitRun::CloseFiles(std::optional<std::string>& error) {
+// The first step of the closing sequence. A failing close is reported
+// instead of an earlier error, as the later error of the sequence.
+void SplitRun::CloseFiles() {
   buffer_.reset();
   try {
     ClosePiece();
   } catch (const FileError& raised) {
-    ReplaceError(host_, error, raised.what());
+    run_.Error(raised.what());
   }
   try {
     source_.Close();
   } catch (const FileError& raised) {
-    ReplaceError(host_, error, raised.what());
+    run_.Error(raised.what());
   }
-  host_.SetCancelEnabled(false);
 }
 
-// The second half: report, elapsed time, manifest. An error here ends the
-// sequence and replaces any earlier one.
-void SplitRun::Verify(RunOutcome& outcome, std::optional<std::string>& error) {
+// Everything after the copy, up to the verdict: the copy's proof, the
+// listings, the flush to the device, and only then the final names.
+void SplitRun::CloseAndCheck() {
+  CloseFiles();
+  if (run_.EndOfCopy()) {
+    read_back_->Abandon();  // no report will use it
+    return;
+  }
+  if (size_unknown_) source_size_ = total_written_;  // what the source held, read to its end
+  if (!run_.Failed() && total_written_ > source_size_) run_.Error(GrewMessage());
+  const uint32_t source_crc = FinishCrc(crc_register_);
+  uint32_t target_crc = 0;
+  bool matched = run_.ReportCopy(source_crc, source_size_, total_written_, [&] {
+    ChecksumResult target = ProveOnDisk();
+    target_crc = target.crc;
+    return target;
+  });
+  if (!matched || run_.Failed()) return;
   try {
-    SplitManifest manifest{settings_.source, source_size_, settings_.split_size,
-                           FinishCrc(crc_register_), 0, pieces_};
-    outcome.reported = true;
-    outcome.succeeded = LogVerificationReport(host_, "split", manifest.source_crc, source_size_, total_written_, [&] {
-      ChecksumResult target = ProveOnDisk(outcome);
-      manifest.target_crc = target.crc;
-      return target;
-    });
-    LogElapsedTime(host_, start_);
-    if (flush_error_ && !error) error = flush_error_;
-    std::vector<std::string> written = {ManifestPath(settings_.target, settings_.source)};
-    WriteManifest(written.front(), manifest);
-    WriteSfvFile(outcome, written);
-    FlushToDisk(written);
-    LogEarlierPieces();
+    WriteListings(source_crc, target_crc);
   } catch (const std::exception& raised) {
-    ReplaceError(host_, error, raised.what());
+    run_.StepFailed("The manifest or SFV file could not be written", raised.what());
+    return;
   }
+  if (!FlushOutputs()) return;
+  try {
+    NameOutputs();
+  } catch (const std::exception& raised) {
+    run_.StepFailed("The pieces could not take their names", raised.what());
+    return;
+  }
+  try {
+    FlushToDisk({JoinPath(settings_.target, ExtractFileName(settings_.source))});  // the folder's new entries
+  } catch (const FileError& raised) {
+    run_.StepFailed("The device did not confirm the pieces' names", raised.what());
+    return;
+  }
+  LogEarlierPieces();
+  for (size_t i = 0; i < proofs_.size() && i < piece_paths_.size(); ++i) proofs_[i].path = piece_paths_[i];
+  run_.KeepProofs(std::move(proofs_));
+  succeeded_ = true;
 }
 
-// The target checksum from the read-back, with every piece flushed to the
-// device before the verdict can call the split successful.
-ChecksumResult SplitRun::ProveOnDisk(RunOutcome& outcome) {
-  // Pieces the copy did not finish (the one an error cut short, one that
-  // could not be created) have proofs that are not settled: they are read
-  // whole below, in their place.
-  ReadBackResult read_back = read_back_->Finish(pieces_);
+// The target checksum from the read-back; a piece whose proof did not
+// settle during the copy is read again whole, where it lies.
+ChecksumResult SplitRun::ProveOnDisk() {
+  const std::vector<std::string> temporaries = TemporaryPaths();
+  ReadBackResult read_back = read_back_->Finish(temporaries);
   if (settings_.from_disk) {
     // A piece that must be read again below comes from the device too.
-    std::vector<std::string> finished;
-    for (const std::string& path : pieces_) {
-      if (StampOfPath(path).size > 0) finished.push_back(path);
-    }
     try {
-      FlushAndDropFromCache(finished);
+      FlushAndDropFromCache(temporaries);
     } catch (const FileError& raised) {
-      flush_error_ = raised.what();
+      run_.Error(raised.what());
+      return {0, false};
     }
   }
   ChecksumResult target = ConfirmFileProofs(read_back, settings_.max_buffer_size);
-  if (target.ok) outcome.read_back = std::move(read_back.proofs);
   // A piece whose close failed may hold less than the cache we read back
   // shows, so it must not pass as a successful split.
   if (piece_close_failed_) target.ok = false;
-  if (!target.ok || flush_error_) return {target.crc, false};
-  try {
-    FlushToDisk(pieces_);
-  } catch (const FileError& raised) {
-    flush_error_ = raised.what();
-    target.ok = false;
-  }
+  if (target.ok) proofs_ = std::move(read_back.proofs);
   return target;
 }
 
-// The SFV file, only beside a set that its verdict proved, from the CRCs its
-// read-back found.
-void SplitRun::WriteSfvFile(const RunOutcome& outcome, std::vector<std::string>& written) {
-  if (!settings_.write_sfv || !outcome.succeeded || outcome.read_back.size() != pieces_.size()) return;
+// The manifest and, when asked for, the SFV file from the CRCs the
+// read-back found, under temporary names beside the pieces.
+void SplitRun::WriteListings(uint32_t source_crc, uint32_t target_crc) {
+  const SplitManifest manifest{settings_.source, source_size_, settings_.split_size, source_crc, target_crc,
+                               piece_paths_};
+  listings_.push_back(WritePendingText(ManifestPath(settings_.target, settings_.source), ManifestText(manifest)));
+  if (!settings_.write_sfv) return;
   std::vector<SfvEntry> entries;
-  for (const ReadBackProof& proof : outcome.read_back) entries.push_back({ExtractFileName(proof.path), proof.crc});
-  written.push_back(SfvPath(settings_.target, settings_.source));
-  WriteSfv(written.back(), entries);
+  for (size_t i = 0; i < proofs_.size(); ++i) entries.push_back({ExtractFileName(piece_paths_[i]), proofs_[i].crc});
+  listings_.push_back(WritePendingText(SfvPath(settings_.target, settings_.source), SfvText(entries)));
+}
+
+// Every piece and listing onto the device before any of them takes its
+// name: a crash after that leaves either the earlier files or whole new ones.
+bool SplitRun::FlushOutputs() {
+  // One flush of the output folder's file system holds the temporaries too;
+  // the final names say which folder that is.
+  std::vector<std::string> paths = piece_paths_;
+  for (const ReplacementFile& listing : listings_) paths.push_back(listing.FinalPath());
+  try {
+    FlushToDisk(paths);
+  } catch (const FileError& raised) {
+    run_.StepFailed("The device did not confirm the pieces", raised.what());
+    return false;
+  }
+  return true;
+}
+
+// The listings first, then the pieces: a crash between two renames leaves a
+// listing that names the pieces still missing, so no join takes the set.
+void SplitRun::NameOutputs() {
+  HandleStaleListings(run_.Host(), settings_.target, settings_.source, settings_.write_sfv, proofs_, piece_paths_);
+  for (ReplacementFile& listing : listings_) {
+    listing.Commit(ReplacementFile::Flush::Later);
+    named_.push_back(listing.FinalPath());
+  }
+  for (ReplacementFile& piece : pieces_) {
+    piece.Commit(ReplacementFile::Flush::Later);
+    named_.push_back(piece.FinalPath());
+  }
+}
+
+// A split that did not succeed leaves nothing a join would take: the
+// pieces and listings it wrote are removed, named or not.
+void SplitRun::DiscardOutputs() {
+  size_t removed = 0;
+  for (const std::string& path : named_) removed += ::unlink(path.c_str()) == 0;
+  named_.clear();
+  for (ReplacementFile& file : pieces_) removed += file.Pending();
+  for (ReplacementFile& file : listings_) removed += file.Pending();
+  pieces_.clear();
+  listings_.clear();
+  if (removed > 0) {
+    run_.Host().AddToLog(true, "Removed what this split had written (" + std::to_string(removed) +
+                                   (removed == 1 ? " file" : " files") +
+                                   "): a split that does not succeed leaves no set behind.");
+  }
+}
+
+std::vector<std::string> SplitRun::TemporaryPaths() const {
+  std::vector<std::string> paths;
+  for (const ReplacementFile& piece : pieces_) paths.push_back(piece.CurrentPath());
+  return paths;
 }
 
 // Pieces with higher numbers from an earlier, longer split of the same name
@@ -364,7 +448,7 @@ void SplitRun::WriteSfvFile(const RunOutcome& outcome, std::vector<std::string>&
 void SplitRun::LogEarlierPieces() {
   constexpr size_t kShown = 5;
   std::vector<std::string> ours;
-  for (const std::string& path : pieces_) ours.push_back(ExtractFileName(path));
+  for (const std::string& path : piece_paths_) ours.push_back(ExtractFileName(path));
   std::sort(ours.begin(), ours.end());
   std::string earlier;
   size_t count = 0;
@@ -374,7 +458,7 @@ void SplitRun::LogEarlierPieces() {
   }
   if (count == 0) return;
   if (count > kShown) earlier += " and " + std::to_string(count - kShown) + " more";
-  host_.AddToLog(true, "Not part of this split, left in the folder by an earlier one: " + earlier);
+  run_.Host().AddToLog(true, "Not part of this split, left in the folder by an earlier one: " + earlier);
 }
 
 }  // namespace
@@ -386,6 +470,7 @@ RunOutcome SplitFile(const SplitSettings& settings, RunHost& host, CancelFlag& c
   } catch (const std::exception& raised) {
     // Only the host itself or memory for a log line can fail here.
     RunOutcome outcome;
+    outcome.stop = StopReason::kError;
     outcome.error = raised.what();
     return outcome;
   }

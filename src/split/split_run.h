@@ -32,16 +32,20 @@ inline constexpr char kShortWriteMessage[] =
     "read from the source";
 
 // One whole split on the caller's thread: buffer, header, the pieces with the
-// source CRC taken while copying, closing sequence, verification report (the
-// pieces read back with max_buffer_size as the buffer limit), elapsed-time
-// line, manifest (and SFV file), error line. The pieces are flushed to the
-// device before the verdict, the manifest and SFV file once written. Pieces
-// of an earlier split left in the folder are named. Reports only through host. Polls cancelled right
-// after each read and at the end of each block, and sets it itself when a
-// write falls short. Settings that no run can use (no source or output folder,
-// a piece size outside 1 to kMaxPieceSize, a buffer limit below 1) are refused
-// with an error line before anything starts. Pieces written before an error
-// or a cancel stay on disk. Never throws.
+// source CRC taken while copying (a source that gives its size as 0 is read
+// to its end), then the closing sequence: the pieces read back (with
+// max_buffer_size as the buffer limit), the manifest and SFV file written,
+// everything flushed to the device, and only then the listings and pieces
+// take their names, the listings first; then the one verdict line, the
+// elapsed time and the error line. Until then every piece lies under a
+// temporary name; a split that is cancelled or fails removes what it wrote
+// and says so. Pieces take the source's permission bits. An SFV file of the
+// set that an earlier split wrote and this one does not is removed. Reports
+// only through host; polls cancelled right after each read and at the end of
+// each block, and never sets it. Settings that no run can use (no source or
+// output folder, a piece size outside 1 to kMaxPieceSize, a buffer limit
+// below 1) are refused with an error line before anything starts. Never
+// throws.
 RunOutcome SplitFile(const SplitSettings& settings, RunHost& host, CancelFlag& cancelled);
 
 }  // namespace partiva

@@ -184,7 +184,6 @@ bool ReadBack::ReadItem(const Item& item, ReadBackProof& proof) {
 
 ChecksumResult ConfirmFileProofs(ReadBackResult& result, int32_t buffer_limit) {
   if (!result.ok) return {0, false};
-  uint32_t crc = 0;
   for (ReadBackProof& proof : result.proofs) {
     FileStamp now = StampOfPath(proof.path);
     if (!proof.settled || now != proof.stamp) {
@@ -192,9 +191,8 @@ ChecksumResult ConfirmFileProofs(ReadBackResult& result, int32_t buffer_limit) {
       std::string path = proof.path;  // ReadWholeFile starts proof afresh
       if (!ReadWholeFile(path, buffer_limit, nullptr, proof)) return {0, false};
     }
-    crc = CombineCrc(crc, proof.crc, proof.size);
   }
-  return {crc, true};
+  return {CrcOfSpans(result.proofs), true};
 }
 
 }  // namespace partiva

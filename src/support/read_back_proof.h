@@ -26,6 +26,10 @@ struct ReadBackProof {
   bool settled = false;
 };
 
+// The CRC-32 value of the spans one after the other (the pieces of a set,
+// the stretches of a file), from their own values and sizes.
+uint32_t CrcOfSpans(const std::vector<ReadBackProof>& spans);
+
 struct ReadBackResult {
   bool ok = true;  // false: a file could not be read (or no buffer could be had)
   std::vector<ReadBackProof> proofs;  // in the order the stretches were added

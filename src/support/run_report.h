@@ -26,8 +26,18 @@ class RunError : public std::runtime_error {
 
 inline constexpr char kCancelledMessage[] = "Operation cancelled.";
 
+// Why a run stopped short of success.
+enum class StopReason {
+  kNone,         // it did not: the run succeeded
+  kCancelled,    // the user's stop request
+  kShortWrite,   // a write fell short (the disk or the file-size limit ran out of room)
+  kError,        // an error (reading, writing, flushing, naming a file)
+  kCheckFailed,  // every step worked, but a check of the result did not hold
+};
+
 // How a run ended, for callers that act on it (the command-line exit status).
 struct RunOutcome {
+  StopReason stop = StopReason::kNone;
   bool reported = false;   // a verification report was written
   bool succeeded = false;  // ...and its verdict was success
   bool cancelled = false;  // the user's stop request ended the run

@@ -59,19 +59,26 @@ TEST_F(CliSetTest, TheSfvFileIsReadByOtherToolsAndTheJoinChecksAgainstTheOrigina
     std::vector<std::string> lines = testkit::OutputLines(join.out);
     ASSERT_GE(lines.size(), 10u);
     EXPECT_TRUE(lines[7].ends_with(": Left out: src.bin.0004 (not listed in src.bin.info)")) << lines[7];
-    EXPECT_TRUE(lines.back().ends_with(": Joined file matches src.bin.info and src.bin.sfv, the original's size and "
-                                       "checksums."))
+    // Every check before the verdict; after it only the elapsed time.
+    EXPECT_TRUE(lines[lines.size() - 3].ends_with(": Joined file matches src.bin.info and src.bin.sfv, the original's "
+                                                  "size and checksums."))
         << join.out;
-    EXPECT_TRUE(lines[lines.size() - 2].find("Elapsed Time: ") != std::string::npos);
+    EXPECT_TRUE(lines[lines.size() - 2].ends_with(": Checksums and sizes match, join SUCCESSFUL!")) << join.out;
+    EXPECT_TRUE(lines.back().find("Elapsed Time: ") != std::string::npos);
     EXPECT_EQ(testkit::ReadFile(dir_.File("out/src.bin")), data_);
   }
 }
 
+// The copy itself is proved, but the joined file is not the original: no
+// SUCCESSFUL anywhere, and an earlier file of the output's name stays.
 TEST_F(CliSetTest, ADamagedPieceFailsTheJoinAndSaysWhich) {
   Damage("src.bin.0002");
+  testkit::WriteFile(dir_.File("out/src.bin"), "an earlier file");
   auto join = Join();
   EXPECT_EQ(join.exit_status, 1);
-  EXPECT_TRUE(Has(join.out, ": Checksums and sizes match, join SUCCESSFUL!\n")) << join.out;  // the copy itself
+  EXPECT_FALSE(Has(join.out, "SUCCESSFUL")) << join.out;
+  EXPECT_EQ(testkit::ReadFile(dir_.File("out/src.bin")), "an earlier file");
+  EXPECT_EQ(testkit::FileNames(dir_.File("out")), std::vector<std::string>{"src.bin"});
   EXPECT_TRUE(Has(join.out, "gives Source CRC32 ")) << join.out;
   EXPECT_TRUE(Has(join.out, ": src.bin.0002: damaged, CRC-32 ")) << join.out;
   EXPECT_FALSE(Has(join.out, "src.bin.0001: damaged")) << join.out;

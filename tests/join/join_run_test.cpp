@@ -179,6 +179,7 @@ TEST_F(JoinRunTest, CancelStopsBeforeTheNextWrite) {
   WriteFile(out_ + "/c", "an earlier c");
   for (const auto& c : cases) {
     RecordingHost host;
+    cancelled_ = false;  // each run starts with Cancel unpressed, as the window starts it
     host.CancelAtMessage(&cancelled_, c.cancel_at);
     auto pieces = MakePieces("c", {"1111", "2222", "3333"});
     RunOutcome outcome = JoinFiles({pieces[0], out_, pieces, 4}, host, cancelled_);
@@ -193,10 +194,17 @@ TEST_F(JoinRunTest, CancelStopsBeforeTheNextWrite) {
   }
 }
 
-TEST_F(JoinRunTest, CancelPressedBeforeTheRunIsForgotten) {
+// The run only reads its caller's flag: a press the caller did not clear
+// stops it at once, and the flag is as the caller left it.
+TEST_F(JoinRunTest, TheRunOnlyReadsItsCallersCancelFlag) {
   auto pieces = MakePieces("f", {"1", "2"});
   cancelled_ = true;
+  RunOutcome outcome = Join(pieces, 16);
+  EXPECT_TRUE(outcome.cancelled && outcome.stop == StopReason::kCancelled);
+  EXPECT_TRUE(cancelled_);
+  cancelled_ = false;
   EXPECT_TRUE(Join(pieces, 16).succeeded);
+  EXPECT_FALSE(cancelled_);
 }
 
 TEST_F(JoinRunTest, PieceDeletedAfterTheRefreshFailsTheVerdict) {

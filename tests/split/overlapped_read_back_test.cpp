@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,8 +90,23 @@ class OverlappedReadBackTest : public ::testing::Test {
   std::string data_;
 };
 
+// The file that a run writes for final_path, still under its temporary name
+// (whose name carries the final name) somewhere in final_path's folder.
+std::string TemporaryFor(const std::string& final_path) {
+  const std::filesystem::path final_name = std::filesystem::path(final_path).filename();
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(std::filesystem::path(final_path).parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && entry.path() != final_path && name.find(final_name.string() + ".") != std::string::npos) {
+      return entry.path().string();
+    }
+  }
+  throw std::runtime_error("no temporary for " + final_path);
+}
+
 // The change comes after every piece has long been read back, just before the
 // verdict: a read-back after the copy would have seen it, so this one must.
+// The files are still under their temporary names then.
 TEST_F(OverlappedReadBackTest, AFileChangedAfterItsReadBackIsNoSuccess) {
   const std::string output = dir_.File("joined/data.bin");
   struct Case {
@@ -99,11 +115,11 @@ TEST_F(OverlappedReadBackTest, AFileChangedAfterItsReadBackIsNoSuccess) {
     std::function<void()> change;
   };
   const Case cases[] = {
-      {"split: a piece changed", false, [&] { FlipOneByte(Piece(2)); }},
-      {"split: a piece removed", false, [&] { std::filesystem::remove(Piece(1)); }},
-      {"split: a piece cut short", false, [&] { std::filesystem::resize_file(Piece(5), 10); }},
-      {"join: the output changed", true, [&] { FlipOneByte(output); }},
-      {"join: the output cut short", true, [&] { std::filesystem::resize_file(output, 4000); }},
+      {"split: a piece changed", false, [&] { FlipOneByte(TemporaryFor(Piece(2))); }},
+      {"split: a piece removed", false, [&] { std::filesystem::remove(TemporaryFor(Piece(1))); }},
+      {"split: a piece cut short", false, [&] { std::filesystem::resize_file(TemporaryFor(Piece(5)), 10); }},
+      {"join: the output changed", true, [&] { FlipOneByte(TemporaryFor(output)); }},
+      {"join: the output cut short", true, [&] { std::filesystem::resize_file(TemporaryFor(output), 4000); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -114,6 +130,7 @@ TEST_F(OverlappedReadBackTest, AFileChangedAfterItsReadBackIsNoSuccess) {
     });
     ExpectFailedVerdict(c.join, host);
     EXPECT_EQ(host.CountStartingWith("Source Checksum: " + CrcToHex(CrcOf(data_))), 1);
+    if (c.join) EXPECT_FALSE(std::filesystem::exists(output));
   }
 }
 

@@ -44,12 +44,6 @@ class SplitFaultTest : public ::testing::Test {
     std::filesystem::remove_all(Out());
     std::filesystem::create_directory(Out());
   }
-  std::string ManifestFileList(int pieces) const {
-    std::string list = "File List:\r\n";
-    for (int n = 1; n <= pieces; ++n) list += Piece(n) + "\r\n";
-    return list;
-  }
-
   testkit::TempDir dir_;
 };
 
@@ -57,40 +51,42 @@ struct FaultCase {
   const char* what;
   FileFault fault;
   std::optional<int64_t> reported_target_size;  // a report with this target size, or none
-  bool success_verdict;
-  std::optional<std::string> error;  // the error line's message, if any
-  std::optional<int> manifest_pieces;  // the pieces the manifest lists; none: no manifest
-  std::vector<int64_t> piece_sizes;    // of the pieces on disk, in order
+  std::optional<std::string> verdict;           // the verdict line, when a report was written
+  std::optional<std::string> error;             // the error line's message, if any
 };
 
-TEST_F(SplitFaultTest, EachFailureLeavesItsLogPiecesAndManifest) {
+// A split that fails leaves nothing a join would take: whatever it wrote is
+// removed, and the log says so before the verdict.
+TEST_F(SplitFaultTest, EachFailureLeavesItsLogAndNoSet) {
   const std::string eio = "Input/output error";
   const std::string shrunk = "the source file '" + Source() +
                              "' ended after 1024 bytes, but it had 3000 bytes when the split started: it shrank "
                              "during the split";
+  const std::string mismatch = "Checksums and sizes do not match, split FAILED!";
   const FaultCase cases[] = {
-      {"source cannot be opened", {FileOp::Open, 1, "/data.bin", EACCES}, std::nullopt, false,
-       "cannot open '" + Source() + "': Permission denied", std::nullopt, {}},
-      {"piece cannot be created", {FileOp::Create, 1, ".0002", EACCES}, 1024, false,
-       "cannot create '" + Piece(2) + "': Permission denied", 2, {1024}},
-      {"source read fails", {FileOp::Read, 3, "/data.bin", EIO}, 1024, false,
-       "error reading '" + Source() + "': " + eio, 2, {1024, 0}},
-      {"piece write fails", {FileOp::Write, 2, ".0002", EIO}, 1536, false,
-       "error writing '" + Piece(2) + "': " + eio, 2, {1024, 512}},
-      {"piece length query fails", {FileOp::Length, 1, ".0003", EIO}, 2048, false,
-       "cannot get the size of '" + Piece(3) + "': " + eio, 3, {1024, 1024, 0}},
-      {"piece close fails", {FileOp::Close, 1, ".0001", EIO}, 1024, false,
-       "error closing '" + Piece(1) + "': " + eio, 1, {1024}},
+      {"source cannot be opened", {FileOp::Open, 1, "/data.bin", EACCES}, std::nullopt, std::nullopt,
+       "cannot open '" + Source() + "': Permission denied"},
+      {"piece cannot be created", {FileOp::Create, 1, ".0002", EACCES}, 1024, mismatch,
+       "cannot create '" + Piece(2) + "': Permission denied"},
+      {"source read fails", {FileOp::Read, 3, "/data.bin", EIO}, 1024, mismatch,
+       "error reading '" + Source() + "': " + eio},
+      {"piece write fails", {FileOp::Write, 2, ".0002", EIO}, 1536, mismatch,
+       "error writing '" + Piece(2) + "': " + eio},
+      {"piece length query fails", {FileOp::Length, 1, ".0003", EIO}, 2048, mismatch,
+       "cannot get the size of '" + Piece(3) + "': " + eio},
+      {"piece close fails", {FileOp::Close, 1, ".0001", EIO}, 1024, mismatch,
+       "error closing '" + Piece(1) + "': " + eio},
       // All bytes were written, but a failed close may have lost some.
-      {"last piece close fails", {FileOp::Close, 1, ".0003", EIO}, 3000, false,
-       "error closing '" + Piece(3) + "': " + eio, 3, {1024, 1024, 952}},
-      {"piece write falls short", {FileOp::Write, 2, ".0002", 0, 10}, std::nullopt, false,
-       std::string(kShortWriteMessage) + " ('" + Piece(2) + "': the system took fewer bytes than it was given)",
-       std::nullopt, {1024, 522}},
-      {"source ends early", {FileOp::Read, 3, "/data.bin", 0, 0, true}, 1024, false, shrunk, 2, {1024, 0}},
-      {"manifest cannot be created", {FileOp::Create, 1, ".info", EACCES}, 3000, true,
-       "cannot create '" + Manifest() + "': Permission denied", std::nullopt, {1024, 1024, 952}},
-      {"read-back fails", {FileOp::Read, 1, ".0002", EIO}, 3000, false, std::nullopt, 3, {1024, 1024, 952}},
+      {"last piece close fails", {FileOp::Close, 1, ".0003", EIO}, 3000, mismatch,
+       "error closing '" + Piece(3) + "': " + eio},
+      {"piece write falls short", {FileOp::Write, 2, ".0002", 0, 10}, std::nullopt, std::nullopt,
+       std::string(kShortWriteMessage) + " ('" + Piece(2) + "': the system took fewer bytes than it was given)"},
+      {"source ends early", {FileOp::Read, 3, "/data.bin", 0, 0, true}, 1024, mismatch, shrunk},
+      // The copy is proved, but a set without its manifest is no success.
+      {"manifest cannot be created", {FileOp::Create, 1, ".info", EACCES}, 3000,
+       "The manifest or SFV file could not be written, split FAILED!",
+       "cannot create '" + Manifest() + "': Permission denied"},
+      {"read-back fails", {FileOp::Read, 1, ".0002", EIO}, 3000, mismatch, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -102,52 +98,47 @@ TEST_F(SplitFaultTest, EachFailureLeavesItsLogPiecesAndManifest) {
     RunOutcome outcome = SplitFile(Settings(), host, cancelled);
 
     EXPECT_EQ(outcome.error, c.error);
-    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_FALSE(outcome.cancelled || outcome.succeeded);
+    EXPECT_EQ(outcome.stop, c.error ? (c.reported_target_size || c.fault.op != FileOp::Write ? StopReason::kError
+                                                                                             : StopReason::kShortWrite)
+                                    : StopReason::kCheckFailed);
+    EXPECT_FALSE(cancelled);
     EXPECT_EQ(outcome.reported, c.reported_target_size.has_value());
-    EXPECT_EQ(outcome.succeeded, c.success_verdict);
     EXPECT_EQ(host.cancel_enabled, (std::vector<bool>{true, false}));
     if (c.error) {
       EXPECT_EQ(host.lines.back(), Stamped("ERROR: " + *c.error));
     }
     EXPECT_EQ(host.CountStartingWith("Computing target checksum"), c.reported_target_size ? 1 : 0);
+    EXPECT_EQ(host.CountStartingWith("Removed what this split had written"), c.fault.op == FileOp::Open ? 0 : 1);
+    EXPECT_EQ(host.CountStartingWith("Checksums and sizes match, split SUCCESSFUL!"), 0);
     if (c.reported_target_size) {
       EXPECT_EQ(host.CountStartingWith("Source Size    : 3000"), 1);
       EXPECT_EQ(host.CountStartingWith("Target Size    : " + std::to_string(*c.reported_target_size)), 1);
-      EXPECT_EQ(host.CountStartingWith(c.success_verdict ? "Checksums and sizes match, split SUCCESSFUL!"
-                                                         : "Checksums and sizes do not match, split FAILED!"),
-                1);
-      // The error line, if any, comes right after the elapsed time.
-      EXPECT_EQ(RecordingHost::Message(host.lines[host.lines.size() - (c.error ? 2 : 1)]).rfind("Elapsed Time: ", 0),
-                0u);
+      // The verdict, then the elapsed time, then the error line if any: nothing after.
+      const size_t verdict_at = host.lines.size() - (c.error ? 3 : 2);
+      EXPECT_EQ(RecordingHost::Message(host.lines[verdict_at]), *c.verdict);
+      EXPECT_EQ(RecordingHost::Message(host.lines[verdict_at + 1]).rfind("Elapsed Time: ", 0), 0u);
     } else {
       EXPECT_EQ(host.CountStartingWith("Elapsed Time: "), 0);
     }
-    if (c.manifest_pieces) {
-      std::string manifest = ReadFile(Manifest());
-      std::string list = ManifestFileList(*c.manifest_pieces);
-      ASSERT_GE(manifest.size(), list.size());
-      EXPECT_EQ(manifest.substr(manifest.size() - list.size()), list);
-    } else {
-      EXPECT_FALSE(std::filesystem::exists(Manifest()));
-    }
-    for (size_t i = 0; i < c.piece_sizes.size(); ++i) {
-      EXPECT_EQ(std::filesystem::file_size(Piece(static_cast<int>(i) + 1)), static_cast<uintmax_t>(c.piece_sizes[i]));
-    }
-    EXPECT_FALSE(std::filesystem::exists(Piece(static_cast<int>(c.piece_sizes.size()) + 1)));
+    EXPECT_EQ(testkit::FileNames(Out()), std::vector<std::string>{});
   }
 }
 
-// A manifest that cannot be written whole leaves the earlier one as it was.
-TEST_F(SplitFaultTest, AManifestThatFallsShortIsAnError) {
+// A manifest that cannot be written whole fails the split and leaves the
+// earlier one as it was.
+TEST_F(SplitFaultTest, AManifestThatFallsShortFailsTheSplit) {
   testkit::WriteFile(Manifest(), "an earlier manifest");
   InjectFileFault({FileOp::Write, 1, ".info", 0, 5});
   RecordingHost host;
   CancelFlag cancelled{false};
   RunOutcome outcome = SplitFile(Settings(), host, cancelled);
-  EXPECT_TRUE(outcome.succeeded);
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_EQ(host.CountStartingWith("Checksums and sizes match, split SUCCESSFUL!"), 0);
   EXPECT_EQ(host.lines.back(),
             Stamped("ERROR: error writing '" + Manifest() + "': the system took fewer bytes than it was given"));
   EXPECT_EQ(testkit::ReadFile(Manifest()), "an earlier manifest");
+  EXPECT_EQ(testkit::FileNames(Out()), std::vector<std::string>{"data.bin.info"});
 }
 
 TEST_F(SplitFaultTest, SourcesThatCannotBeOpenedEndAfterTheHeader) {
@@ -242,12 +233,12 @@ TEST_F(SplitFaultTest, ASourceThatShrinksEndsTheRunInsteadOfSpinning) {
   EXPECT_EQ(host.lines.back(), Stamped("ERROR: " + message));
   EXPECT_EQ(host.CountStartingWith("Target Size    : 1500"), 1);
   EXPECT_EQ(host.CountStartingWith("Checksums and sizes do not match, split FAILED!"), 1);
-  EXPECT_EQ(std::filesystem::file_size(Piece(2)), 476u);
-  EXPECT_NE(ReadFile(Manifest()).find(ManifestFileList(2)), std::string::npos);
+  EXPECT_EQ(testkit::FileNames(Out()), std::vector<std::string>{});
 }
 
 // A file-size limit makes the kernel accept only part of a write: the run must
-// stop as a short write, with neither a verdict nor a manifest.
+// stop as a short write, with neither a verdict nor a manifest, and remove
+// the piece it cut short.
 TEST_F(SplitFaultTest, RealShortWriteFromAFileSizeLimit) {
   testkit::LimitedRunResult child = testkit::RunUnderFileSizeLimit(700, [&](RecordingHost& host, CancelFlag& cancelled) {
     return SplitFile(Settings(), host, cancelled);
@@ -258,12 +249,12 @@ TEST_F(SplitFaultTest, RealShortWriteFromAFileSizeLimit) {
   EXPECT_FALSE(child.cancelled);
   EXPECT_FALSE(child.cancel_enabled_at_end);
   ASSERT_GE(child.lines.size(), 2u);
-  EXPECT_EQ(child.lines[child.lines.size() - 2], Stamped("Writing data.bin.0001 (512 bytes)"));
+  EXPECT_EQ(child.lines[child.lines.size() - 3], Stamped("Writing data.bin.0001 (512 bytes)"));
+  EXPECT_EQ(RecordingHost::Message(child.lines[child.lines.size() - 2]).rfind("Removed what this split had written", 0),
+            0u);
   EXPECT_EQ(child.lines.back(),
             Stamped(std::string("ERROR: ") + kShortWriteMessage + " ('" + Piece(1) + "': File too large)"));
-  EXPECT_EQ(std::filesystem::file_size(Piece(1)), 700u);  // partial, kept
-  EXPECT_FALSE(std::filesystem::exists(Piece(2)));
-  EXPECT_FALSE(std::filesystem::exists(Manifest()));
+  EXPECT_EQ(testkit::FileNames(Out()), std::vector<std::string>{});
 }
 
 }  // namespace
@@ -344,18 +335,16 @@ TEST_F(SplitFaultTest, ASourceThatGrowsSaysSo) {
   EXPECT_FALSE(outcome.succeeded);
 }
 
-// A later error takes the error line; the earlier one is logged before it.
+// A later error takes the error line; the earlier one is logged when it is replaced.
 TEST_F(SplitFaultTest, AnErrorReplacedByALaterOneIsLoggedToo) {
   InjectFileFault({FileOp::Write, 2, ".0002", EIO});
-  InjectFileFault({FileOp::Create, 1, ".info", EACCES});
+  InjectFileFault({FileOp::Close, 1, ".0002", EIO});
   RecordingHost host;
   CancelFlag cancelled{false};
   RunOutcome outcome = SplitFile(Settings(), host, cancelled);
-  ASSERT_GE(host.lines.size(), 2u);
-  EXPECT_EQ(host.lines[host.lines.size() - 2],
-            Stamped("ERROR: error writing '" + Piece(2) + "': Input/output error"));
-  EXPECT_EQ(host.lines.back(), Stamped("ERROR: cannot create '" + Manifest() + "': Permission denied"));
-  EXPECT_EQ(outcome.error, "cannot create '" + Manifest() + "': Permission denied");
+  EXPECT_EQ(host.CountStartingWith("ERROR: error writing '" + Piece(2) + "': Input/output error"), 1);
+  EXPECT_EQ(host.lines.back(), Stamped("ERROR: error closing '" + Piece(2) + "': Input/output error"));
+  EXPECT_EQ(outcome.error, "error closing '" + Piece(2) + "': Input/output error");
 }
 
 }  // namespace

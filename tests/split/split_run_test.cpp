@@ -160,23 +160,20 @@ TEST_F(SplitRunTest, APieceIsFilledByFullBlocksAndOneShorterBlock) {
   EXPECT_EQ(ReadFile(Piece(1)) + ReadFile(Piece(2)) + ReadFile(Piece(3)), data);
 }
 
-struct CancelCase {
-  const char* cancel_at;  // the log message during which Cancel is pressed
-  int64_t first_piece_size;
-};
-
-TEST_F(SplitRunTest, CancelStopsAtTheNextTestPointAndKeepsWhatWasWritten) {
-  const CancelCase cases[] = {
-      {"Reading", 0},  // the block just read is not written
-      {"Writing", 1024},  // the block is finished, then the run stops
-  };
+// A cancelled split leaves nothing that a join would take.
+TEST_F(SplitRunTest, CancelStopsAtTheNextTestPointAndRemovesWhatWasWritten) {
+  // The log message during which Cancel is pressed: during a Reading line
+  // the block just read is not written; during a Writing line the block is
+  // finished, then the run stops.
+  const char* cancel_ats[] = {"Reading", "Writing"};
   testkit::WriteFile(Source(), testkit::RandomBytes(3000));
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.cancel_at);
+  for (const char* cancel_at : cancel_ats) {
+    SCOPED_TRACE(cancel_at);
     std::filesystem::remove_all(Out());
     std::filesystem::create_directory(Out());
     host_ = RecordingHost();
-    host_.CancelAtMessage(&cancelled_, c.cancel_at);
+    cancelled_ = false;
+    host_.CancelAtMessage(&cancelled_, cancel_at);
     RunOutcome outcome = Split(1024);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_FALSE(outcome.reported);
@@ -185,16 +182,24 @@ TEST_F(SplitRunTest, CancelStopsAtTheNextTestPointAndKeepsWhatWasWritten) {
     EXPECT_EQ(host_.CountStartingWith("Computing"), 0);
     EXPECT_EQ(host_.CountStartingWith("Elapsed"), 0);
     EXPECT_EQ(host_.cancel_enabled.back(), false);
-    EXPECT_EQ(std::filesystem::file_size(Piece(1)), static_cast<uintmax_t>(c.first_piece_size));
-    EXPECT_FALSE(std::filesystem::exists(Piece(2)));
-    EXPECT_FALSE(std::filesystem::exists(Manifest()));
+    EXPECT_EQ(host_.lines[host_.lines.size() - 2],
+              Stamped("Removed what this split had written (1 file): a split that does not succeed leaves no set "
+                      "behind."));
+    EXPECT_EQ(testkit::FileNames(Out()), std::vector<std::string>{});
   }
 }
 
-TEST_F(SplitRunTest, ACancelBeforeTheRunIsForgotten) {
+// The run only reads its caller's flag: a press the caller did not clear
+// stops it at once, and the flag is as the caller left it.
+TEST_F(SplitRunTest, TheRunOnlyReadsItsCallersCancelFlag) {
   testkit::WriteFile(Source(), "abc");
   cancelled_ = true;
+  RunOutcome outcome = Split(1024);
+  EXPECT_TRUE(outcome.cancelled && outcome.stop == StopReason::kCancelled);
+  EXPECT_TRUE(cancelled_);
+  cancelled_ = false;
   EXPECT_TRUE(Split(1024).succeeded);
+  EXPECT_FALSE(cancelled_);
 }
 
 TEST_F(SplitRunTest, SplittingAgainReplacesSameNamesAndLeavesHigherPiecesAlone) {

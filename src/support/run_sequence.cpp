@@ -1,0 +1,149 @@
+#include "support/run_sequence.h"
+
+#include "support/crc32.h"
+#include "support/shown_text.h"
+
+namespace partiva {
+
+void ShownTextHost::AddToLog(bool time_stamp, const std::string& message) {
+  host_.AddToLog(time_stamp, EscapeControlCharacters(message));
+}
+
+RunSequence::RunSequence(RunHost& host, const CancelFlag& cancel_request, std::string operation)
+    : host_(host), cancel_request_(cancel_request), operation_(std::move(operation)) {}
+
+void RunSequence::Refuse(const std::string& message) {
+  host_.ClearLog();
+  host_.SetCancelEnabled(false);
+  reason_ = StopReason::kError;
+  error_ = message;
+}
+
+void RunSequence::Begin(std::string_view source, std::string_view target, std::string_view mode,
+                        int64_t piece_size, int64_t buffer_size) {
+  LogRunHeader(host_, source, target, mode, piece_size, buffer_size);
+  host_.SetProgress(0);
+  start_ = std::chrono::steady_clock::now();
+  host_.SetCancelEnabled(true);
+  cancel_enabled_ = true;
+}
+
+void RunSequence::BeginCheck(std::string_view source, std::string_view mode) {
+  host_.ClearLog();
+  host_.AddToLog(false, BannerLine());
+  host_.AddToLog(false, "Mode: " + std::string(mode));
+  host_.AddToLog(false, "Source: " + std::string(source));
+  host_.AddToLog(false, "");
+  host_.SetProgress(0);
+  start_ = std::chrono::steady_clock::now();
+  host_.SetCancelEnabled(true);
+  cancel_enabled_ = true;
+}
+
+void RunSequence::DisableCancel() {
+  if (!cancel_enabled_) return;
+  cancel_enabled_ = false;
+  host_.SetCancelEnabled(false);
+}
+
+bool RunSequence::EndOfCopy() {
+  DisableCancel();
+  if (reason_ == StopReason::kShortWrite) return true;
+  if (cancel_request_.load()) {
+    // The cancel is why the copy stopped, whatever error its stop raised.
+    reason_ = StopReason::kCancelled;
+    error_ = kCancelledMessage;
+    return true;
+  }
+  return false;
+}
+
+void RunSequence::Error(std::string message) {
+  if (reason_ == StopReason::kCancelled || reason_ == StopReason::kShortWrite) {
+    // The stop's own message is the error line; a later error is logged too.
+    if (message != *error_) LogErrorLine(host_, message);
+    return;
+  }
+  ReplaceError(host_, error_, std::move(message));
+  reason_ = StopReason::kError;
+}
+
+void RunSequence::ShortWrite(std::string message) {
+  reason_ = StopReason::kShortWrite;
+  error_ = std::move(message);
+}
+
+bool RunSequence::ReportCopy(uint32_t source_crc, int64_t source_size, int64_t target_size,
+                             const std::function<ChecksumResult()>& target_checksum) {
+  host_.AddToLog(true, "Computing target checksum");
+  ChecksumResult target = target_checksum();
+  host_.AddToLog(true, "Source Checksum: " + CrcToHex(source_crc));
+  host_.AddToLog(true, "Target Checksum: " + CrcToHex(target.crc));
+  host_.AddToLog(true, "Source Size    : " + std::to_string(source_size));
+  host_.AddToLog(true, "Target Size    : " + std::to_string(target_size));
+  reported_ = true;
+  copy_matched_ = target.ok && target.crc == source_crc && target_size == source_size;
+  return copy_matched_;
+}
+
+void RunSequence::CheckFailed(const std::vector<std::string>& why, std::string subject) {
+  for (const std::string& line : why) host_.AddToLog(true, line);
+  if (!failed_subject_) failed_subject_ = std::move(subject);
+  if (reason_ == StopReason::kNone) reason_ = StopReason::kCheckFailed;
+}
+
+void RunSequence::StepFailed(std::string subject, std::string message) {
+  host_.AddToLog(true, subject + ": " + message);
+  if (!failed_subject_) failed_subject_ = std::move(subject);
+  Error(std::move(message));
+}
+
+void RunSequence::LogVerdict() {
+  if (!copy_matched_) {
+    host_.AddToLog(true, "Checksums and sizes do not match, " + operation_ + " FAILED!");
+  } else if (failed_subject_) {
+    host_.AddToLog(true, *failed_subject_ + ", " + operation_ + " FAILED!");
+  } else if (reason_ != StopReason::kNone) {
+    // An error that no step named; the error line below says what it was.
+    host_.AddToLog(true, "Checksums and sizes match, but an error stopped the " + operation_ + ", " + operation_ +
+                             " FAILED!");
+  } else {
+    host_.AddToLog(true, "Checksums and sizes match, " + operation_ + " SUCCESSFUL!");
+  }
+}
+
+void RunSequence::EndLines() {
+  if (reported_) LogElapsedTime(host_, start_);
+  if (error_) LogErrorLine(host_, *error_);
+}
+
+RunOutcome RunSequence::Finish() {
+  DisableCancel();
+  if (reported_) LogVerdict();
+  EndLines();
+  return Outcome(reported_ && copy_matched_ && reason_ == StopReason::kNone);
+}
+
+RunOutcome RunSequence::FinishCheck(bool passed, const std::string& verdict) {
+  DisableCancel();
+  if (!passed && reason_ == StopReason::kNone) reason_ = StopReason::kCheckFailed;
+  if (reason_ != StopReason::kCancelled && reason_ != StopReason::kError) {
+    host_.AddToLog(true, verdict);
+    reported_ = true;
+  }
+  EndLines();
+  return Outcome(passed && reason_ == StopReason::kNone);
+}
+
+RunOutcome RunSequence::Outcome(bool succeeded) {
+  RunOutcome outcome;
+  outcome.stop = succeeded ? StopReason::kNone : (reason_ == StopReason::kNone ? StopReason::kCheckFailed : reason_);
+  outcome.reported = reported_;
+  outcome.succeeded = succeeded;
+  outcome.cancelled = outcome.stop == StopReason::kCancelled;
+  outcome.error = error_;
+  if (succeeded) outcome.read_back = std::move(proofs_);
+  return outcome;
+}
+
+}  // namespace partiva
