@@ -318,5 +318,29 @@ TEST_F(JoinRunTest, RefusesABufferOfNoBytes) {
   EXPECT_TRUE(std::filesystem::is_empty(out_));
 }
 
+
+// What cannot succeed is refused before a single piece is read.
+TEST_F(JoinRunTest, AnOutputNameTakenByAFolderIsRefusedAtOnce) {
+  auto pieces = MakePieces("a", {"11", "22"});
+  std::filesystem::create_directory(out_ + "/a");
+  RunOutcome outcome = Join(pieces, 16);
+  EXPECT_FALSE(outcome.succeeded || outcome.reported);
+  EXPECT_EQ(outcome.stop, StopReason::kError);
+  EXPECT_EQ(host_.CountStartingWith("Reading"), 0);
+  EXPECT_EQ(host_.lines.back(),
+            Stamped("ERROR: The output file '" + out_ + "/a' cannot be written: a folder of that name is in the way"));
+  EXPECT_TRUE(std::filesystem::is_directory(out_ + "/a"));
+}
+
+// The joined file is as private as its first piece.
+TEST_F(JoinRunTest, TheJoinedFileTakesTheFirstPiecesPermissionBits) {
+  auto pieces = MakePieces("p", {"11", "22"});
+  std::filesystem::permissions(pieces[0], std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ASSERT_TRUE(Join(pieces, 16).succeeded);
+  struct stat info {};
+  ASSERT_EQ(::stat((out_ + "/p").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
 }  // namespace
 }  // namespace partiva

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -258,6 +259,71 @@ TEST_F(SplitRunTest, ASourceOverFourGibibytes) {
   EXPECT_EQ(host_.CountStartingWith("Reading data.bin (50331640 bytes)"), 2);
   for (size_t i = 1; i < host_.progress.size(); ++i) EXPECT_LE(host_.progress[i - 1], host_.progress[i]);
   EXPECT_EQ(host_.progress.back(), 100);
+}
+
+
+// Pieces are as private as their source.
+TEST_F(SplitRunTest, PiecesTakeTheSourcesPermissionBits) {
+  testkit::WriteFile(Source(), testkit::RandomBytes(1500));
+  std::filesystem::permissions(Source(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ASSERT_TRUE(Split(1024).succeeded);
+  for (int n : {1, 2}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(Piece(n).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << n;
+  }
+}
+
+// A file that gives its size as 0 but holds data (the files of /proc) is
+// read to its end, as cat and the checksum command read it.
+TEST_F(SplitRunTest, ASourceThatGivesNoSizeIsReadToItsEnd) {
+  const std::string text = testkit::ReadFile("/proc/version");
+  ASSERT_GT(text.size(), 64u);
+  RunOutcome outcome = SplitFile({"/proc/version", Out(), 64, 4096}, host_, cancelled_);
+  ASSERT_TRUE(outcome.succeeded) << host_.lines.back();
+  std::string joined;
+  int n = 1;
+  for (; std::filesystem::exists(PiecePath(Out(), "/proc/version", n)); ++n) {
+    joined += testkit::ReadFile(PiecePath(Out(), "/proc/version", n));
+  }
+  EXPECT_EQ(joined, text);
+  EXPECT_EQ(n - 1, static_cast<int>((text.size() + 63) / 64));  // no empty last piece
+  EXPECT_EQ(host_.CountStartingWith("Source Size    : " + std::to_string(text.size())), 1);
+}
+
+// Every listing beside the pieces describes these pieces: an SFV file an
+// earlier split wrote goes when this split writes none; another program's
+// is left alone and named.
+TEST_F(SplitRunTest, AnEarlierSplitsSfvFileDoesNotOutliveItsPieces) {
+  testkit::WriteFile(Source(), testkit::RandomBytes(1500, 1));
+  SplitSettings with_sfv{Source(), Out(), 1024, kDefaultMaxBufferSize, true};
+  ASSERT_TRUE(SplitFile(with_sfv, host_, cancelled_).succeeded);
+  const std::string sfv = Out() + "/data.bin.sfv";
+  ASSERT_TRUE(std::filesystem::exists(sfv));
+
+  testkit::WriteFile(Source(), testkit::RandomBytes(1500, 2));
+  host_ = RecordingHost();
+  ASSERT_TRUE(Split(1024).succeeded);
+  EXPECT_FALSE(std::filesystem::exists(sfv));
+  EXPECT_EQ(host_.CountStartingWith("Removed data.bin.sfv, written by an earlier split"), 1);
+
+  testkit::WriteFile(sfv, "data.bin.0001 00000000\r\n");
+  host_ = RecordingHost();
+  ASSERT_TRUE(Split(1024).succeeded);
+  EXPECT_EQ(testkit::ReadFile(sfv), "data.bin.0001 00000000\r\n");
+  EXPECT_EQ(host_.CountStartingWith("data.bin.sfv was not written by Partiva and does not match these pieces"), 1);
+}
+
+// Names are outside text: the log shows their control characters escaped.
+TEST_F(SplitRunTest, ControlCharactersInNamesAreShownEscaped) {
+  const std::string source = dir_.File("a\x1b]0;title\a.bin");
+  testkit::WriteFile(source, "abc");
+  SplitFile({source, Out(), 1024, 4096}, host_, cancelled_);
+  for (const std::string& line : host_.lines) {
+    EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    EXPECT_EQ(line.find('\a'), std::string::npos) << line;
+  }
+  EXPECT_EQ(host_.lines[2], "Source: " + dir_.File("a\\x1B]0;title\\x07.bin"));
 }
 
 }  // namespace
