@@ -68,7 +68,8 @@ int WorkFolder::OpenAndMark(std::string_view set_name) {
   folder_handle_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder_handle_ < 0) return errno;
   const std::string marker_name(kWorkMarkerName);
-  marker_handle_ = ::openat(folder_handle_, marker_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  marker_handle_ =
+      ::openat(folder_handle_, marker_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (marker_handle_ < 0) return errno;
   names_made_.push_back(marker_name);
   // Locked before it says whose it is, so that no cleaner ever finds a

@@ -72,11 +72,15 @@ void ForEachWorkFolder(const std::string& folder, Visit&& visit) {
   }
 }
 
-// The work folder's marker, open for reading, when it is a regular file.
-int OpenMarker(int work) {
+// The work folder's marker, open with access (O_RDONLY or O_RDWR), when it
+// is a regular file. An exclusive lock over NFS needs a file open for
+// writing.
+int OpenMarker(int work, int access) {
   const std::string name(kWorkMarkerName);
-  int marker = ::openat(work, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat info {};
+  // Looked at before it is opened: opening a device may already do something.
+  if (::fstatat(work, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return -1;
+  int marker = ::openat(work, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (marker >= 0 && (::fstat(marker, &info) != 0 || !S_ISREG(info.st_mode))) {
     ::close(marker);
     return -1;
@@ -142,7 +146,7 @@ std::optional<std::vector<std::string>> OnlyTemporaries(int work, const std::vec
 
 void RemoveIfStale(int parent, const std::string& name, int work, const std::vector<FileId>& inputs) {
   if (!OwnedByMe(work)) return;
-  Handle marker(OpenMarker(work));
+  Handle marker(OpenMarker(work, O_RDWR));
   const std::string marker_name(kWorkMarkerName);
   // A lock that can be had means the run that made the folder is gone; held
   // from here on, it keeps any other cleaner out.
@@ -169,7 +173,7 @@ void RemoveStaleWorkFolders(const std::string& folder, const std::vector<std::st
 bool SetBeingWritten(const std::string& folder, std::string_view set_name) {
   bool written = false;
   ForEachWorkFolder(folder, [&](int, const std::string&, int work) {
-    Handle marker(OpenMarker(work));
+    Handle marker(OpenMarker(work, O_RDONLY));
     // A shared lock does not stand in the way of other readers; it cannot be
     // had while the run that wrote the marker holds its lock.
     if (written || !marker.valid() || ::flock(marker.get(), LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;

@@ -156,59 +156,38 @@ TEST(WorkFolderScan, LeavesWhatItDidNotMake) {
 TEST(WorkFolderScan, LeavesAStaleFolderThatHoldsSomethingElse) {
   struct Case {
     const char* what;
-    // Changes the stale folder; gives the run's inputs.
-    std::function<Names(const std::string& stale, const std::string& outside)> change;
+    std::function<void(const std::string& stale, const std::string& source)> change;
+    // The run reads the killed run's piece rather than the source.
+    bool reads_the_piece = false;
   };
   const Case cases[] = {
-      {"a sub-folder", [](auto& stale, auto&) { fs::create_directory(stale + "/.x.1.partiva-tmp"); return Names{}; }},
-      {"a symbolic link",
-       [](auto& stale, auto& outside) {
-         fs::create_symlink(outside, stale + "/.x.1.partiva-tmp");
-         return Names{};
-       }},
-      {"a file of another name",
-       [](auto& stale, auto&) {
-         testkit::WriteFile(stale + "/notes.txt", "notes");
-         return Names{};
-       }},
+      {"a sub-folder", [](auto& stale, auto&) { fs::create_directory(stale + "/.x.1.partiva-tmp"); }},
+      {"a symbolic link", [](auto& stale, auto& source) { fs::create_symlink(source, stale + "/.x.1.partiva-tmp"); }},
+      {"a file of another name", [](auto& stale, auto&) { testkit::WriteFile(stale + "/notes.txt", "notes"); }},
       {"another user's file",
        [](auto& stale, auto&) {
          testkit::WriteFile(stale + "/.x.1.partiva-tmp", "theirs");
          ChangeOwner(stale + "/.x.1.partiva-tmp");
-         return Names{};
        }},
-      {"another user's folder", [](auto& stale, auto&) { ChangeOwner(stale); return Names{}; }},
-      {"another user's marker", [](auto& stale, auto&) { ChangeOwner(stale + "/marker"); return Names{}; }},
+      {"another user's folder", [](auto& stale, auto&) { ChangeOwner(stale); }},
+      {"another user's marker", [](auto& stale, auto&) { ChangeOwner(stale + "/marker"); }},
       {"a marker of other content",
-       [](auto& stale, auto&) {
-         testkit::WriteFile(stale + "/marker", "Partiva work\n");
-         return Names{};
-       }},
-      {"the run's input",
-       [](auto& stale, auto&) {
-         for (const auto& entry : fs::directory_iterator(stale)) {
-           if (entry.path().filename() != "marker") return Names{entry.path()};
-         }
-         return Names{};
-       }},
+       [](auto& stale, auto&) { testkit::WriteFile(stale + "/marker", "Partiva work\n"); }},
+      {"the run's input", [](auto&, auto&) {}, true},
       {"the run's input under another name",
-       [](auto& stale, auto& outside) {
-         fs::create_hard_link(outside, stale + "/.x.1.partiva-tmp");
-         return Names{outside};
-       }},
+       [](auto& stale, auto& source) { fs::create_hard_link(source, stale + "/.x.1.partiva-tmp"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testkit::TempDir dir;
-    const std::string outside = dir.File("source.bin");
-    testkit::WriteFile(outside, "the user's data");
+    const std::string source = dir.File("source.bin");
+    testkit::WriteFile(source, "the user's data");
     const std::string stale = LeftByKilledRun(dir.Path(), "a.bin");
-    const Names inputs = c.change(stale, outside);
+    c.change(stale, source);
     const Names held = testkit::FileNames(stale);
-    RemoveStaleWorkFolders(dir.Path(), inputs);
-    ASSERT_TRUE(fs::exists(stale));
-    EXPECT_EQ(testkit::FileNames(stale), held);
-    EXPECT_EQ(testkit::ReadFile(outside), "the user's data");
+    RemoveStaleWorkFolders(dir.Path(), {c.reads_the_piece ? stale + "/.a.bin.0001.1.partiva-tmp" : source});
+    EXPECT_EQ(fs::exists(stale) ? testkit::FileNames(stale) : Names{}, held);
+    EXPECT_EQ(testkit::ReadFile(source), "the user's data");
   }
 }
 
