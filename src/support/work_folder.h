@@ -8,8 +8,6 @@
 // no name pattern alone can tell a run's temporary from a user's file.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
