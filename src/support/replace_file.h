@@ -1,22 +1,30 @@
 // A file that takes the place of the one at its final path only once it is
-// complete. It is written under a temporary name of its own kind in the same
-// folder (".<name>.<random>.partiva-tmp") and renamed into place by Commit,
-// so a cancel, an error, a full disk, a kill or a crash leaves any earlier
-// file of that name as it was. A symbolic link at the final path is replaced
-// by the new file, never written through.
+// complete. It is written under a temporary name in the run's work folder
+// (see work_folder.h), which lies in the final path's folder, and renamed
+// into place by Commit, so a cancel, an error, a full disk, a kill or a crash
+// leaves any earlier file of that name as it was. A symbolic link at the
+// final path is replaced by the new file, never written through.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "support/raw_file.h"
+#include "support/work_folder.h"
 
 namespace partiva {
 
 class ReplacementFile {
  public:
-  // Creates the temporary beside final_path. Throws FileError naming
-  // final_path when it cannot be created.
+  // Creates the temporary in work, which must lie in final_path's folder
+  // (std::logic_error otherwise). Throws FileError naming final_path when it
+  // cannot be created.
+  static ReplacementFile Create(const std::string& final_path, WorkFolder& work);
+  // The same in a work folder of its own, made in final_path's folder and
+  // removed with the temporary: for a file replaced on its own, outside a
+  // run that has a work folder. Throws FileError also when the work folder
+  // cannot be made.
   static ReplacementFile Create(const std::string& final_path);
 
   ReplacementFile() = default;
@@ -48,20 +56,22 @@ class ReplacementFile {
   void Discard() noexcept;
 
  private:
+  // A replacement of final_path whose temporary, just created, is file.
+  static ReplacementFile Adopt(const std::string& final_path, std::string temporary, RawFile file);
+
   std::string final_path_;
   std::string temporary_path_;
   RawFile file_;
-  // A second descriptor of the temporary that holds its lock until it is
-  // renamed or removed, so that RemoveStaleTemporaries leaves it alone.
-  int lock_handle_ = -1;
+  // A second descriptor of the temporary, which Commit flushes after the
+  // close.
+  int second_handle_ = -1;
   bool committed_ = false;
+  std::optional<WorkFolder> own_work_;  // made by the one-argument Create
 };
 
-// Whether a file name is that of a ReplacementFile's temporary.
-bool IsReplacementTemporary(std::string_view name);
-
-// Removes from folder ("" is the current folder) the temporaries that runs
-// killed before their end left behind: those that no live run holds.
+// The earlier cleanup, left only until its last callers move to
+// RemoveStaleWorkFolders (work_folder_scan.h): files named like temporaries
+// are no longer removed, as a user's file may be named so too.
 void RemoveStaleTemporaries(const std::string& folder);
 
 }  // namespace partiva

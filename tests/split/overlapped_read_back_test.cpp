@@ -134,9 +134,10 @@ TEST_F(OverlappedReadBackTest, AFileChangedAfterItsReadBackIsNoSuccess) {
   }
 }
 
-// Flips the byte at offset in the file of folder whose name starts with prefix.
+// Flips the byte at offset in the file of folder, or of the run's work folder
+// in it, whose name starts with prefix.
 void FlipByteInFileStartingWith(const std::string& folder, const std::string& prefix, int64_t offset) {
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (!entry.path().filename().string().starts_with(prefix)) continue;
     std::fstream file(entry.path(), std::ios::in | std::ios::out | std::ios::binary);
     file.seekg(offset);

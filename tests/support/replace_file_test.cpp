@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/path_parts.h"
+#include "support/work_folder.h"
+#include "support/work_folder_scan.h"
 #include "testkit/temp_dir.h"
 
 namespace partiva {
@@ -17,38 +20,70 @@ TEST(ReplacementFile, TakesTheNameOnlyWhenCommitted) {
   testkit::TempDir dir;
   const std::string path = dir.File("f");
   testkit::WriteFile(path, "earlier");
+  WorkFolder work = WorkFolder::Create(dir.Path(), "f");
+  const std::string work_name = ExtractFileName(work.Path());
+  {
+    ReplacementFile file = ReplacementFile::Create(path, work);
+    file.File().Write("new", 3);
+    EXPECT_EQ(ExtractFilePath(file.CurrentPath()), work.Path() + "/");
+    EXPECT_EQ(testkit::ReadFile(path), "earlier");
+  }  // dropped without Commit
+  EXPECT_EQ(testkit::FileNames(dir.Path()), (Names{work_name, "f"}));
+  EXPECT_EQ(testkit::FileNames(work.Path()), Names{"marker"});
+  EXPECT_EQ(testkit::ReadFile(path), "earlier");
+
+  for (auto flush : {ReplacementFile::Flush::First, ReplacementFile::Flush::Later}) {
+    ReplacementFile file = ReplacementFile::Create(path, work);
+    file.File().Write("new", 3);
+    file.Commit(flush);
+    EXPECT_EQ(file.CurrentPath(), path);
+    EXPECT_EQ(testkit::ReadFile(path), "new");
+    EXPECT_EQ(testkit::FileNames(work.Path()), Names{"marker"});
+  }
+  work.Remove();
+  EXPECT_EQ(testkit::FileNames(dir.Path()), Names{"f"});
+}
+
+// The rename must stay within one folder's file system.
+TEST(ReplacementFile, RefusesAFinalPathOutsideTheWorkFoldersFolder) {
+  testkit::TempDir dir, elsewhere;
+  WorkFolder work = WorkFolder::Create(dir.Path(), "f");
+  EXPECT_THROW(ReplacementFile::Create(elsewhere.File("f"), work), std::logic_error);
+  EXPECT_THROW(ReplacementFile::Create(work.Path() + "/f", work), std::logic_error);
+  EXPECT_EQ(testkit::FileNames(work.Path()), Names{"marker"});
+  EXPECT_EQ(testkit::FileNames(elsewhere.Path()), Names{});
+}
+
+// Alone, it makes a work folder of its own, which goes with the temporary.
+TEST(ReplacementFile, OnItsOwnTakesTheNameOnlyWhenCommitted) {
+  testkit::TempDir dir;
+  const std::string path = dir.File("f");
+  testkit::WriteFile(path, "earlier");
   {
     ReplacementFile file = ReplacementFile::Create(path);
     file.File().Write("new", 3);
     EXPECT_EQ(testkit::ReadFile(path), "earlier");
-    EXPECT_EQ(testkit::FileNames(dir.Path()).size(), 2u);
+    const std::string work = ExtractFilePath(file.CurrentPath());
+    EXPECT_EQ(ExtractFilePath(work.substr(0, work.size() - 1)), dir.Path() + "/");
+    EXPECT_TRUE(SetBeingWritten(dir.Path(), "f"));
   }  // dropped without Commit
   EXPECT_EQ(testkit::FileNames(dir.Path()), Names{"f"});
-  EXPECT_EQ(testkit::ReadFile(path), "earlier");
 
   ReplacementFile file = ReplacementFile::Create(path);
   file.File().Write("new", 3);
   file.Commit();
-  EXPECT_EQ(file.CurrentPath(), path);
   EXPECT_EQ(testkit::ReadFile(path), "new");
   EXPECT_EQ(testkit::FileNames(dir.Path()), Names{"f"});
 }
 
-// What a killed run left is removed; what a live run holds, and files of
-// other kinds, are not.
-TEST(ReplacementFile, StaleTemporariesAreRemoved) {
+// A name of the temporaries' old form may as well be a user's file: the
+// cleanup leaves every one of them alone now.
+TEST(ReplacementFile, OldFormTemporariesAreLeftAlone) {
   testkit::TempDir dir;
-  testkit::WriteFile(dir.File(".a.AbC123.partiva-tmp"), "left by a killed run");
-  testkit::WriteFile(dir.File("b.partiva-tmp"), "no temporary: not hidden");
+  testkit::WriteFile(dir.File(".a.AbC123.partiva-tmp"), "left by a killed run, or a user's");
   testkit::WriteFile(dir.File(".b.partiva-tmp.0001"), "no temporary: other ending");
-  ReplacementFile live = ReplacementFile::Create(dir.File("c"));
-  const std::string live_name = live.CurrentPath().substr(dir.Path().size() + 1);
-
   RemoveStaleTemporaries(dir.Path());
-  Names expected = {".b.partiva-tmp.0001", live_name, "b.partiva-tmp"};
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(testkit::FileNames(dir.Path()), expected);
-  EXPECT_TRUE(IsReplacementTemporary(live_name));
+  EXPECT_EQ(testkit::FileNames(dir.Path()), (Names{".a.AbC123.partiva-tmp", ".b.partiva-tmp.0001"}));
 }
 
 }  // namespace

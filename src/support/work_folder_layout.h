@@ -1,0 +1,40 @@
+// What a run's work folder holds and how its parts are named. The marker file
+// makes the folder recognisably Partiva's: its first line says whose it is,
+// then come the run's process id and the names of the sets the run writes.
+// Its lock, held for the run's whole life, tells a live run's folder from one
+// that a killed run left behind. Beside the marker are only the run's
+// temporaries, ".<final name>.<number>.partiva-tmp".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace partiva {
+
+// The start of a work folder's name, before the random part.
+inline constexpr std::string_view kWorkFolderPrefix = ".partiva-work.";
+// The marker's name inside the work folder.
+inline constexpr std::string_view kWorkMarkerName = "marker";
+// No marker of ours is longer; a longer file is read only this far.
+inline constexpr size_t kWorkMarkerMaxBytes = 8192;
+
+// Whether a name is that of a work folder (by its name alone).
+bool IsWorkFolderName(std::string_view name);
+
+// The name of the number-th temporary of a run, for a file that will take
+// the name final_name (of which it keeps the first 200 bytes, so that the
+// name stays within the 255 bytes a name may have).
+std::string WorkTemporaryName(std::string_view final_name, unsigned long number);
+// Whether a name inside a work folder is that of a temporary.
+bool IsWorkTemporaryName(std::string_view name);
+
+// The marker's text for the run with process id pid writing set_names.
+std::string WorkMarkerText(const std::vector<std::string>& set_names, long pid);
+
+// The set names of a marker's text; nothing when the text is not a marker
+// that this program wrote.
+std::optional<std::vector<std::string>> WorkMarkerSetNames(std::string_view text);
+
+}  // namespace partiva

@@ -1,0 +1,186 @@
+#include "support/work_folder_scan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <utility>
+
+#include "support/work_folder_layout.h"
+
+namespace partiva {
+namespace {
+
+struct FileId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileId&) const = default;
+};
+
+FileId IdOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+// An open descriptor, closed when it goes.
+class Handle {
+ public:
+  explicit Handle(int handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (handle_ >= 0) ::close(handle_);
+  }
+  int get() const { return handle_; }
+  bool valid() const { return handle_ >= 0; }
+
+ private:
+  int handle_;
+};
+
+// The names in the folder open as handle ("." and ".." left out).
+std::vector<std::string> EntryNames(int handle) {
+  std::vector<std::string> names;
+  // A descriptor of its own, as the listing moves its position.
+  int listed = ::openat(handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return names;
+  DIR* listing = ::fdopendir(listed);
+  if (!listing) {
+    ::close(listed);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  ::closedir(listing);
+  return names;
+}
+
+// Calls visit(name, handle) for every entry of folder named like a work
+// folder that is a folder itself; symbolic links are not followed.
+template <typename Visit>
+void ForEachWorkFolder(const std::string& folder, Visit&& visit) {
+  Handle parent(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent.valid()) return;
+  for (const std::string& name : EntryNames(parent.get())) {
+    if (!IsWorkFolderName(name)) continue;
+    Handle work(::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (work.valid()) visit(parent.get(), name, work.get());
+  }
+}
+
+// The work folder's marker, open with access (O_RDONLY or O_RDWR), when it
+// is a regular file. An exclusive lock over NFS needs a file open for
+// writing.
+int OpenMarker(int work, int access) {
+  const std::string name(kWorkMarkerName);
+  struct stat info {};
+  // Looked at before it is opened: opening a device may already do something.
+  if (::fstatat(work, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return -1;
+  int marker = ::openat(work, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (marker >= 0 && (::fstat(marker, &info) != 0 || !S_ISREG(info.st_mode))) {
+    ::close(marker);
+    return -1;
+  }
+  return marker;
+}
+
+// The set names of the marker; nothing when it is not one that this
+// program wrote.
+std::optional<std::vector<std::string>> MarkerSetNames(int marker) {
+  std::string text(kWorkMarkerMaxBytes, '\0');
+  size_t filled = 0;
+  while (filled < text.size()) {
+    ssize_t got = ::pread(marker, text.data() + filled, text.size() - filled, static_cast<off_t>(filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    filled += static_cast<size_t>(got);
+  }
+  text.resize(filled);
+  return WorkMarkerSetNames(text);
+}
+
+bool OwnedByMe(int handle) {
+  struct stat info {};
+  return ::fstat(handle, &info) == 0 && info.st_uid == ::geteuid();
+}
+
+// Whether the open file is still the one named name in folder: a cleaner in
+// another process may have removed it since it was opened.
+bool StillNamed(int folder, const std::string& name, int handle) {
+  struct stat named {}, opened {};
+  return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(handle, &opened) == 0 &&
+         IdOf(named) == IdOf(opened);
+}
+
+std::vector<FileId> IdsOf(const std::vector<std::string>& paths) {
+  std::vector<FileId> ids;
+  for (const std::string& path : paths) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) ids.push_back(IdOf(info));
+  }
+  return ids;
+}
+
+// The temporaries in the work folder, when it holds nothing but them and its
+// marker: only regular files of this user, named as a run names them, none
+// of them one of inputs.
+std::optional<std::vector<std::string>> OnlyTemporaries(int work, const std::vector<FileId>& inputs) {
+  std::vector<std::string> temporaries;
+  for (std::string& name : EntryNames(work)) {
+    struct stat info {};
+    if (::fstatat(work, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != ::geteuid() || std::find(inputs.begin(), inputs.end(), IdOf(info)) != inputs.end()) {
+      return std::nullopt;
+    }
+    if (name == kWorkMarkerName) continue;
+    if (!IsWorkTemporaryName(name)) return std::nullopt;
+    temporaries.push_back(std::move(name));
+  }
+  return temporaries;
+}
+
+void RemoveIfStale(int parent, const std::string& name, int work, const std::vector<FileId>& inputs) {
+  if (!OwnedByMe(work)) return;
+  Handle marker(OpenMarker(work, O_RDWR));
+  const std::string marker_name(kWorkMarkerName);
+  // A lock that can be had means the run that made the folder is gone; held
+  // from here on, it keeps any other cleaner out.
+  if (!marker.valid() || !OwnedByMe(marker.get()) || ::flock(marker.get(), LOCK_EX | LOCK_NB) != 0 ||
+      !StillNamed(work, marker_name, marker.get()) || !MarkerSetNames(marker.get())) {
+    return;
+  }
+  std::optional<std::vector<std::string>> temporaries = OnlyTemporaries(work, inputs);
+  if (!temporaries) return;
+  for (const std::string& temporary : *temporaries) ::unlinkat(work, temporary.c_str(), 0);
+  ::unlinkat(work, marker_name.c_str(), 0);
+  if (StillNamed(parent, name, work)) ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+}  // namespace
+
+void RemoveStaleWorkFolders(const std::string& folder, const std::vector<std::string>& inputs) {
+  const std::vector<FileId> input_ids = IdsOf(inputs);
+  ForEachWorkFolder(folder, [&](int parent, const std::string& name, int work) {
+    RemoveIfStale(parent, name, work, input_ids);
+  });
+}
+
+bool SetBeingWritten(const std::string& folder, std::string_view set_name) {
+  bool written = false;
+  ForEachWorkFolder(folder, [&](int, const std::string&, int work) {
+    Handle marker(OpenMarker(work, O_RDONLY));
+    // A shared lock does not stand in the way of other readers; it cannot be
+    // had while the run that wrote the marker holds its lock.
+    if (written || !marker.valid() || ::flock(marker.get(), LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+    std::optional<std::vector<std::string>> names = MarkerSetNames(marker.get());
+    written = names && std::find(names->begin(), names->end(), set_name) != names->end();
+  });
+  return written;
+}
+
+}  // namespace partiva
