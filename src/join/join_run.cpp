@@ -26,6 +26,8 @@
 #include "support/file_mode.h"
 #include "support/replace_file.h"
 #include "support/run_sequence.h"
+#include "support/work_folder.h"
+#include "support/work_folder_scan.h"
 #include "support/written_read_back.h"
 
 namespace partiva {
@@ -57,6 +59,15 @@ std::optional<std::string> OutputIsNoFile(const std::string& output_path) {
   if (::lstat(output_path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) return std::nullopt;
   return "The output file '" + output_path + "' cannot be written: " +
          (S_ISDIR(info.st_mode) ? "a folder of that name is in the way" : "something other than a file has that name");
+}
+
+// A set that a split is still writing is not joined: its pieces would be
+// those of an earlier split, or of a set not yet whole.
+std::optional<std::string> SetBeingWrittenProblem(const std::vector<std::string>& files) {
+  if (files.empty()) return std::nullopt;
+  const std::optional<std::string> stem = PieceSetStem(ExtractFileName(files.front()));
+  if (!stem || !SetBeingWritten(ExtractFilePath(files.front()), *stem)) return std::nullopt;
+  return "The set '" + *stem + "' is being written by another run of Partiva: join it once that run has ended.";
 }
 
 // The first piece that is there but is no regular file (a folder, pipe or
@@ -104,8 +115,10 @@ class JoinRun {
   int64_t target_size_ = 0;
   std::string output_path_;
   std::string output_name_;
-  // Written under a temporary name and put in place once complete: until
-  // then an earlier file of the output's name stays as it was.
+  // Written under a temporary name in the run's own work folder and put in
+  // place once every check has held: until then an earlier file of the
+  // output's name stays as it was.
+  WorkFolder work_;
   ReplacementFile output_;
 
   // Reads the output back on a second thread as it is written, while the
@@ -132,6 +145,7 @@ RunOutcome JoinRun::Execute() {
   }
   CloseAndCheck();
   output_.Discard();  // a join that did not succeed leaves no temporary behind
+  work_.Remove();
   return run_.Finish();
 }
 
@@ -149,6 +163,7 @@ bool JoinRun::Start() {
   const auto& files = settings_.files;
   run_.Begin(settings_.source, target_, "Join", files.empty() ? 0 : GetFileSize64(files.front()), buffer_size_);
   if (settings_.set && !SetAllowsJoin(*settings_.set)) return false;
+  if (auto busy = SetBeingWrittenProblem(files)) return EndWithoutOutput(*busy);
   if (files.size() < 2) {
     // The page never offers Join for fewer than two pieces; this is a guard.
     run_.Host().AddToLog(false, kNotEnoughFiles);
@@ -173,9 +188,10 @@ bool JoinRun::OpenOutput() {
                             "': choose another output folder.");
   }
   if (auto problem = OutputIsNoFile(output_path_)) return EndWithoutOutput(*problem);
-  RemoveStaleTemporaries(target_);
+  RemoveStaleWorkFolders(target_, settings_.files);
   try {
-    output_ = ReplacementFile::Create(output_path_);
+    work_ = WorkFolder::Create(target_, output_name_);
+    output_ = ReplacementFile::Create(output_path_, work_);
   } catch (const FileError& error) {
     return EndWithoutOutput(error.what());
   }

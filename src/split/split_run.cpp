@@ -28,6 +28,8 @@
 #include "support/read_back.h"
 #include "support/replace_file.h"
 #include "support/run_sequence.h"
+#include "support/work_folder.h"
+#include "support/work_folder_scan.h"
 
 namespace partiva {
 namespace {
@@ -47,8 +49,8 @@ std::optional<std::string> SettingsError(const SplitSettings& settings) {
 
 // A manifest or SFV file, written and closed under a temporary name: it
 // takes its name only with the pieces it lists.
-ReplacementFile WritePendingText(const std::string& path, std::string_view text) {
-  ReplacementFile file = ReplacementFile::Create(path);
+ReplacementFile WritePendingText(const std::string& path, std::string_view text, WorkFolder& work) {
+  ReplacementFile file = ReplacementFile::Create(path, work);
   auto size = static_cast<int64_t>(text.size());
   if (file.File().Write(text.data(), size) < size) {
     throw RunError("error writing " + file.File().ShortWriteReason());
@@ -66,6 +68,7 @@ class SplitRun {
 
  private:
   bool OpenSource();
+  bool MakeWorkFolder();
   void CopyPieces();
   bool MoreToCopy();
   void BeginPiece(int64_t number);
@@ -97,6 +100,9 @@ class SplitRun {
   int64_t total_written_ = 0;
   uint32_t crc_register_ = kCrcStart;
   RawFile source_;
+  // Where the run's files lie until they take their names: a folder of its
+  // own that no join looks into, removed at the end (see work_folder.h).
+  WorkFolder work_;
   // The pieces, each written under a temporary name that it keeps until the
   // whole run has succeeded: until then no join can take a piece of it, and
   // a run that does not succeed removes them.
@@ -125,13 +131,12 @@ RunOutcome SplitRun::Run() {
     return run_.Finish();
   }
   run_.Begin(settings_.source, settings_.target, "Split", settings_.split_size, block_size_);
-  if (!OpenSource()) {
-    // Nothing was opened, so there is nothing to close or verify.
+  if (!OpenSource() || !MakeWorkFolder()) {
+    // Nothing was written, so there is nothing to close or verify.
     buffer_.reset();
     run_.EndOfCopy();
     return run_.Finish();
   }
-  RemoveStaleTemporaries(settings_.target);
 
   read_back_ = std::make_unique<PieceReadBack>(settings_.max_buffer_size, settings_.from_disk);
   try {
@@ -141,7 +146,21 @@ RunOutcome SplitRun::Run() {
   }
   CloseAndCheck();
   if (!succeeded_) DiscardOutputs();
+  work_.Remove();
   return run_.Finish();
+}
+
+// The run's work folder in the output folder, after the folders that runs
+// killed before their end left there are cleared away.
+bool SplitRun::MakeWorkFolder() {
+  RemoveStaleWorkFolders(settings_.target, {settings_.source});
+  try {
+    work_ = WorkFolder::Create(settings_.target, ExtractFileName(settings_.source));
+  } catch (const FileError& error) {
+    run_.Error(error.what());
+    return false;
+  }
+  return true;
 }
 
 // Opens the source and measures it; false, with the error noted, when the
@@ -194,7 +213,7 @@ bool SplitRun::MoreToCopy() {
 
 void SplitRun::BeginPiece(int64_t number) {
   piece_paths_.push_back(PiecePath(settings_.target, settings_.source, number));
-  pieces_.push_back(ReplacementFile::Create(piece_paths_.back()));
+  pieces_.push_back(ReplacementFile::Create(piece_paths_.back(), work_));
   ReplacementFile& piece = pieces_.back();
   // A piece is as private as its source: a 0600 file does not leave 0644 pieces.
   SetPermissionBits(piece.File(), source_mode_);
@@ -383,11 +402,11 @@ ChecksumResult SplitRun::ProveOnDisk() {
 void SplitRun::WriteListings(uint32_t source_crc, uint32_t target_crc) {
   const SplitManifest manifest{settings_.source, source_size_, settings_.split_size, source_crc, target_crc,
                                piece_paths_};
-  listings_.push_back(WritePendingText(ManifestPath(settings_.target, settings_.source), ManifestText(manifest)));
+  listings_.push_back(WritePendingText(ManifestPath(settings_.target, settings_.source), ManifestText(manifest), work_));
   if (!settings_.write_sfv) return;
   std::vector<SfvEntry> entries;
   for (size_t i = 0; i < proofs_.size(); ++i) entries.push_back({ExtractFileName(piece_paths_[i]), proofs_[i].crc});
-  listings_.push_back(WritePendingText(SfvPath(settings_.target, settings_.source), SfvText(entries)));
+  listings_.push_back(WritePendingText(SfvPath(settings_.target, settings_.source), SfvText(entries), work_));
 }
 
 // Every piece and listing onto the device before any of them takes its

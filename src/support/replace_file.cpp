@@ -40,8 +40,6 @@ ReplacementFile ReplacementFile::Adopt(const std::string& final_path, std::strin
   replacement.final_path_ = final_path;
   replacement.temporary_path_ = std::move(temporary);
   replacement.file_ = std::move(file);
-  replacement.second_handle_ = ::fcntl(replacement.file_.Handle(), F_DUPFD_CLOEXEC, 0);
-  if (replacement.second_handle_ < 0) ThrowFileError("cannot create", final_path, errno);
   return replacement;
 }
 
@@ -49,7 +47,6 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : final_path_(std::move(other.final_path_)),
       temporary_path_(std::exchange(other.temporary_path_, {})),
       file_(std::move(other.file_)),
-      second_handle_(std::exchange(other.second_handle_, -1)),
       committed_(other.committed_),
       own_work_(std::exchange(other.own_work_, std::nullopt)) {}
 
@@ -59,7 +56,6 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
     final_path_ = std::move(other.final_path_);
     temporary_path_ = std::exchange(other.temporary_path_, {});
     file_ = std::move(other.file_);
-    second_handle_ = std::exchange(other.second_handle_, -1);
     committed_ = other.committed_;
     own_work_ = std::exchange(other.own_work_, std::nullopt);
   }
@@ -68,20 +64,32 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
 
 ReplacementFile::~ReplacementFile() { Discard(); }
 
-void ReplacementFile::Commit(Flush flush) {
-  file_.Close();
-  // second_handle_ is the same open file, still open after the close.
-  if (flush == Flush::First) {
-    while (::fsync(second_handle_) != 0) {
-      if (errno != EINTR) ThrowFileError("error flushing", final_path_, errno);
-    }
+namespace {
+
+// Forces the file's data to the device. A file already closed is opened
+// again for it: a run keeps thousands of closed pieces waiting for their
+// names, and must not hold a descriptor for each.
+void FlushFile(RawFile& file, const std::string& temporary, const std::string& shown_as) {
+  const int handle = file.IsOpen() ? file.Handle() : ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  if (handle < 0) ThrowFileError("error flushing", shown_as, errno);
+  int result;
+  while ((result = ::fsync(handle)) != 0 && errno == EINTR) {
   }
+  const int error = errno;
+  if (!file.IsOpen()) ::close(handle);
+  if (result != 0) ThrowFileError("error flushing", shown_as, error);
+}
+
+}  // namespace
+
+void ReplacementFile::Commit(Flush flush) {
+  if (flush == Flush::First) FlushFile(file_, temporary_path_, final_path_);
+  file_.Close();
   // Within one file system, as the work folder lies in the final folder.
   if (::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
     ThrowFileError("cannot put the new file in place of", final_path_, errno);
   }
   committed_ = true;
-  ::close(std::exchange(second_handle_, -1));
   own_work_.reset();
 }
 
@@ -89,7 +97,6 @@ void ReplacementFile::Discard() noexcept {
   file_ = RawFile();  // closes quietly
   if (!committed_ && !temporary_path_.empty()) ::unlink(temporary_path_.c_str());
   temporary_path_.clear();
-  if (second_handle_ >= 0) ::close(std::exchange(second_handle_, -1));
   own_work_.reset();
 }
 

@@ -62,9 +62,6 @@ class ReplacementFile {
   std::string final_path_;
   std::string temporary_path_;
   RawFile file_;
-  // A second descriptor of the temporary, which Commit flushes after the
-  // close.
-  int second_handle_ = -1;
   bool committed_ = false;
   std::optional<WorkFolder> own_work_;  // made by the one-argument Create
 };

@@ -163,8 +163,9 @@ TEST(CliDisk, FlushBeforeTheVerdictAndReadBackFromTheDisk) {
       return found;
     };
     auto verdict = first([](const std::string& l) { return Has(l, "write(1") && Has(l, "split SUCCESSFUL!"); });
-    // A piece is written, and may be read back, under its temporary name
-    // (".s.bin.0001.<random>.partiva-tmp") before it takes its own.
+    // A piece is written, and read back, under its temporary name in the
+    // run's work folder (".partiva-work.<random>/.s.bin.0001.<n>.partiva-tmp")
+    // before it takes its own.
     auto names_piece = [](const std::string& l, const std::string& piece) {
       return Has(l, piece + ">") || Has(l, "/." + piece + ".");
     };

@@ -2,6 +2,7 @@
 // join would take: its pieces keep temporary names until the run succeeded.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,12 +22,11 @@ namespace {
 
 using testkit::ReadFile;
 
-// Starts partiva-cli split of a 256 MiB sparse file in 1 MiB pieces, its
-// stdout into out_path; the child first sets a file-size limit when one is given.
-pid_t StartSplit(const testkit::TempDir& dir, const std::string& out_path, rlim_t size_limit) {
+// Starts partiva-cli split of a 256 MiB sparse file in pieces of piece_size, its
+// stdout into out_fd; the child first sets a file-size limit when one is given.
+pid_t StartSplit(const testkit::TempDir& dir, int out_fd, rlim_t size_limit, const char* piece_size = "1M") {
   testkit::MakeSparseFile(dir.File("big"), int64_t{256} << 20);
-  std::filesystem::create_directory(dir.File("pieces"));
-  testkit::WriteFile(out_path, "");
+  std::filesystem::create_directories(dir.File("pieces"));
   pid_t pid = ::fork();
   if (pid == 0) {
     if (size_limit != RLIM_INFINITY) {
@@ -34,9 +34,8 @@ pid_t StartSplit(const testkit::TempDir& dir, const std::string& out_path, rlim_
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     int null = ::open("/dev/null", O_RDWR);
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(null, 0), ::dup2(out, 1), ::dup2(null, 2);
-    ::execl(PARTIVA_CLI_PATH, PARTIVA_CLI_PATH, "split", dir.File("big").c_str(), "--size", "1M", "--buffer", "1",
+    ::dup2(null, 0), ::dup2(out_fd, 1), ::dup2(null, 2);
+    ::execl(PARTIVA_CLI_PATH, PARTIVA_CLI_PATH, "split", dir.File("big").c_str(), "--size", piece_size, "--buffer", "1",
             "--out", dir.File("pieces").c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -66,7 +65,9 @@ TEST(UnfinishedSplit, LeavesNothingAJoinTakes) {
     SCOPED_TRACE(c.what);
     testkit::TempDir dir;
     const std::string out_path = dir.File("stdout");
-    pid_t pid = StartSplit(dir, out_path, c.size_limit);
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = StartSplit(dir, out, c.size_limit);
+    ::close(out);
     ASSERT_GT(pid, 0);
     if (c.signal_number != 0) {
       WaitForSecondPiece(out_path);
@@ -85,6 +86,39 @@ TEST(UnfinishedSplit, LeavesNothingAJoinTakes) {
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.File("joined")));
   }
+}
+
+// A split held up mid-run (its log waits on a pipe nobody reads) beside an
+// earlier, complete set of the same name: a join of that name is refused
+// while the split runs, as it could mix the two sets.
+TEST(UnfinishedSplit, ASetBeingWrittenIsNotJoined) {
+  testkit::TempDir dir;
+  std::filesystem::create_directories(dir.File("pieces"));
+  testkit::WriteFile(dir.File("pieces/big.0001"), "earlier");
+  testkit::WriteFile(dir.File("pieces/big.0002"), "set");
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  // Pieces small enough that the log fills the pipe long before the end.
+  pid_t pid = StartSplit(dir, pipe_ends[1], RLIM_INFINITY, "64K");
+  ::close(pipe_ends[1]);
+  ASSERT_GT(pid, 0);
+  // The pipe stops growing once the split is blocked on it.
+  int pending = -1, before = -2;
+  for (auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       pending != before && std::chrono::steady_clock::now() < give_up;) {
+    before = pending;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::ioctl(pipe_ends[0], FIONREAD, &pending);
+  }
+  std::filesystem::create_directory(dir.File("joined"));
+  testkit::ProgramResult join =
+      testkit::RunProgram(PARTIVA_CLI_PATH, {"join", dir.File("pieces/big.0001"), "--out", dir.File("joined")});
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ::close(pipe_ends[0]);
+  EXPECT_EQ(join.exit_status, 1);
+  EXPECT_NE(join.out.find("is being written by another run of Partiva"), std::string::npos) << join.out;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("joined")));
 }
 
 }  // namespace
