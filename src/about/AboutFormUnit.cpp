@@ -170,12 +170,18 @@ TAboutBox::TAboutBox(QWidget* owner)
 // FormCreate.
 void TAboutBox::BuildForm() {
   setObjectName("AboutBox");
-  setWindowTitle("About");
+  setWindowTitle(tr("About"));
   setModal(true);
   setFixedSize(298, 213);
   setWindowIcon(PartivaIcon());
+  // The box keeps its own light face in a dark theme too, so its text must
+  // not take the theme's light text colour.
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, kFormColor);
+  palette.setColor(QPalette::WindowText, Qt::black);
+  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Text, Qt::black);
+  palette.setColor(QPalette::ButtonText, Qt::black);
   setPalette(palette);
   setAutoFillBackground(true);
   setFont(FontOfPixels("Verdana", 11));
@@ -219,7 +225,7 @@ void TAboutBox::FormCreate() {
     info.SetExeName("/proc/self/exe");
     info.SetLangId("0C09");
     info.ReadInfo();
-    Version->setText(QString::fromStdString("Version " + info.FileVersion()));
+    Version->setText(tr("Version %1").arg(QString::fromStdString(info.FileVersion())));
     PlaceLabel(Version, QRect(104, 56, 43, 13));
   }
 
@@ -235,7 +241,7 @@ void TAboutBox::FormCreate() {
   OkButton->NormalColor = palette().color(QPalette::Window);
   OkButton->SetBackgroundColor(OkButton->NormalColor);
   OkButton->move(99, 178);
-  OkButton->setText("OK");
+  OkButton->setText(tr("OK"));
   OkButton->Url.clear();
   OkButton->OnUrlClick = [this](QObject* sender) { OkButtonClick(sender); };
 

@@ -3,7 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-TdfsBrowseDirectoryDlg::TdfsBrowseDirectoryDlg(QWidget* owner) : owner_(owner) {}
+TdfsBrowseDirectoryDlg::TdfsBrowseDirectoryDlg(QWidget* owner) : Caption(tr("Select Output Folder")), owner_(owner) {}
 
 bool TdfsBrowseDirectoryDlg::Execute() {
   QFileDialog dialog(owner_, Title);

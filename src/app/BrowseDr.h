@@ -2,16 +2,19 @@
 // caption and a preselected folder, confirmed or cancelled.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 class QWidget;
 
 class TdfsBrowseDirectoryDlg {
+  Q_DECLARE_TR_FUNCTIONS(TdfsBrowseDirectoryDlg)
+
  public:
   explicit TdfsBrowseDirectoryDlg(QWidget* owner);
 
   QString Title = "Partiva";
-  QString Caption = "Select Output Folder";
+  QString Caption;  // "Select Output Folder" in the user's language
   // In: the folder preselected when the dialog opens (ignored when empty).
   // Out: the folder the user confirmed.
   QString Selection;

@@ -1,5 +1,6 @@
 #include "MainFormUnit.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -11,12 +12,17 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "AboutFormUnit.h"
 #include "control_anchors.h"
+#include "desktop_notices.h"
+#include "message_bar.h"
+#include "opened_file.h"
 #include "verify/verify_set.h"
 #include "join/join_page.h"
 #include "join/join_run.h"
@@ -32,7 +38,9 @@
 #include "support/path_parts.h"
 #include "tool_icons.h"
 #include "ui_MainForm.h"
+#include "url_opener.h"
 #include "window_run_host.h"
+#include "window_settings.h"
 
 namespace {
 
@@ -68,10 +76,32 @@ QFont FontOfPixels(const QString& family, QFont::StyleHint hint) {
 }
 
 // Labels size themselves to their text, so a longer text is never clipped.
-void SetLabel(QLabel* label, const std::string& text) {
-  label->setText(QString::fromStdString(text));
+void SetLabel(QLabel* label, const QString& text) {
+  label->setText(text);
   label->adjustSize();
 }
+
+void SetLabel(QLabel* label, const std::string& text) { SetLabel(label, QString::fromStdString(text)); }
+
+// The Join page's notices come from the core in English; the window shows
+// them in the user's language.
+const char* const kJoinCountNotices[] = {
+    QT_TRANSLATE_NOOP("TMainForm", "Not a split file!"),
+    QT_TRANSLATE_NOOP("TMainForm", "Only 1 file found!"),
+};
+
+QString JoinCountText(const std::string& label) {
+  for (const char* notice : kJoinCountNotices) {
+    if (label == notice) return TMainForm::tr(notice);
+  }
+  return QString::fromStdString(label);
+}
+
+// The folder of a path, for the dialogs to open in next time.
+QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+// The failure red of the progress bar, readable in light and dark themes.
+const QColor kFailedBar(0xc0, 0x39, 0x2b);
 
 // The text of a file read as lines: line ends normalised, no empty line
 // added after the last one.
@@ -98,9 +128,11 @@ bool IsEnterKey(const QKeyEvent* key) {
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent)
+TMainForm::TMainForm(QWidget* parent, std::unique_ptr<WindowSettings> settings)
     : QWidget(parent),
       ui_(std::make_unique<Ui::MainForm>()),
+      settings_(settings ? std::move(settings) : std::make_unique<WindowSettings>()),
+      notices_(std::make_unique<DBusDesktopNotices>()),
       readme_folders_(ReadMeFolders(QCoreApplication::applicationDirPath())),
       dialogs_(std::make_unique<WindowPathDialogs>(this)) {
   ui_->setupUi(this);
@@ -109,6 +141,8 @@ TMainForm::TMainForm(QWidget* parent)
   BuildWindow();
   ConnectHandlers();
   FormCreate();
+  // Only the size: where the window goes stays the window manager's choice.
+  if (std::optional<QSize> size = settings_->WindowSize()) resize(size->expandedTo(minimumSize()));
 }
 
 TMainForm::~TMainForm() {
@@ -120,6 +154,8 @@ bool TMainForm::RunInProgress() const { return worker_->InProgress(); }
 
 void TMainForm::SetPathDialogs(std::unique_ptr<PathDialogs> dialogs) { dialogs_ = std::move(dialogs); }
 
+void TMainForm::SetDesktopNotices(std::unique_ptr<DesktopNotices> notices) { notices_ = std::move(notices); }
+
 void TMainForm::BuildWindow() {
   setFont(FontOfPixels("Verdana", QFont::SansSerif));
   setWindowIcon(PartivaIcon());
@@ -129,11 +165,86 @@ void TMainForm::BuildWindow() {
   ui_->LogPageButton->setIcon(LogIcon());
   ui_->ReadMeButton->setIcon(ReadMeIcon());
   ui_->AboutButton->setIcon(AboutIcon());
+  BuildLogPage();
+  // The page buttons are reached with Tab too, not only with the mouse.
+  for (QToolButton* button : {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton, ui_->ReadMeButton,
+                              ui_->AboutButton}) {
+    button->setFocusPolicy(Qt::TabFocus);
+  }
+  const std::pair<QLabel*, QWidget*> buddies[] = {
+      {ui_->Label1, ui_->SplitSourceEdit},   {ui_->Label4, ui_->SplitCombo},
+      {ui_->Label6, ui_->SplitEdit},         {ui_->Label5, ui_->SplitTargetEdit},
+      {ui_->Label9, ui_->SplitBufSizeEdit},  {ui_->Label10, ui_->JoinSourceEdit},
+      {ui_->Label15, ui_->JoinTargetEdit},   {ui_->Label16, ui_->JoinBufSizeEdit},
+  };
+  for (auto [label, control] : buddies) label->setBuddy(control);
+  NameControlsForScreenReaders();
   for (QLabel* label : findChildren<QLabel*>()) label->adjustSize();
   AnchorControls();
   KeepOuterMinimum();
   WatchPage(ui_->SplitPage);
   WatchPage(ui_->JoinPage);
+  AddShortcuts();
+}
+
+// The message bar stands above the log and pushes it down while it is shown;
+// the progress line sits under the bar, beside Cancel.
+void TMainForm::BuildLogPage() {
+  auto* log_area = new QWidget(ui_->LogPage);
+  log_area->setObjectName("LogArea");
+  log_area->setGeometry(ui_->Memo1->geometry());
+  auto* column = new QVBoxLayout(log_area);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  message_bar_ = new MessageBar(log_area);
+  column->addWidget(message_bar_);
+  column->addWidget(ui_->Memo1, 1);
+
+  progress_text_ = new QLabel(ui_->LogPage);
+  progress_text_->setObjectName("ProgressText");
+  QRect bar = ui_->ProgressBar1->geometry();
+  int left_of_cancel = ui_->CancelButton->geometry().left() - 8;
+  progress_text_->setGeometry(bar.left() + 2, ui_->CancelButton->geometry().top() + 4, left_of_cancel, 17);
+  ui_->ProgressBar1->setProperty("failed", false);
+}
+
+void TMainForm::AddShortcuts() {
+  auto* read_me = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(read_me, &QShortcut::activated, ui_->ReadMeButton, &QAbstractButton::click);
+  auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+  connect(quit, &QShortcut::activated, this, &QWidget::close);
+  auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(cancel, &QShortcut::activated, this, [this] {
+    if (ui_->CancelButton->isEnabled()) CancelButtonClick();
+  });
+}
+
+// Screen readers name an edit by its caption; the log and the progress line
+// have none, so they get one of their own.
+void TMainForm::NameControlsForScreenReaders() {
+  for (QLabel* label : findChildren<QLabel*>()) {
+    if (QWidget* buddy = label->buddy()) buddy->setAccessibleName(label->text().remove('&'));
+  }
+  ui_->Memo1->setAccessibleName(tr("Log"));
+  ui_->Memo2->setAccessibleName(tr("Read Me text"));
+  ui_->ProgressBar1->setAccessibleName(tr("Progress"));
+  progress_text_->setAccessibleName(tr("Amount done, speed and time left"));
+  for (QToolButton* button : {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton, ui_->ReadMeButton,
+                              ui_->AboutButton}) {
+    button->setAccessibleName(button->text());
+  }
+}
+
+// Qt's translations reach the window as a language change: every caption of
+// the design again, then what the window sets itself.
+void TMainForm::Retranslate() {
+  ui_->retranslateUi(this);
+  message_bar_->Retranslate();
+  NameControlsForScreenReaders();
+  for (QLabel* label : findChildren<QLabel*>()) {
+    if (label != progress_text_ && !label->wordWrap()) label->adjustSize();
+  }
+  UpdateJoinInfo();
 }
 
 void TMainForm::AnchorControls() {
@@ -162,8 +273,9 @@ void TMainForm::AnchorControls() {
   join->Anchor(ui_->VerifyButton, bottom_right);
 
   auto* log = new ControlAnchors(ui_->LogPage, kDesignPage);
-  log->Anchor(ui_->Memo1, all);
+  log->Anchor(ui_->Memo1->parentWidget(), all);
   log->Anchor(ui_->ProgressBar1, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+  log->Anchor(progress_text_, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
   log->Anchor(ui_->CancelButton, bottom_right);
 
   auto* readme = new ControlAnchors(ui_->ReadMePage, kDesignPage);
@@ -188,6 +300,9 @@ bool TMainForm::event(QEvent* event) {
     case QEvent::Move:
     case QEvent::Resize:
       KeepOuterMinimum();
+      break;
+    case QEvent::LanguageChange:
+      Retranslate();
       break;
     default:
       break;
@@ -225,7 +340,8 @@ void TMainForm::ConnectHandlers() {
 
   connect(host_, &WindowRunHost::LogCleared, ui_->Memo1, &QPlainTextEdit::clear);
   connect(host_, &WindowRunHost::LinesAdded, ui_->Memo1, &QPlainTextEdit::appendPlainText);
-  connect(host_, &WindowRunHost::ProgressChanged, ui_->ProgressBar1, &QProgressBar::setValue);
+  connect(host_, &WindowRunHost::ProgressChanged, this, &TMainForm::ShowProgressPosition);
+  connect(host_, &WindowRunHost::ProgressBytesChanged, this, &TMainForm::ShowProgressBytes);
   connect(host_, &WindowRunHost::CancelEnabledChanged, ui_->CancelButton, &QWidget::setEnabled);
   connect(worker_, &RunWorker::Finished, this, &TMainForm::EndRun);
 }
@@ -257,11 +373,47 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  // A run still writes to this window: stop it and let it finish its closing
-  // sequence before the window goes.
-  if (RunInProgress()) WaitForRunToClose();
+  if (RunInProgress()) {
+    if (!ConfirmClosingDuringRun()) {
+      event->ignore();
+      return;
+    }
+    // A run still writes to this window: stop it and let it finish its
+    // closing sequence before the window goes.
+    if (RunInProgress()) WaitForRunToClose();
+  }
+  settings_->SetWindowSize(isMaximized() || isFullScreen() ? normalGeometry().size() : size());
   FormClose();
   event->accept();
+}
+
+bool TMainForm::ConfirmClosingDuringRun() {
+  QString question;
+  switch (run_kind_) {
+    case RunKind::Split:
+      question = tr("A split is still running. Stop it and close Partiva?");
+      break;
+    case RunKind::Join:
+      question = tr("A join is still running. Stop it and close Partiva?");
+      break;
+    case RunKind::Verify:
+      question = tr("A verification is still running. Stop it and close Partiva?");
+      break;
+  }
+  return dialogs_->ConfirmStopRun(question);
+}
+
+void TMainForm::OpenFile(const QString& path) {
+  OpenedFile placed = PlaceOpenedFile(Encode(QFileInfo(path).absoluteFilePath()));
+  if (placed.page == OpenedFilePage::Join) {
+    ChooseJoinSource(Decode(placed.path));
+    ui_->Notebook1->setCurrentIndex(kJoinPageIndex);
+    ui_->JoinPageButton->setChecked(true);
+  } else {
+    ChooseSplitSource(Decode(placed.path));
+    ui_->Notebook1->setCurrentIndex(kSplitPageIndex);
+    ui_->SplitPageButton->setChecked(true);
+  }
 }
 
 // From here on, changes of these three controls run nothing while the window
@@ -307,7 +459,7 @@ void TMainForm::ShowReadMe() {
                                               ui_->ReadMeButton};
       page_buttons.at(ui_->Notebook1->currentIndex())->setChecked(true);
       QMessageBox::critical(this, "Partiva",
-                            QString("Cannot read '%1': %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+                            tr("Cannot read '%1': %2").arg(QDir::toNativeSeparators(path), file.errorString()));
       return;
     }
     ui_->Memo2->setPlainText(TextOfLines(bytes));
@@ -340,15 +492,27 @@ void TMainForm::SplitSourceEditChange() {
   ui_->SplitEdit->setText(QString::fromStdString(partiva::SplitKbText(state_.SplitSize)));
 }
 
-// The file dialog opened on the folder and name of the edit's path, if any.
+// The file dialog opened on the folder and name of the edit's path, or, for
+// an empty edit, in the folder this Browse button last opened.
 std::optional<QString> TMainForm::BrowseForFile(const QLineEdit* edit) {
   QString folder, file_name;
   if (!edit->text().isEmpty()) {
     std::string path = Encode(edit->text());
     folder = Decode(partiva::ExtractFilePath(path));
     file_name = Decode(partiva::ExtractFileName(path));
+  } else {
+    folder = settings_->LastFolder(edit->objectName());
   }
-  return dialogs_->ChooseFile(folder, file_name);
+  std::optional<QString> chosen = dialogs_->ChooseFile(folder, file_name);
+  if (chosen) settings_->SetLastFolder(edit->objectName(), FolderOf(*chosen));
+  return chosen;
+}
+
+std::optional<QString> TMainForm::BrowseForFolder(const QLineEdit* edit) {
+  QString selection = edit->text().isEmpty() ? settings_->LastFolder(edit->objectName()) : edit->text();
+  std::optional<QString> chosen = dialogs_->ChooseFolder(selection);
+  if (chosen) settings_->SetLastFolder(edit->objectName(), *chosen);
+  return chosen;
 }
 
 void TMainForm::BrowseSourceButtonClick() {
@@ -386,9 +550,7 @@ void TMainForm::SplitTargetEditChange() {
 }
 
 void TMainForm::BrowseTargetButtonClick() {
-  if (std::optional<QString> chosen = dialogs_->ChooseFolder(ui_->SplitTargetEdit->text())) {
-    ui_->SplitTargetEdit->setText(*chosen);
-  }
+  if (std::optional<QString> chosen = BrowseForFolder(ui_->SplitTargetEdit)) ui_->SplitTargetEdit->setText(*chosen);
   UpdateSplitInfo();
 }
 
@@ -428,9 +590,7 @@ void TMainForm::JoinTargetEditChange() {
 }
 
 void TMainForm::BrowseJoinTargetButtonClick() {
-  if (std::optional<QString> chosen = dialogs_->ChooseFolder(ui_->JoinTargetEdit->text())) {
-    ui_->JoinTargetEdit->setText(*chosen);
-  }
+  if (std::optional<QString> chosen = BrowseForFolder(ui_->JoinTargetEdit)) ui_->JoinTargetEdit->setText(*chosen);
 }
 
 void TMainForm::UpdateJoinInfo() {
@@ -439,9 +599,10 @@ void TMainForm::UpdateJoinInfo() {
   state_.JoinFileList = std::move(view.files);
   join_set_ = std::move(view.set);
   SetLabel(ui_->Label12, view.size_label);
-  SetLabel(ui_->Label14, view.count_label);
+  SetLabel(ui_->Label14, JoinCountText(view.count_label));
   ui_->JoinButton->setEnabled(view.join_enabled && !RunInProgress());
-  ui_->VerifyButton->setEnabled(ui_->JoinButton->isEnabled());
+  // Verify writes nothing, so it needs a set but no output folder.
+  ui_->VerifyButton->setEnabled(!join_set_->pieces.empty() && !RunInProgress());
 }
 
 // ---- Runs ----
@@ -449,7 +610,7 @@ void TMainForm::UpdateJoinInfo() {
 void TMainForm::SplitButtonClick() {
   if (RunInProgress()) return;
   ShowLogPage();
-  if (!TakeBufferSetting(ui_->SplitBufSizeEdit)) return;
+  if (!TakeBufferSetting(ui_->SplitBufSizeEdit, RunKind::Split)) return;
   partiva::SplitSettings settings;
   settings.source = Encode(state_.SplitSource);
   settings.target = Encode(state_.SplitTarget);
@@ -457,13 +618,14 @@ void TMainForm::SplitButtonClick() {
   settings.max_buffer_size = state_.MaxBufferSize;
   settings.write_sfv = ui_->SfvCheckBox->isChecked();
   settings.from_disk = ui_->SplitFromDiskCheckBox->isChecked();
-  StartRun([this, settings] { return partiva::SplitFile(settings, *host_, state_.Cancelled); });
+  StartRun(RunKind::Split, state_.SplitTarget,
+           [this, settings] { return partiva::SplitFile(settings, *host_, state_.Cancelled); });
 }
 
 void TMainForm::JoinButtonClick() {
   if (RunInProgress()) return;
   ShowLogPage();
-  if (!TakeBufferSetting(ui_->JoinBufSizeEdit)) return;
+  if (!TakeBufferSetting(ui_->JoinBufSizeEdit, RunKind::Join)) return;
   partiva::JoinSettings settings;
   settings.source = Encode(state_.JoinSource);
   settings.target = Encode(state_.JoinTarget);
@@ -471,15 +633,17 @@ void TMainForm::JoinButtonClick() {
   settings.max_buffer_size = state_.MaxBufferSize;
   settings.set = join_set_;
   settings.from_disk = ui_->JoinFromDiskCheckBox->isChecked();
-  StartRun([this, settings] { return partiva::JoinFiles(settings, *host_, state_.Cancelled); });
+  StartRun(RunKind::Join, state_.JoinTarget,
+           [this, settings] { return partiva::JoinFiles(settings, *host_, state_.Cancelled); });
 }
 
 void TMainForm::VerifyButtonClick() {
   if (RunInProgress()) return;
   ShowLogPage();
-  if (!TakeBufferSetting(ui_->JoinBufSizeEdit)) return;
+  if (!TakeBufferSetting(ui_->JoinBufSizeEdit, RunKind::Verify)) return;
   partiva::VerifySettings settings{Encode(state_.JoinSource), state_.MaxBufferSize};
-  StartRun([this, settings] { return partiva::VerifySet(settings, *host_, state_.Cancelled); });
+  StartRun(RunKind::Verify, FolderOf(state_.JoinSource),
+           [this, settings] { return partiva::VerifySet(settings, *host_, state_.Cancelled); });
 }
 
 // Sets the flag that the run polls; the run itself logs the cancel.
@@ -493,22 +657,34 @@ void TMainForm::ShowLogPage() {
 
 // A buffer entry that no run can use (0, or more MB than fit 32 bits) is
 // refused with an error line instead of starting a run that could not copy.
-bool TMainForm::TakeBufferSetting(QLineEdit* edit) {
+bool TMainForm::TakeBufferSetting(QLineEdit* edit, RunKind kind) {
   std::string text = edit->text().toStdString();
   std::optional<int32_t> bytes = partiva::MaxBufferSizeFromText(text, state_.MaxBufferSize);
   if (!bytes) {
     host_->ClearLog();
     partiva::LogErrorLine(*host_, partiva::BufferSizeError(text));
     host_->Flush();
+    run_kind_ = kind;
+    ShowFailure(kind == RunKind::Split  ? tr("The split did not start.")
+                : kind == RunKind::Join ? tr("The join did not start.")
+                                        : tr("The verification did not start."),
+                QString::fromStdString("ERROR: " + partiva::BufferSizeError(text)));
     return false;
   }
   state_.MaxBufferSize = *bytes;
   return true;
 }
 
-void TMainForm::StartRun(std::function<partiva::RunOutcome()> run) {
+void TMainForm::StartRun(RunKind kind, const QString& output_folder, std::function<partiva::RunOutcome()> run) {
   // A press before this run is forgotten; the run itself only reads the flag.
   state_.Cancelled = false;
+  run_kind_ = kind;
+  run_output_folder_ = output_folder;
+  message_bar_->hide();
+  SetProgressFailed(false);
+  progress_text_->clear();
+  progress_bytes_seen_ = false;
+  host_->StartRun();
   worker_->Start([this, run = std::move(run)] { run_outcome_ = run(); });
   ui_->SplitButton->setEnabled(false);
   ui_->JoinButton->setEnabled(false);
@@ -520,7 +696,82 @@ void TMainForm::EndRun() {
   last_outcome_ = run_outcome_;
   UpdateSplitInfo();
   UpdateJoinInfo();
+  ShowOutcome();
   emit RunFinished();
+}
+
+// A failure must not hide in one log line among thousands: the bar above the
+// log says it whole, and the progress bar turns red where it stopped.
+void TMainForm::ShowOutcome() {
+  const partiva::RunOutcome& outcome = last_outcome_;
+  notices_->SetTaskbarProgress(std::nullopt);
+  const bool split = run_kind_ == RunKind::Split;
+  const bool join = run_kind_ == RunKind::Join;
+  if (outcome.succeeded && !outcome.cancelled && !outcome.error) {
+    QString title = split  ? tr("Split SUCCESSFUL")
+                    : join ? tr("Join SUCCESSFUL")
+                           : tr("Set verified");
+    QString where = QDir::toNativeSeparators(run_output_folder_);
+    QString text = split  ? tr("The pieces are in %1").arg(where)
+                   : join ? tr("The joined file is in %1").arg(where)
+                          : tr("Every listed piece in %1 is there, with its size and checksum.").arg(where);
+    QString folder = run_output_folder_;
+    message_bar_->ShowMessage(MessageBar::Kind::Success, title, text, tr("Open folder"),
+                              [folder] { OpenUrl(QUrl::fromLocalFile(folder).toString()); });
+    TellDesktopRunEnded(title, text, false);
+    return;
+  }
+  QString title;
+  if (outcome.cancelled) {
+    title = split ? tr("Split cancelled") : join ? tr("Join cancelled") : tr("Verification cancelled");
+  } else {
+    title = split ? tr("Split FAILED") : join ? tr("Join FAILED") : tr("Verification FAILED");
+  }
+  // The verdict and the error line in the log's own words, whole.
+  QStringList lines;
+  if (!host_->LastFailureVerdict().isEmpty()) lines << host_->LastFailureVerdict();
+  if (outcome.error && !(outcome.cancelled && *outcome.error == partiva::kCancelledMessage)) {
+    lines << QString::fromStdString("ERROR: " + *outcome.error);
+  }
+  ShowFailure(title, lines.join('\n'));
+  TellDesktopRunEnded(title, lines.join('\n'), true);
+}
+
+void TMainForm::ShowFailure(const QString& title, const QString& text) {
+  message_bar_->ShowMessage(MessageBar::Kind::Failure, title, text);
+  SetProgressFailed(true);
+}
+
+// The bar keeps its position, in red: it shows how far the run came.
+void TMainForm::SetProgressFailed(bool failed) {
+  QProgressBar* bar = ui_->ProgressBar1;
+  bar->setProperty("failed", failed);
+  QPalette palette = bar->palette();
+  palette.setColor(QPalette::Highlight, failed ? kFailedBar : this->palette().color(QPalette::Highlight));
+  bar->setPalette(palette);
+  bar->setAccessibleDescription(failed ? tr("The run failed") : QString());
+}
+
+void TMainForm::ShowProgressPosition(int position) {
+  ui_->ProgressBar1->setValue(position);
+  if (RunInProgress()) notices_->SetTaskbarProgress(position / 100.0);
+}
+
+void TMainForm::ShowProgressBytes(int64_t done, int64_t total) {
+  Clock::time_point now = clock_();
+  if (!progress_bytes_seen_ || total != progress_meter_.Total()) {
+    progress_meter_.Start(total, now);
+    progress_bytes_seen_ = true;
+  }
+  progress_meter_.Update(done, now);
+  progress_text_->setText(QString::fromStdString(progress_meter_.Text(DecimalSeparator())));
+}
+
+// The user who went to another window hears of the end there.
+void TMainForm::TellDesktopRunEnded(const QString& title, const QString& text, bool failure) {
+  if (isActiveWindow()) return;
+  notices_->Notify(title, text, failure);
+  QApplication::alert(this);
 }
 
 // Cancel is polled between blocks, so the run ends soon, after its closing

@@ -5,17 +5,23 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "desktop_notices.h"
 #include "set/piece_set.h"
+#include "support/progress_text.h"
 #include "support/run_host.h"
 #include "support/run_report.h"
+#include "window_settings.h"
 
+class MessageBar;
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
 class PathDialogs;
 class RunWorker;
@@ -42,8 +48,14 @@ class TMainForm : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TMainForm(QWidget* parent = nullptr);
+  // settings: where the window keeps the user's folders and its size; the
+  // user's own settings file when none is given.
+  explicit TMainForm(QWidget* parent = nullptr, std::unique_ptr<WindowSettings> settings = nullptr);
   ~TMainForm() override;
+
+  // A file given at start: a piece, manifest or SFV goes to the Join page,
+  // any other file to the Split page, which is then shown.
+  void OpenFile(const QString& path);
 
   const TMainFormState& State() const { return state_; }
 
@@ -57,6 +69,11 @@ class TMainForm : public QWidget {
   // The folder whose readme.txt the Read Me page shows (the program's own
   // folder or the installed data folder unless a test points elsewhere).
   void SetReadMeFolder(const QString& folder) { readme_folders_ = {folder}; }
+  // The task bar progress and the notifications; tests record them.
+  void SetDesktopNotices(std::unique_ptr<DesktopNotices> notices);
+  // The clock that times the progress line's speed; tests step their own.
+  using Clock = partiva::ProgressMeter::Clock;
+  void SetClock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
 
  signals:
   // A run has ended and the window has taken in everything it reported.
@@ -69,7 +86,11 @@ class TMainForm : public QWidget {
 
  private:
   void BuildWindow();
+  void BuildLogPage();
+  void AddShortcuts();
   void ConnectHandlers();
+  void Retranslate();
+  void NameControlsForScreenReaders();
 
   void FormCreate();
   void FormClose();
@@ -88,6 +109,7 @@ class TMainForm : public QWidget {
   void UpdateSplitInfo();
   void ChooseSplitSource(const QString& path);
   std::optional<QString> BrowseForFile(const QLineEdit* edit);
+  std::optional<QString> BrowseForFolder(const QLineEdit* edit);
 
   // Join page.
   void JoinSourceEditChange();
@@ -103,10 +125,20 @@ class TMainForm : public QWidget {
   void VerifyButtonClick();
   void CancelButtonClick();
   void ShowLogPage();
-  bool TakeBufferSetting(QLineEdit* edit);
-  void StartRun(std::function<partiva::RunOutcome()> run);
+  enum class RunKind { Split, Join, Verify };
+  bool TakeBufferSetting(QLineEdit* edit, RunKind kind);
+  void StartRun(RunKind kind, const QString& output_folder, std::function<partiva::RunOutcome()> run);
   void EndRun();
   void WaitForRunToClose();
+  bool ConfirmClosingDuringRun();
+
+  // How a run ended, beyond the log.
+  void ShowOutcome();
+  void ShowFailure(const QString& title, const QString& text);
+  void SetProgressFailed(bool failed);
+  void ShowProgressBytes(int64_t done, int64_t total);
+  void ShowProgressPosition(int position);
+  void TellDesktopRunEnded(const QString& title, const QString& text, bool failure);
 
   // Enter on a page presses its default button; a file dropped on a page is
   // chosen as its source.
@@ -119,6 +151,15 @@ class TMainForm : public QWidget {
   void KeepOuterMinimum();
 
   std::unique_ptr<Ui::MainForm> ui_;
+  std::unique_ptr<WindowSettings> settings_;
+  std::unique_ptr<DesktopNotices> notices_;
+  MessageBar* message_bar_ = nullptr;
+  QLabel* progress_text_ = nullptr;
+  std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
+  partiva::ProgressMeter progress_meter_;
+  bool progress_bytes_seen_ = false;  // in the run in progress
+  RunKind run_kind_ = RunKind::Split;
+  QString run_output_folder_;  // where the run in progress writes
   TMainFormState state_;
   partiva::RunOutcome last_outcome_;
   QStringList readme_folders_;  // the first that holds readme.txt is shown

@@ -1,25 +1,25 @@
 #include "path_dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include "BrowseDr.h"
 
 WindowPathDialogs::WindowPathDialogs(QWidget* owner) : owner_(owner) {}
 
 std::optional<QString> WindowPathDialogs::ChooseFile(const QString& folder, const QString& file_name) {
-  QFileDialog OpenDialog1(owner_, "Select File");
+  QFileDialog OpenDialog1(owner_, QCoreApplication::translate("PathDialogs", "Select File"));
   OpenDialog1.setFileMode(QFileDialog::ExistingFile);
-  OpenDialog1.setNameFilter("All files (*)");
+  OpenDialog1.setNameFilter(QCoreApplication::translate("PathDialogs", "All files (*)"));
   OpenDialog1.setSizeGripEnabled(true);
-  if (!folder.isEmpty()) last_folder_ = folder;
-  if (!last_folder_.isEmpty()) OpenDialog1.setDirectory(last_folder_);
+  if (!folder.isEmpty()) OpenDialog1.setDirectory(folder);
   if (!file_name.isEmpty()) OpenDialog1.selectFile(file_name);
   if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
-  QString chosen = OpenDialog1.selectedFiles().constFirst();
-  last_folder_ = OpenDialog1.directory().absolutePath();
-  return chosen;
+  return OpenDialog1.selectedFiles().constFirst();
 }
 
 std::optional<QString> WindowPathDialogs::ChooseFolder(const QString& selection) {
@@ -27,4 +27,17 @@ std::optional<QString> WindowPathDialogs::ChooseFolder(const QString& selection)
   dfsBrowseDirectoryDlg1.Selection = selection;
   if (!dfsBrowseDirectoryDlg1.Execute()) return std::nullopt;
   return dfsBrowseDirectoryDlg1.Selection;
+}
+
+bool WindowPathDialogs::ConfirmStopRun(const QString& question) {
+  QMessageBox box(QMessageBox::Warning, "Partiva", question, QMessageBox::NoButton, owner_);
+  QPushButton* stop = box.addButton(QCoreApplication::translate("PathDialogs", "Stop and Close"),
+                                    QMessageBox::AcceptRole);
+  QPushButton* keep = box.addButton(QCoreApplication::translate("PathDialogs", "Keep Running"),
+                                    QMessageBox::RejectRole);
+  // Enter or Escape keep the run: stopping it takes a deliberate choice.
+  box.setDefaultButton(keep);
+  box.setEscapeButton(keep);
+  box.exec();
+  return box.clickedButton() == stop;
 }

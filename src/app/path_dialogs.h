@@ -1,5 +1,6 @@
-// The two dialogs of the window's Browse buttons, behind an interface so that
-// tests can answer them with a script instead of a person.
+// The window's questions to the user: the two dialogs of the Browse buttons
+// and whether to stop a run when the window is closed. Behind an interface so
+// that tests can answer them with a script instead of a person.
 #pragma once
 
 #include <QString>
@@ -18,6 +19,10 @@ class PathDialogs {
   // Asks for a folder, preselecting selection when it is not empty. Gives
   // the chosen folder, or nothing when cancelled.
   virtual std::optional<QString> ChooseFolder(const QString& selection) = 0;
+
+  // Asks question (whether to stop the run in progress and close); true
+  // for yes.
+  virtual bool ConfirmStopRun(const QString& question) = 0;
 };
 
 // The real dialogs: a file-open dialog "Select File" and the folder dialog.
@@ -27,8 +32,8 @@ class WindowPathDialogs : public PathDialogs {
 
   std::optional<QString> ChooseFile(const QString& folder, const QString& file_name) override;
   std::optional<QString> ChooseFolder(const QString& selection) override;
+  bool ConfirmStopRun(const QString& question) override;
 
  private:
   QWidget* owner_;
-  QString last_folder_;  // where the file dialog opens when no folder is given
 };

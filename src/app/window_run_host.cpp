@@ -1,8 +1,9 @@
 #include "window_run_host.h"
 
-#include <QDateTime>
 #include <QMutexLocker>
 #include <utility>
+
+#include "support/local_time_stamp.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ constexpr int kFlushIntervalMs = 25;
 
 }  // namespace
 
-WindowRunHost::WindowRunHost(QObject* parent) : QObject(parent), locale_(QLocale::system()) {
+WindowRunHost::WindowRunHost(QObject* parent) : QObject(parent) {
   flush_timer_.setSingleShot(true);
   flush_timer_.setInterval(kFlushIntervalMs);
   connect(&flush_timer_, &QTimer::timeout, this, &WindowRunHost::Flush);
@@ -21,16 +22,20 @@ WindowRunHost::WindowRunHost(QObject* parent) : QObject(parent), locale_(QLocale
           Qt::QueuedConnection);
 }
 
-QString WindowRunHost::TimeStamp() const {
-  QDateTime now = QDateTime::currentDateTime();
-  return locale_.toString(now.date(), QLocale::ShortFormat) + ' ' +
-         locale_.toString(now.time(), QLocale::LongFormat);
+QString WindowRunHost::TimeStamp() { return QString::fromLocal8Bit(partiva::LocalTimeStamp()); }
+
+void WindowRunHost::StartRun() {
+  QMutexLocker lock(&mutex_);
+  failure_verdict_.clear();
+  progress_bytes_.reset();
 }
 
 void WindowRunHost::AddToLog(bool time_stamp, const std::string& message) {
-  QString line = QString::fromUtf8(message);
-  if (time_stamp) line = TimeStamp() + ": " + line;
+  QString text = QString::fromUtf8(message);
+  QString line = time_stamp ? TimeStamp() + ": " + text : text;
   QMutexLocker lock(&mutex_);
+  // The log's failure verdicts: "..., split FAILED!" and "Set FAILED verification: ...".
+  if (text.endsWith(" FAILED!") || text.startsWith("Set FAILED")) failure_verdict_ = text;
   lines_.append(line);
   RequestFlushLocked();
 }
@@ -46,6 +51,12 @@ void WindowRunHost::ClearLog() {
 void WindowRunHost::SetProgress(int position) {
   QMutexLocker lock(&mutex_);
   progress_ = position;
+  RequestFlushLocked();
+}
+
+void WindowRunHost::SetProgressBytes(int64_t done, int64_t total) {
+  QMutexLocker lock(&mutex_);
+  progress_bytes_ = std::make_pair(done, total);
   RequestFlushLocked();
 }
 
@@ -65,12 +76,14 @@ void WindowRunHost::Flush() {
   bool clear;
   QStringList lines;
   std::optional<int> progress;
+  std::optional<std::pair<int64_t, int64_t>> progress_bytes;
   std::optional<bool> cancel_enabled;
   {
     QMutexLocker lock(&mutex_);
     clear = std::exchange(clear_, false);
     lines.swap(lines_);
     progress = std::exchange(progress_, std::nullopt);
+    progress_bytes = std::exchange(progress_bytes_, std::nullopt);
     cancel_enabled = std::exchange(cancel_enabled_, std::nullopt);
     flush_requested_ = false;
   }
@@ -78,5 +91,6 @@ void WindowRunHost::Flush() {
   if (clear) emit LogCleared();
   if (!lines.isEmpty()) emit LinesAdded(lines.join('\n'));
   if (progress) emit ProgressChanged(*progress);
+  if (progress_bytes) emit ProgressBytesChanged(progress_bytes->first, progress_bytes->second);
   if (cancel_enabled) emit CancelEnabledChanged(*cancel_enabled);
 }

@@ -4,7 +4,6 @@
 // nor floods the event loop with one event per line.
 #pragma once
 
-#include <QLocale>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -12,6 +11,7 @@
 #include <QTimer>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "support/run_host.h"
 
@@ -25,10 +25,17 @@ class WindowRunHost : public QObject, public partiva::RunHost {
   void AddToLog(bool time_stamp, const std::string& message) override;
   void ClearLog() override;
   void SetProgress(int position) override;
+  void SetProgressBytes(int64_t done, int64_t total) override;
   void SetCancelEnabled(bool enabled) override;
 
-  // The local date and time of the log: short date, a space, long time.
-  QString TimeStamp() const;
+  // The local date and time of the log, in the same form as on the terminal.
+  static QString TimeStamp();
+
+  // Window thread, before a run starts: forgets what the last run said.
+  void StartRun();
+  // The last failure verdict of the run (a line saying FAILED), without its
+  // time stamp; empty when the run logged none. Window thread, after Flush.
+  QString LastFailureVerdict() const { return failure_verdict_; }
 
   // Window thread: delivers everything reported so far through the signals.
   void Flush();
@@ -38,6 +45,7 @@ class WindowRunHost : public QObject, public partiva::RunHost {
   // One or more lines, separated by '\n'.
   void LinesAdded(const QString& lines);
   void ProgressChanged(int position);
+  void ProgressBytesChanged(qint64 done, qint64 total);
   void CancelEnabledChanged(bool enabled);
 
   // Emitted on the run's thread; queued to the window's thread.
@@ -47,7 +55,6 @@ class WindowRunHost : public QObject, public partiva::RunHost {
   // Caller holds mutex_.
   void RequestFlushLocked();
 
-  const QLocale locale_;
   // Batches reach the widgets at most this often while a run is busy.
   QTimer flush_timer_;
 
@@ -56,5 +63,7 @@ class WindowRunHost : public QObject, public partiva::RunHost {
   bool clear_ = false;
   QStringList lines_;
   std::optional<int> progress_;
+  std::optional<std::pair<int64_t, int64_t>> progress_bytes_;
+  QString failure_verdict_;  // guarded by mutex_ while a run is in progress
   std::optional<bool> cancel_enabled_;
 };

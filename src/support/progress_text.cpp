@@ -72,7 +72,7 @@ void ProgressMeter::Update(int64_t done, Clock::time_point now) {
 std::string ProgressMeter::Text(char decimal_separator) const {
   std::string text = ByteAmountText(done_, decimal_separator) + " of " + ByteAmountText(total_, decimal_separator);
   if (!rate_known_) return text;
-  text += ", " + ByteAmountText(static_cast<int64_t>(rate_), decimal_separator) + "/s";
+  text += ", " + ByteAmountText(std::llround(rate_), decimal_separator) + "/s";
   int64_t left = total_ - done_;
   if (left > 0 && rate_ >= 1) {
     auto seconds = static_cast<int64_t>(std::ceil(static_cast<double>(left) / rate_));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace partiva {
@@ -17,6 +18,10 @@ class RunHost {
   virtual void ClearLog() = 0;
   // Position of the progress bar, 0 to 100.
   virtual void SetProgress(int position) = 0;
+  // The bytes behind the position, for hosts that show the amount, the speed
+  // and the time left; reported beside SetProgress. Hosts that show only the
+  // bar ignore it.
+  virtual void SetProgressBytes(int64_t /*done*/, int64_t /*total*/) {}
   virtual void SetCancelEnabled(bool enabled) = 0;
 };
 

@@ -57,6 +57,8 @@ void BlockReadProgress::operator()(int64_t read_so_far) {
   auto now = std::chrono::steady_clock::now();
   if (now < next_) return;
   next_ = now + kReadProgressInterval;
+  // The block is copied window by window, so what was read is written too.
+  host_.SetProgressBytes(done_ + read_so_far, total_);
   int position = ProgressAfterRead(done_, static_cast<int32_t>(read_so_far), total_);
   if (position == position_) return;
   position_ = position;

@@ -119,6 +119,25 @@ TEST_F(AboutBoxTest, ControlsSitWhereTheDesignPutsThem) {
   EXPECT_EQ(ok->BackgroundColor(), QColor(225, 225, 225));
 }
 
+TEST_F(AboutBoxTest, TextStaysDarkOnItsLightFaceInADarkTheme) {
+  QPalette previous = QApplication::palette();
+  QPalette dark = previous;
+  dark.setColor(QPalette::Window, QColor(0x2a, 0x2a, 0x2a));
+  dark.setColor(QPalette::WindowText, Qt::white);
+  dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+  QApplication::setPalette(dark);
+  {
+    TAboutBox dark_box(form.get());
+    for (const char* name : {"Version", "Copyright"}) {
+      EXPECT_EQ(TextColor(dark_box.findChild<QLabel*>(name)), QColor(Qt::black)) << name;
+    }
+    // The OK button's hover colour is the window background of the box's own
+    // light face, under its black caption.
+    EXPECT_EQ(dark_box.findChild<TUrlButton*>("OkButton")->HoverColor, QColor(Qt::white));
+  }
+  QApplication::setPalette(previous);
+}
+
 TEST_F(AboutBoxTest, ShowsTheVersionOfTheRunningExecutable) {
   EXPECT_EQ(In<QLabel>("Version")->text(), "Version 1.0.0.18");
 }

@@ -2,6 +2,7 @@
 // windows on a real display: without an explicit platform they run offscreen
 // (test discovery at build time included).
 #include <QApplication>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
   qt_handler = qInstallMessageHandler(QuietHandler);
   ::testing::InitGoogleTest(&argc, argv);
   QApplication application(argc, argv);
+  // A window made without a settings file of the test's own still never
+  // touches the user's settings.
+  QStandardPaths::setTestModeEnabled(true);
   // Tests close windows and go on with the next one.
   QApplication::setQuitOnLastWindowClosed(false);
   return RUN_ALL_TESTS();

@@ -1,6 +1,7 @@
 // A fresh main window per test, shown under the offscreen platform, with its
-// Browse dialogs answered from a script and readme.txt read from the test's
-// own folder.
+// dialogs answered from a script, readme.txt read from the test's own folder,
+// its settings in a temporary file and the desktop's task bar and
+// notifications recorded.
 #pragma once
 
 #include <QApplication>
@@ -29,7 +30,9 @@
 #include <vector>
 
 #include "MainFormUnit.h"
+#include "desktop_notices.h"
 #include "path_dialogs.h"
+#include "window_settings.h"
 #include "testkit/temp_dir.h"
 
 // Readable QStrings in test failures.
@@ -49,11 +52,21 @@ class ScriptedDialogs : public PathDialogs {
     folder_requests.push_back(selection);
     return Next(folder_replies);
   }
+  // Closing during a run: yes (stop and close) unless a reply is queued.
+  bool ConfirmStopRun(const QString& question) override {
+    stop_questions.push_back(question);
+    if (stop_replies.empty()) return true;
+    bool reply = stop_replies.front();
+    stop_replies.pop_front();
+    return reply;
+  }
 
   std::deque<std::optional<QString>> file_replies;
   std::deque<std::optional<QString>> folder_replies;
   std::vector<std::pair<QString, QString>> file_requests;
   std::vector<QString> folder_requests;
+  std::deque<bool> stop_replies;
+  std::vector<QString> stop_questions;
 
  private:
   static std::optional<QString> Next(std::deque<std::optional<QString>>& replies) {
@@ -62,6 +75,23 @@ class ScriptedDialogs : public PathDialogs {
     replies.pop_front();
     return reply;
   }
+};
+
+// Records what the window tells the desktop, which tests have no bus for.
+class RecordingNotices : public DesktopNotices {
+ public:
+  void SetTaskbarProgress(std::optional<double> fraction) override { taskbar.push_back(fraction); }
+  void Notify(const QString& title, const QString& body, bool failure) override {
+    notifications.push_back({title, body, failure});
+  }
+
+  struct Notice {
+    QString title;
+    QString body;
+    bool failure;
+  };
+  std::vector<std::optional<double>> taskbar;
+  std::vector<Notice> notifications;
 };
 
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -73,15 +103,24 @@ inline QString Localised(QString text) {
 
 class MainFormTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    form = std::make_unique<TMainForm>();
+  void SetUp() override { OpenForm(); }
+
+  // A new window over the same settings file.
+  void OpenForm() {
+    form = std::make_unique<TMainForm>(nullptr, std::make_unique<WindowSettings>(SettingsFile()));
     auto scripted = std::make_unique<ScriptedDialogs>();
     dialogs = scripted.get();
     form->SetPathDialogs(std::move(scripted));
+    auto recording = std::make_unique<RecordingNotices>();
+    notices = recording.get();
+    form->SetDesktopNotices(std::move(recording));
     form->SetReadMeFolder(Q(dir.Path()));
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   }
+
+  // Apart from the test's files, so that no test finds it among them.
+  QString SettingsFile() const { return Q(settings_dir.File("partiva.ini")); }
 
   void TearDown() override {
     form->close();
@@ -148,9 +187,11 @@ class MainFormTest : public ::testing::Test {
     timer->start();
   }
 
+  testkit::TempDir settings_dir;
   testkit::TempDir dir;
   std::unique_ptr<TMainForm> form;
   ScriptedDialogs* dialogs = nullptr;
+  RecordingNotices* notices = nullptr;
 };
 
 }  // namespace partiva::gui_test

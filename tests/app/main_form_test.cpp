@@ -217,7 +217,14 @@ TEST_F(MainFormTest, TabVisitsThePageControlsInOrder) {
   EXPECT_EQ(visited, QStringList({"SplitSourceEdit", "BrowseSourceButton", "SplitCombo", "SplitEdit",
                                   "SplitTargetEdit", "BrowseTargetButton", "SplitBufSizeEdit", "SfvCheckBox",
                                   "SplitFromDiskCheckBox", "SplitButton"}));
-  EXPECT_EQ(QApplication::focusWidget()->objectName(), "SplitSourceEdit");  // round again
+  // Round again through the tool bar, whose buttons take Tab too: the page
+  // group once, at its down button (arrows move within it), then About.
+  visited.clear();
+  for (int i = 0; i < 3; ++i) {
+    visited << QApplication::focusWidget()->objectName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(visited, QStringList({"SplitPageButton", "AboutButton", "SplitSourceEdit"}));
 
   Click(Tool("JoinPageButton"));
   Edit("JoinSourceEdit")->setFocus();

@@ -1,6 +1,6 @@
 // Split and join runs started from the window: the buffer setting, whole runs
 // on the worker thread, Cancel, closing during a run, and Enter.
-#include <QDate>
+#include <ctime>
 #include <QDir>
 #include <QFileInfo>
 #include <QCheckBox>
@@ -100,8 +100,12 @@ TEST_F(RunTest, SplitThroughTheWindow) {
   EXPECT_TRUE(LogHas("Mode: Split"));
   EXPECT_TRUE(LogHas("Checksums and sizes match, split SUCCESSFUL!"));
   EXPECT_TRUE(LogLines().last().contains(": Elapsed Time: ")) << LogLines().last().toStdString();
-  // Time stamps are the user's short date, a space and the long time.
-  QString date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+  // Time stamps are the C library's date and time of the locale, as on the
+  // command line.
+  std::time_t now = std::time(nullptr);
+  char date_text[64];
+  std::strftime(date_text, sizeof date_text, "%x", std::localtime(&now));
+  QString date = QString::fromLocal8Bit(date_text);
   QStringList reading = LogLines().filter("Reading source.bin (102400 bytes)");
   ASSERT_EQ(reading.size(), 3);
   EXPECT_TRUE(reading[0].startsWith(date + " ")) << reading[0].toStdString();
@@ -155,8 +159,8 @@ TEST_F(RunTest, VerifyBesideJoinChecksTheSetOnTheWorkerThread) {
   set.Sfv();
   Click(Tool("JoinPageButton"));
   Type(Edit("JoinSourceEdit"), Q(set.Path("doc.bin.0001")));
-  EXPECT_FALSE(Button("VerifyButton")->isEnabled());  // the same rule as Join: no output folder yet
-  Type(Edit("JoinTargetEdit"), Q(set.dir.Path()));
+  // Verify writes nothing: it needs no output folder, unlike Join.
+  EXPECT_FALSE(Button("JoinButton")->isEnabled());
   ASSERT_TRUE(Button("VerifyButton")->isEnabled());
 
   Click(Button("VerifyButton"));

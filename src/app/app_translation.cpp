@@ -1,0 +1,34 @@
+#include "app_translation.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace {
+
+QTranslator& OwnTranslator() {
+  static QTranslator translator;
+  return translator;
+}
+
+QTranslator& QtTranslator() {
+  static QTranslator translator;
+  return translator;
+}
+
+}  // namespace
+
+bool InstallTranslation(const QLocale& locale) {
+  RemoveTranslation();
+  if (QtTranslator().load(locale, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(&QtTranslator());
+  }
+  if (!OwnTranslator().load(locale, "partiva", "_", ":/i18n")) return false;
+  QCoreApplication::installTranslator(&OwnTranslator());
+  return true;
+}
+
+void RemoveTranslation() {
+  QCoreApplication::removeTranslator(&OwnTranslator());
+  QCoreApplication::removeTranslator(&QtTranslator());
+}

@@ -1,0 +1,43 @@
+// A bar above the log that says how the last run ended, where no one can miss
+// it: an icon, the whole text (wrapped, never cut at the window's edge), an
+// optional action button and a close button.
+#pragma once
+
+#include <QFrame>
+#include <QString>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+class MessageBar : public QFrame {
+  Q_OBJECT
+
+ public:
+  enum class Kind { Success, Failure };
+
+  explicit MessageBar(QWidget* parent = nullptr);
+
+  // Shows the bar with a bold title and the text below it. An action with
+  // a caption adds a button that runs it.
+  void ShowMessage(Kind kind, const QString& title, const QString& text, const QString& action_caption = {},
+                   std::function<void()> action = {});
+  Kind CurrentKind() const { return kind_; }
+  // The title and the text as shown, without markup.
+  QString Text() const;
+
+  // The close button's caption for screen readers, after a language change.
+  void Retranslate();
+
+ private:
+  void ApplyKind();
+
+  Kind kind_ = Kind::Success;
+  QLabel* icon_;
+  QLabel* title_;
+  QLabel* text_;
+  QPushButton* action_button_;
+  QToolButton* close_button_;
+  std::function<void()> action_;
+};

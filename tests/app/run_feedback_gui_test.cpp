@@ -1,0 +1,167 @@
+// What the window says about a run beyond its log: the message bar after a
+// failure and after a success, the progress line, the task bar, and the
+// question when the window is closed during a run.
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <cerrno>
+
+#include "main_form_fixture.h"
+#include "message_bar.h"
+#include "support/file_faults.h"
+#include "testkit/temp_dir.h"
+#include "url_opener.h"
+#include "window_run_host.h"
+
+namespace partiva::gui_test {
+namespace {
+
+using testkit::MakeSparseFile;
+using testkit::RandomBytes;
+using testkit::WriteFile;
+
+class RunFeedbackTest : public MainFormTest {
+ protected:
+  void TearDown() override {
+    ClearFileFaults();
+    MainFormTest::TearDown();
+  }
+
+  // A split of 250,000 bytes into 100 KB pieces in folder.
+  void PrepareSplit(const std::string& folder) {
+    source = folder + "/source.bin";
+    WriteFile(source, RandomBytes(250000, 5));
+    Type(Edit("SplitSourceEdit"), Q(source));
+    Type(Edit("SplitEdit"), "100");
+    Type(Edit("SplitTargetEdit"), Q(folder));
+    ASSERT_TRUE(Button("SplitButton")->isEnabled());
+  }
+
+  void PrepareLongSplit() {
+    source = dir.File("big.bin");
+    MakeSparseFile(source, 256 * 1048576LL);
+    Type(Edit("SplitSourceEdit"), Q(source));
+    Type(Edit("SplitTargetEdit"), Q(dir.Path()));
+    Type(Edit("SplitBufSizeEdit"), "1");
+  }
+
+  void RunToTheEnd(const char* button) {
+    Click(Button(button));
+    ASSERT_TRUE(WaitForRun());
+  }
+
+  MessageBar* Bar() { return Find<MessageBar>("MessageBar"); }
+  QProgressBar* Progress() { return Find<QProgressBar>("ProgressBar1"); }
+
+  std::string source;
+};
+
+TEST_F(RunFeedbackTest, AFailedRunShowsItsVerdictAndWholeErrorAboveTheLog) {
+  // A folder name long enough that the error line is wider than the window.
+  std::string folder = dir.File(std::string(150, 'f'));
+  ASSERT_TRUE(QDir().mkpath(Q(folder)));
+  PrepareSplit(folder);
+  InjectFileFault({FileOp::Write, 1, ".0002", EIO});
+  RunToTheEnd("SplitButton");
+
+  ASSERT_TRUE(form->LastOutcome().error.has_value());
+  std::string error_line = "ERROR: " + *form->LastOutcome().error;
+  ASSERT_GT(Log()->fontMetrics().horizontalAdvance(Q(error_line)), form->width());
+  ASSERT_TRUE(Bar()->isVisible());
+  EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Failure);
+  EXPECT_EQ(Bar()->Text(), "Split FAILED\nChecksums and sizes do not match, split FAILED!\n" + Q(error_line));
+  // Wrapped inside the page, not cut at its edge.
+  auto* text = Bar()->findChild<QLabel*>("MessageBarText");
+  EXPECT_TRUE(text->wordWrap());
+  EXPECT_LE(Bar()->geometry().right(), Notebook()->width());
+  EXPECT_LT(Bar()->geometry().bottom(), Log()->parentWidget()->geometry().bottom());
+
+  EXPECT_TRUE(Progress()->property("failed").toBool());
+  EXPECT_LT(Progress()->value(), 100);
+  EXPECT_NE(Progress()->palette().color(QPalette::Highlight), form->palette().color(QPalette::Highlight));
+
+  // The next run starts clean.
+  ClearFileFaults();
+  RunToTheEnd("SplitButton");
+  EXPECT_FALSE(Progress()->property("failed").toBool());
+  EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Success);
+}
+
+TEST_F(RunFeedbackTest, ASuccessSaysWhereTheOutputIsAndOpensItsFolder) {
+  PrepareSplit(dir.Path());
+  std::vector<QString> opened;
+  UrlOpener previous = SetUrlOpener([&opened](const QString& url) { opened.push_back(url); });
+  RunToTheEnd("SplitButton");
+  ASSERT_TRUE(Bar()->isVisible());
+  EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Success);
+  EXPECT_EQ(Bar()->Text(), "Split SUCCESSFUL\nThe pieces are in " + Q(dir.Path()));
+  Click(Bar()->findChild<QPushButton*>("MessageBarAction"));
+  SetUrlOpener(previous);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(QUrl(opened[0]).toLocalFile(), Q(dir.Path()));
+  // The task bar showed the run and is cleared at its end.
+  ASSERT_FALSE(notices->taskbar.empty());
+  EXPECT_FALSE(notices->taskbar.back().has_value());
+}
+
+TEST_F(RunFeedbackTest, ACancelledRunSaysSoWithoutAnError) {
+  PrepareLongSplit();
+  Click(Button("SplitButton"));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Button("CancelButton")->isEnabled(); }, 30000));
+  QTest::keyClick(form.get(), Qt::Key_Escape);  // Escape is Cancel
+  ASSERT_TRUE(WaitForRun());
+  EXPECT_TRUE(form->LastOutcome().cancelled);
+  EXPECT_EQ(Bar()->Text(), "Split cancelled");
+  EXPECT_TRUE(Progress()->property("failed").toBool());
+}
+
+// The meter is driven through the run host as a run drives it, with a clock
+// the test steps.
+TEST_F(RunFeedbackTest, TheProgressLineShowsAmountSpeedAndTimeLeft) {
+  auto start = TMainForm::Clock::time_point(std::chrono::hours(1));
+  auto now = start;
+  form->SetClock([&now] { return now; });
+  auto* host = form->findChild<WindowRunHost*>();
+  ASSERT_NE(host, nullptr);
+  auto* line = Find<QLabel>("ProgressText");
+  constexpr int64_t kMb = 1048576;
+
+  host->SetProgressBytes(0, 3072 * kMb);
+  host->Flush();
+  EXPECT_EQ(line->text(), Localised("0 bytes of 3.0 GB"));
+  now += std::chrono::seconds(1);
+  host->SetProgressBytes(850 * kMb, 3072 * kMb);
+  host->Flush();
+  EXPECT_EQ(line->text(), Localised("850 MB of 3.0 GB, 850 MB/s, 3 s left"));
+  now += std::chrono::milliseconds(2200);
+  host->SetProgressBytes(2720 * kMb, 3072 * kMb);
+  host->Flush();
+  EXPECT_EQ(line->text(), Localised("2.7 GB of 3.0 GB, 850 MB/s, 1 s left"));
+}
+
+TEST_F(RunFeedbackTest, ClosingDuringARunAsksFirst) {
+  PrepareLongSplit();
+  Click(Button("SplitButton"));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Button("CancelButton")->isEnabled(); }, 30000));
+
+  dialogs->stop_replies = {false};  // keep running
+  EXPECT_FALSE(form->close());
+  EXPECT_TRUE(form->isVisible());
+  ASSERT_EQ(dialogs->stop_questions.size(), 1u);
+  EXPECT_EQ(dialogs->stop_questions[0], "A split is still running. Stop it and close Partiva?");
+  EXPECT_FALSE(State().Cancelled);
+
+  dialogs->stop_replies = {true};
+  EXPECT_TRUE(form->close());
+  EXPECT_FALSE(form->RunInProgress());
+  EXPECT_EQ(dialogs->stop_questions.size(), 2u);
+  EXPECT_TRUE(LogLines().last().endsWith(": ERROR: Operation cancelled."));
+}
+
+TEST_F(RunFeedbackTest, ClosingWithoutARunAsksNothing) {
+  EXPECT_TRUE(form->close());
+  EXPECT_TRUE(dialogs->stop_questions.empty());
+}
+
+}  // namespace
+}  // namespace partiva::gui_test
