@@ -165,6 +165,7 @@ void TMainForm::BuildWindow() {
   ui_->LogPageButton->setIcon(LogIcon());
   ui_->ReadMeButton->setIcon(ReadMeIcon());
   ui_->AboutButton->setIcon(AboutIcon());
+  for (QLabel* label : findChildren<QLabel*>()) label->adjustSize();
   BuildLogPage();
   // The page buttons are reached with Tab too, not only with the mouse.
   for (QToolButton* button : {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton, ui_->ReadMeButton,
@@ -179,7 +180,6 @@ void TMainForm::BuildWindow() {
   };
   for (auto [label, control] : buddies) label->setBuddy(control);
   NameControlsForScreenReaders();
-  for (QLabel* label : findChildren<QLabel*>()) label->adjustSize();
   AnchorControls();
   KeepOuterMinimum();
   WatchPage(ui_->SplitPage);
@@ -618,7 +618,7 @@ void TMainForm::SplitButtonClick() {
   settings.max_buffer_size = state_.MaxBufferSize;
   settings.write_sfv = ui_->SfvCheckBox->isChecked();
   settings.from_disk = ui_->SplitFromDiskCheckBox->isChecked();
-  StartRun(RunKind::Split, state_.SplitTarget,
+  StartRun(RunKind::Split, state_.SplitTarget, state_.SourceSize,
            [this, settings] { return partiva::SplitFile(settings, *host_, state_.Cancelled); });
 }
 
@@ -633,7 +633,7 @@ void TMainForm::JoinButtonClick() {
   settings.max_buffer_size = state_.MaxBufferSize;
   settings.set = join_set_;
   settings.from_disk = ui_->JoinFromDiskCheckBox->isChecked();
-  StartRun(RunKind::Join, state_.JoinTarget,
+  StartRun(RunKind::Join, state_.JoinTarget, JoinSetBytes(),
            [this, settings] { return partiva::JoinFiles(settings, *host_, state_.Cancelled); });
 }
 
@@ -642,8 +642,17 @@ void TMainForm::VerifyButtonClick() {
   ShowLogPage();
   if (!TakeBufferSetting(ui_->JoinBufSizeEdit, RunKind::Verify)) return;
   partiva::VerifySettings settings{Encode(state_.JoinSource), state_.MaxBufferSize};
-  StartRun(RunKind::Verify, FolderOf(state_.JoinSource),
+  StartRun(RunKind::Verify, FolderOf(state_.JoinSource), JoinSetBytes(),
            [this, settings] { return partiva::VerifySet(settings, *host_, state_.Cancelled); });
+}
+
+// The bytes of the pieces found, which a join copies and a verify reads.
+int64_t TMainForm::JoinSetBytes() const {
+  int64_t total = 0;
+  if (join_set_) {
+    for (const partiva::SetPiece& piece : join_set_->pieces) total += piece.size;
+  }
+  return total;
 }
 
 // Sets the flag that the run polls; the run itself logs the cancel.
@@ -675,11 +684,13 @@ bool TMainForm::TakeBufferSetting(QLineEdit* edit, RunKind kind) {
   return true;
 }
 
-void TMainForm::StartRun(RunKind kind, const QString& output_folder, std::function<partiva::RunOutcome()> run) {
+void TMainForm::StartRun(RunKind kind, const QString& output_folder, int64_t total_bytes,
+                         std::function<partiva::RunOutcome()> run) {
   // A press before this run is forgotten; the run itself only reads the flag.
   state_.Cancelled = false;
   run_kind_ = kind;
   run_output_folder_ = output_folder;
+  run_total_bytes_ = total_bytes;
   message_bar_->hide();
   SetProgressFailed(false);
   progress_text_->clear();
@@ -754,7 +765,11 @@ void TMainForm::SetProgressFailed(bool failed) {
 
 void TMainForm::ShowProgressPosition(int position) {
   ui_->ProgressBar1->setValue(position);
+  // The run's last positions arrive after its thread has ended.
   if (RunInProgress()) notices_->SetTaskbarProgress(position / 100.0);
+  // Where a run reports no byte counts, the bar's position stands for them.
+  int64_t total = progress_bytes_seen_ ? progress_meter_.Total() : run_total_bytes_;
+  if (total > 0) ShowProgressBytes(std::max(progress_meter_.Done(), total * position / 100), total);
 }
 
 void TMainForm::ShowProgressBytes(int64_t done, int64_t total) {

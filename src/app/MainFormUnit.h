@@ -127,7 +127,11 @@ class TMainForm : public QWidget {
   void ShowLogPage();
   enum class RunKind { Split, Join, Verify };
   bool TakeBufferSetting(QLineEdit* edit, RunKind kind);
-  void StartRun(RunKind kind, const QString& output_folder, std::function<partiva::RunOutcome()> run);
+  // total_bytes: what the run is expected to move, for the progress line
+  // while the run reports only the bar's position.
+  void StartRun(RunKind kind, const QString& output_folder, int64_t total_bytes,
+                std::function<partiva::RunOutcome()> run);
+  int64_t JoinSetBytes() const;
   void EndRun();
   void WaitForRunToClose();
   bool ConfirmClosingDuringRun();
@@ -160,6 +164,7 @@ class TMainForm : public QWidget {
   bool progress_bytes_seen_ = false;  // in the run in progress
   RunKind run_kind_ = RunKind::Split;
   QString run_output_folder_;  // where the run in progress writes
+  int64_t run_total_bytes_ = 0;
   TMainFormState state_;
   partiva::RunOutcome last_outcome_;
   QStringList readme_folders_;  // the first that holds readme.txt is shown

@@ -20,7 +20,7 @@ TEST_F(TranslationTest, TheWindowSpeaksGermanAndBack) {
   ASSERT_TRUE(InstallTranslation(QLocale(QLocale::German, QLocale::Germany)));
   DeliverLanguageChange();
   EXPECT_EQ(Tool("SplitPageButton")->text(), "Teilen");
-  EXPECT_EQ(Tool("JoinPageButton")->text(), "Verbinden");
+  EXPECT_EQ(Tool("JoinPageButton")->text(), "Vereinen");
   EXPECT_EQ(Button("SplitButton")->text(), "&Teilen");
   EXPECT_EQ(Button("CancelButton")->text(), "&Abbrechen");
   EXPECT_EQ(Label("Label1")->text(), "Quelldatei");

@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>Join</source>
-        <translation>Verbinden</translation>
+        <translation>Vereinen</translation>
     </message>
     <message>
         <source>Log</source>
@@ -81,7 +81,7 @@
     </message>
     <message>
         <source>&amp;Join</source>
-        <translation>&amp;Verbinden</translation>
+        <translation>&amp;Vereinen</translation>
     </message>
     <message>
         <source>Check the pieces against their manifest or SFV file, read from the disk</source>
@@ -181,7 +181,7 @@
     </message>
     <message>
         <source>A join is still running. Stop it and close Partiva?</source>
-        <translation>Ein Verbinden läuft noch. Anhalten und Partiva schließen?</translation>
+        <translation>Ein Vereinen läuft noch. Anhalten und Partiva schließen?</translation>
     </message>
     <message>
         <source>A verification is still running. Stop it and close Partiva?</source>
@@ -197,7 +197,7 @@
     </message>
     <message>
         <source>The join did not start.</source>
-        <translation>Das Verbinden wurde nicht gestartet.</translation>
+        <translation>Das Vereinen wurde nicht gestartet.</translation>
     </message>
     <message>
         <source>The verification did not start.</source>
@@ -209,7 +209,7 @@
     </message>
     <message>
         <source>Join SUCCESSFUL</source>
-        <translation>Verbinden ERFOLGREICH</translation>
+        <translation>Vereinen ERFOLGREICH</translation>
     </message>
     <message>
         <source>Set verified</source>
@@ -221,7 +221,7 @@
     </message>
     <message>
         <source>The joined file is in %1</source>
-        <translation>Die verbundene Datei liegt in %1</translation>
+        <translation>Die vereinte Datei liegt in %1</translation>
     </message>
     <message>
         <source>Every listed piece in %1 is there, with its size and checksum.</source>
@@ -237,7 +237,7 @@
     </message>
     <message>
         <source>Join cancelled</source>
-        <translation>Verbinden abgebrochen</translation>
+        <translation>Vereinen abgebrochen</translation>
     </message>
     <message>
         <source>Verification cancelled</source>
@@ -249,7 +249,7 @@
     </message>
     <message>
         <source>Join FAILED</source>
-        <translation>Verbinden FEHLGESCHLAGEN</translation>
+        <translation>Vereinen FEHLGESCHLAGEN</translation>
     </message>
     <message>
         <source>Verification FAILED</source>
