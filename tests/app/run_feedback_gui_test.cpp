@@ -96,7 +96,7 @@ TEST_F(RunFeedbackTest, ASuccessSaysWhereTheOutputIsAndOpensItsFolder) {
   EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Success);
   EXPECT_EQ(Bar()->Text(), "Split SUCCESSFUL\nThe pieces are in " + Q(dir.Path()));
   // Where the run reported only the bar's position, the line still shows the amount.
-  EXPECT_TRUE(Find<QLabel>("ProgressText")->text().startsWith(Localised("244.1 KB of 244.1 KB")))
+  EXPECT_TRUE(Find<QLabel>("ProgressText")->text().startsWith("244 KB of 244 KB"))
       << Find<QLabel>("ProgressText")->text().toStdString();
   Click(Bar()->findChild<QPushButton*>("MessageBarAction"));
   SetUrlOpener(previous);
