@@ -12,6 +12,11 @@ expected=$(sort <<EOF_LIST
 usr/bin/partiva
 usr/bin/partiva-cli
 usr/share/applications/$id.desktop
+usr/share/bash-completion/completions/partiva-cli
+usr/share/doc/partiva-cli/changelog.gz
+usr/share/doc/partiva-cli/copyright
+usr/share/doc/partiva/changelog.gz
+usr/share/doc/partiva/copyright
 usr/share/icons/hicolor/scalable/apps/$id.svg
 usr/share/man/man1/partiva-cli.1.gz
 usr/share/man/man1/partiva.1.gz
