@@ -123,7 +123,8 @@ bool VerifyRun::ResolveSet() {
 // already known to be wrong, and without an SFV only the whole set's CRC
 // can speak, which needs every piece.
 void VerifyRun::CheckContents() {
-  bool all_readable = std::all_of(set_.pieces.begin(), set_.pieces.end(), [&](const SetPiece& p) { return Readable(p); });
+  bool all_readable =
+      std::all_of(set_.pieces.begin(), set_.pieces.end(), [&](const SetPiece& piece) { return Readable(piece); });
   if (!set_.HasSfv() && !(set_.manifest && all_readable)) return;
   for (const SetPiece& piece : set_.pieces) {
     if (Readable(piece)) to_read_ += piece.size;

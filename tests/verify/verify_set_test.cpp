@@ -43,7 +43,8 @@ void WrongSfvLine(const SplitFolder& folder, size_t index) {
 void WrongManifestCrc(const SplitFolder& folder) {
   std::vector<std::string> paths;
   for (const std::string& name : folder.names) paths.push_back("/far/away/" + name);
-  testkit::WriteFile(folder.Path("doc.bin.info"), ManifestText({"/far/away/doc.bin", 2500, 1000, 0x0BADC0DE, 0, paths}));
+  testkit::WriteFile(folder.Path("doc.bin.info"),
+                     ManifestText({"/far/away/doc.bin", 2500, 1000, 0x0BADC0DE, 0, paths}));
 }
 
 struct VerifyCase {
@@ -72,7 +73,8 @@ TEST(VerifySet, NamesWhatIsWrong) {
         failed + "1 damaged."},
        false},
       {"one damaged byte, SFV alone", [](auto& f) { f.Sfv(), f.Damage("doc.bin.0002", 17); }, "doc.bin.sfv",
-       {"Checking 3 pieces listed in doc.bin.sfv", "doc.bin.0002: damaged, CRC-32 [0-9A-F]{8} where [0-9A-F]{8} is listed",
+       {"Checking 3 pieces listed in doc.bin.sfv",
+        "doc.bin.0002: damaged, CRC-32 [0-9A-F]{8} where [0-9A-F]{8} is listed",
         failed + "1 damaged."},
        false},
       {"a wrong line in the SFV, pieces and manifest right",
@@ -195,6 +197,24 @@ TEST(VerifySet, TheSetOfAnEmptySourceVerifies) {
     RecordingHost host;
     RunOutcome outcome = VerifySet({dir.File(given), 1}, host, cancelled);
     EXPECT_TRUE(outcome.succeeded) << given << ": " << ::testing::PrintToString(host.lines);
+  }
+}
+
+// Names the lists can hold come back from them: the split's own set
+// verifies, whatever blanks or marks its name holds.
+TEST(VerifySet, TheSplitsOwnSetVerifiesWhateverItsName) {
+  for (const std::string name : {" leading space", "#hash", "trailing space ", " ;semicolon after a blank"}) {
+    testkit::TempDir dir;
+    testkit::WriteFile(dir.File(name), testkit::RandomBytes(2500, 5));
+    std::filesystem::create_directory(dir.File("out"));
+    RecordingHost split_host;
+    CancelFlag cancelled{false};
+    ASSERT_TRUE(SplitFile({dir.File(name), dir.File("out"), 1000, 1 << 20, true}, split_host, cancelled).succeeded);
+    RecordingHost host;
+    RunOutcome outcome = VerifySet({dir.File("out/" + name + ".0002"), 1}, host, cancelled);
+    EXPECT_TRUE(outcome.succeeded) << name << ": " << ::testing::PrintToString(host.lines);
+    EXPECT_EQ(RecordingHost::Message(host.lines[4]),
+              "Checking 3 pieces listed in " + name + ".info and " + name + ".sfv");
   }
 }
 
