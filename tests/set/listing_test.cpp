@@ -182,7 +182,9 @@ TEST(ListingName, WhatTheListsHoldReadsBackAndTheRestIsRefused) {
   for (const auto& c : cases) {
     std::optional<std::string> problem = ListingNameProblem(c.name);
     EXPECT_EQ(!problem.has_value(), c.held) << c.name;
-    if (problem) EXPECT_FALSE(HasControlCharacters(*problem)) << *problem;
+    if (problem) {
+      EXPECT_FALSE(HasControlCharacters(*problem)) << *problem;
+    }
     if (!c.held) continue;
     const std::string piece = c.name + ".0001";
     SplitManifest written{"/in/" + c.name, 3, 1024, 0x12345678, 0x12345678, {"/out//" + piece}};
