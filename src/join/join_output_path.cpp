@@ -6,6 +6,7 @@
 #include "set/manifest_reader.h"
 #include "set/piece_set.h"
 #include "support/path_parts.h"
+#include "support/shown_text.h"
 
 namespace partiva {
 namespace {
@@ -38,6 +39,23 @@ std::string JoinOutputName(const std::string& first_piece) {
   if (!stem) return piece_name;  // no number to remove
   if (auto name = NameFromManifest(ExtractFilePath(first_piece), *stem)) return *name;
   return *stem;
+}
+
+std::optional<std::string> OutputNameProblem(const std::string& output_name, const PieceSet& set) {
+  const std::string shown = "'" + EscapeControlCharacters(output_name) + "'";
+  const std::string refusal = "The joined file cannot be named " + shown + ": ";
+  if (output_name.empty() || output_name == "." || output_name == "..") return refusal + "that is no file name.";
+  if (output_name.find('/') != std::string::npos) return refusal + "a file name holds no '/'.";
+  if (HasControlCharacters(output_name)) return refusal + "the name holds a control character.";
+  const std::string stem = EscapeControlCharacters(set.stem);
+  if (output_name == set.stem + ".info") return refusal + "that is the manifest of the set '" + stem + "'.";
+  if (output_name == set.stem + ".sfv") return refusal + "that is the SFV file of the set '" + stem + "'.";
+  bool listed = false;
+  for (const SetPiece& piece : set.pieces) listed = listed || piece.name == output_name;
+  if (listed || IsPieceOf(output_name, set.stem)) {
+    return refusal + "that is a piece's name in the set '" + stem + "'.";
+  }
+  return std::nullopt;
 }
 
 std::string JoinOutputPath(const std::string& target, const std::string& first_piece) {

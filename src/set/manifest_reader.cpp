@@ -41,6 +41,10 @@ ManifestListing ManifestParser::Parse() {
   manifest.source_crc = Crc("Source CRC32: ");
   manifest.target_crc = Crc("Target CRC32: ");
   if (manifest.split_size < 1) Fail("gives a piece size of 0 bytes");
+  size_t listed = 0;
+  for (size_t i = file_list_ + 1; i < lines_.size(); ++i) listed += !lines_[i].empty();
+  RefuseTooManyEntries(listed, path_);
+  manifest.pieces.reserve(listed);
   for (size_t i = file_list_ + 1; i < lines_.size(); ++i) {
     if (!lines_[i].empty()) manifest.pieces.emplace_back(lines_[i]);
   }

@@ -13,8 +13,9 @@ namespace partiva {
 bool PassesNumberTest(std::string_view extension);
 
 // The pieces of the set join_source belongs to that are there, as full paths
-// in join order: the order of the manifest or SFV when the folder holds one,
-// otherwise of the pieces' numbers (equal numbers by their bytes). Empty when
+// in join order, the order of the pieces' numbers (equal numbers by their
+// bytes); when the folder holds the set's manifest or SFV, only the pieces
+// they list. Empty when
 // join_source is empty, its extension fails the number test, or its folder
 // cannot be listed.
 std::vector<std::string> FindJoinFiles(const std::string& join_source);

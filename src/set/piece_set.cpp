@@ -12,16 +12,34 @@
 #include <set>
 
 #include "set/listing_text.h"
-#include "set/sfv_file.h"
 #include "set/piece_discovery.h"
+#include "set/sfv_file.h"
+#include "support/crc_combine.h"
 #include "support/file_error.h"
 #include "support/path_parts.h"
+#include "support/shown_text.h"
 #include "support/text_to_int.h"
 
 namespace partiva {
 namespace {
 
 int64_t NumberOf(std::string_view name) { return TextToInt(ExtractFileExt(name)).value_or(-1); }
+
+// A name from a folder or a list, as a message shows it.
+std::string Shown(std::string_view name) { return EscapeControlCharacters(name); }
+
+// Names in the order of their numbers, equal numbers by their bytes
+// (std::string compares as unsigned char), so every zero-padded set keeps
+// byte order. A list's own order says nothing: other tools write theirs
+// sorted by name ("a.1", "a.10", "a.2").
+void SortByNumber(std::vector<std::string>& names) {
+  std::vector<std::pair<int64_t, std::string>> keyed;
+  keyed.reserve(names.size());
+  for (std::string& name : names) keyed.emplace_back(NumberOf(name), std::move(name));
+  std::sort(keyed.begin(), keyed.end());
+  names.clear();
+  for (auto& [number, name] : keyed) names.push_back(std::move(name));
+}
 
 // Sizes of pieces[begin, end) as a directory search reports them (a folder
 // counts 0), each relative to the folder handle.
@@ -54,7 +72,7 @@ void FillSizes(const std::string& folder, std::vector<SetPiece>& pieces) {
 
 std::string Shortened(std::string_view text) {
   constexpr size_t kShown = 80;
-  return std::string(text.substr(0, kShown)) + (text.size() > kShown ? "..." : "");
+  return Shown(text.substr(0, kShown)) + (text.size() > kShown ? "..." : "");
 }
 
 // The piece a listed path names, by file name alone: nothing outside the
@@ -67,7 +85,7 @@ std::string ListedPieceName(std::string_view listed, const std::string& stem, co
   if (backslash != std::string::npos && IsPieceOf(std::string_view(name).substr(backslash + 1), stem)) {
     return name.substr(backslash + 1);
   }
-  throw ListingError("'" + list_path + "' lists '" + Shortened(listed) + "', which is no piece of '" + stem +
+  throw ListingError("'" + list_path + "' lists '" + Shortened(listed) + "', which is no piece of '" + Shown(stem) +
                      "': the list belongs to another set");
 }
 
@@ -81,7 +99,9 @@ class SetResolver {
   void ReadLists();
   std::vector<SetPiece> FromManifest(const std::string& path);
   void AddSfv(const std::string& path, std::vector<SetPiece>& pieces);
+  void CompareLists();
   void FindListFaults();
+  void FindSameNumbers();
   void FindNumberFaults();
   void Add(PieceFault fault, const std::string& name, std::string text) {
     set_.findings.push_back({fault, name, std::move(text)});
@@ -100,12 +120,14 @@ void SetResolver::Resolve() {
     set_.manifest_path.clear();
     set_.sfv_path.clear();
     set_.pieces.clear();
+    set_.lists_agree.reset();
   }
   if (!set_.Listed()) {
     for (const std::string& name : members_) set_.pieces.push_back({name, true, 0, {}, {}});
   }
   FillSizes(set_.folder, set_.pieces);
   if (set_.Listed()) {
+    CompareLists();
     FindListFaults();
   } else {
     FindNumberFaults();
@@ -125,14 +147,22 @@ void SetResolver::ReadLists() {
   set_.pieces = std::move(pieces);
 }
 
+// The manifest's pieces in number order: the n-th of them holds the n-th
+// slice of the original, whatever line lists it.
 std::vector<SetPiece> SetResolver::FromManifest(const std::string& path) {
   ManifestListing manifest = ReadManifest(path);
+  std::vector<std::string> names;
+  std::set<std::string, std::less<>> seen;
+  for (const std::string& listed : manifest.pieces) {
+    names.push_back(ListedPieceName(listed, set_.stem, path));
+    if (!seen.insert(names.back()).second) {
+      throw ListingError("the manifest '" + path + "' lists '" + Shown(names.back()) + "' twice");
+    }
+  }
+  SortByNumber(names);
   std::vector<SetPiece> pieces;
-  std::set<std::string, std::less<>> names;
-  for (size_t i = 0; i < manifest.pieces.size(); ++i) {
-    std::string name = ListedPieceName(manifest.pieces[i], set_.stem, path);
-    if (!names.insert(name).second) throw ListingError("the manifest '" + path + "' lists '" + name + "' twice");
-    pieces.push_back({name, false, 0, manifest.ExpectedPieceSize(i), {}});
+  for (size_t i = 0; i < names.size(); ++i) {
+    pieces.push_back({std::move(names[i]), false, 0, manifest.ExpectedPieceSize(i), {}});
   }
   set_.manifest = std::move(manifest);
   set_.manifest_path = path;
@@ -143,15 +173,17 @@ std::vector<SetPiece> SetResolver::FromManifest(const std::string& path) {
 // then both must list the same pieces.
 void SetResolver::AddSfv(const std::string& path, std::vector<SetPiece>& pieces) {
   std::map<std::string, uint32_t, std::less<>> crcs;
-  std::vector<SetPiece> listed;
+  std::vector<std::string> names;
   for (const SfvEntry& entry : ReadSfv(path)) {
-    std::string name = ListedPieceName(entry.name, set_.stem, path);
-    if (!crcs.emplace(name, entry.crc).second) throw ListingError("'" + path + "' lists '" + name + "' twice");
-    listed.push_back({name, false, 0, {}, entry.crc});
+    names.push_back(ListedPieceName(entry.name, set_.stem, path));
+    if (!crcs.emplace(names.back(), entry.crc).second) {
+      throw ListingError("'" + path + "' lists '" + Shown(names.back()) + "' twice");
+    }
   }
   set_.sfv_path = path;
   if (!set_.manifest) {
-    pieces = std::move(listed);
+    SortByNumber(names);
+    for (std::string& name : names) pieces.push_back({name, false, 0, {}, crcs.at(name)});
     return;
   }
   bool same = crcs.size() == pieces.size();
@@ -169,22 +201,44 @@ void SetResolver::AddSfv(const std::string& path, std::vector<SetPiece>& pieces)
   }
 }
 
+// With both lists, the SFV's CRCs of the pieces, combined over the sizes
+// the manifest gives them, must make the manifest's Source CRC32.
+void SetResolver::CompareLists() {
+  if (!set_.manifest || !set_.HasSfv()) return;
+  uint32_t combined = 0;  // the CRC-32 of no bytes
+  for (const SetPiece& piece : set_.pieces) combined = CombineCrc(combined, *piece.listed_crc, *piece.listed_size);
+  set_.lists_agree = combined == set_.manifest->source_crc;
+}
+
 void SetResolver::FindListFaults() {
   std::set<std::string, std::less<>> listed;
   for (const SetPiece& piece : set_.pieces) {
     listed.insert(piece.name);
     if (!piece.found) {
-      Add(PieceFault::Missing, piece.name, piece.name + ": missing");
+      Add(PieceFault::Missing, piece.name, Shown(piece.name) + ": missing");
     } else if (piece.listed_size && piece.size != *piece.listed_size) {
       bool shorter = piece.size < *piece.listed_size;
       Add(shorter ? PieceFault::Short : PieceFault::Long, piece.name,
-          piece.name + (shorter ? ": short, " : ": long, ") + std::to_string(piece.size) + " bytes where " +
+          Shown(piece.name) + (shorter ? ": short, " : ": long, ") + std::to_string(piece.size) + " bytes where " +
               std::to_string(*piece.listed_size) + " are listed");
     }
   }
+  FindSameNumbers();
   const std::string list = ExtractFileName(set_.manifest_path.empty() ? set_.sfv_path : set_.manifest_path);
   for (const std::string& name : members_) {
-    if (!listed.contains(name)) Add(PieceFault::Extra, name, name + ": extra, not listed in " + list);
+    if (!listed.contains(name)) Add(PieceFault::Extra, name, Shown(name) + ": extra, not listed in " + Shown(list));
+  }
+}
+
+// A list that gives two names one number ("a.1", "a.0001") leaves their
+// order open.
+void SetResolver::FindSameNumbers() {
+  for (size_t i = 1; i < set_.pieces.size(); ++i) {
+    const std::string& previous = set_.pieces[i - 1].name;
+    const std::string& name = set_.pieces[i].name;
+    if (NumberOf(previous) == NumberOf(name)) {
+      Add(PieceFault::SameNumber, name, Shown(previous) + " and " + Shown(name) + " carry the same number");
+    }
   }
 }
 
@@ -196,17 +250,17 @@ void SetResolver::FindNumberFaults() {
   for (const std::string& name : members_) {
     int64_t number = NumberOf(name);
     if (previous && number == NumberOf(*previous)) {
-      Add(PieceFault::SameNumber, name, *previous + " and " + name + " carry the same number");
+      Add(PieceFault::SameNumber, name, Shown(*previous) + " and " + Shown(name) + " carry the same number");
     } else if (!previous && number == 0) {
       expected = 0;
     } else if (number > expected) {
-      std::string where = previous ? "between " + *previous + " and " + name : "before " + name;
+      std::string where = previous ? "between " + Shown(*previous) + " and " + Shown(name) : "before " + Shown(name);
       std::string numbers = number == expected + 1
                                 ? "no piece numbered " + std::to_string(expected)
                                 : "no pieces numbered " + std::to_string(expected) + " to " + std::to_string(number - 1);
       Add(PieceFault::Gap, "", numbers + " (" + where + ")");
     } else if (number < expected) {
-      Add(PieceFault::Gap, "", "no piece numbered " + std::to_string(expected) + " (" + name + " comes first)");
+      Add(PieceFault::Gap, "", "no piece numbered " + std::to_string(expected) + " (" + Shown(name) + " comes first)");
     }
     expected = number + 1;
     previous = &name;
@@ -237,14 +291,7 @@ std::vector<std::string> FindSetMembers(const std::string& folder, const std::st
     if (IsPieceOf(entry->d_name, stem)) names.emplace_back(entry->d_name);
   }
   ::closedir(search);
-  std::vector<std::pair<int64_t, std::string>> keyed;
-  keyed.reserve(names.size());
-  for (std::string& name : names) keyed.emplace_back(NumberOf(name), std::move(name));
-  // Pairs compare by number first, then by the name's bytes (std::string
-  // compares as unsigned char), so every zero-padded set keeps byte order.
-  std::sort(keyed.begin(), keyed.end());
-  names.clear();
-  for (auto& [number, name] : keyed) names.push_back(std::move(name));
+  SortByNumber(names);
   return names;
 }
 
@@ -273,7 +320,12 @@ std::optional<std::string> PieceSet::JoinProblem() const {
   }
   if (count == 0) return std::nullopt;
   if (count > kShown) text += "; and " + std::to_string(count - kShown) + " more";
-  return "The set '" + stem + "' is not complete: " + text + ". Nothing was joined.";
+  return "The set '" + Shown(stem) + "' is not complete: " + text + ". Nothing was joined.";
+}
+
+std::optional<uint32_t> PieceSet::TrustedCrc(const SetPiece& piece) const {
+  if (lists_agree == false) return std::nullopt;
+  return piece.listed_crc;
 }
 
 PieceSet ResolvePieceSet(const std::string& folder, const std::string& stem) {

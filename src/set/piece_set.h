@@ -1,6 +1,7 @@
 // The set a join takes and a verify checks: the pieces named "<stem>.<number>"
-// in one folder, in the order of their numbers, and, when the folder holds the
-// set's manifest ("<stem>.info") or SFV ("<stem>.sfv"), exactly what those list.
+// in one folder, and, when the folder holds the set's manifest ("<stem>.info")
+// or SFV ("<stem>.sfv"), exactly what those list. The order is always that of
+// the pieces' numbers, whatever order a list gives.
 #pragma once
 
 #include <cstdint>
@@ -51,10 +52,15 @@ struct PieceSet {
   // A manifest or SFV that is there but unusable; the set is then the
   // pieces found, and nothing may be joined.
   std::string listing_error;
-  // The set in join order: every listed piece (found or not) when a list
-  // was read, otherwise the pieces found.
+  // The set in join order, the order of the pieces' numbers: every listed
+  // piece (found or not) when a list was read, otherwise the pieces found.
   std::vector<SetPiece> pieces;
   std::vector<PieceFinding> findings;
+  // With both lists read: whether the SFV's CRCs, combined over the sizes
+  // the manifest gives the pieces, make the manifest's Source CRC32. When
+  // they do not, one list is wrong, and only the pieces' own CRCs can tell
+  // which (DiagnoseSetCrcs). Unset with one list or none.
+  std::optional<bool> lists_agree;
 
   bool Listed() const { return !manifest_path.empty() || !sfv_path.empty(); }
   bool HasSfv() const { return !sfv_path.empty(); }
@@ -63,6 +69,9 @@ struct PieceSet {
   std::string ListNames() const;
   // The pieces found, as paths in join order: what a join copies.
   std::vector<std::string> Paths() const;
+  // The CRC-32 that piece's bytes must have, as far as the lists vouch for
+  // it: the SFV's, unless the manifest disagrees with the SFV.
+  std::optional<uint32_t> TrustedCrc(const SetPiece& piece) const;
   // Why a join must not start (an unusable list, a listed piece missing or
   // of the wrong size, a gap or a number used twice), or nothing. Pieces
   // found but not listed do not stop a join.

@@ -4,17 +4,21 @@
 
 #include "set/listing_text.h"
 #include "support/crc32.h"
-#include "support/text_file_write.h"
 #include "support/run_report.h"
+#include "support/shown_text.h"
+#include "support/text_file_write.h"
 
 namespace partiva {
 namespace {
 
-std::string_view TrimSpaces(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimTrailingBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
 }
+
+bool AllBlank(std::string_view text) { return TrimTrailingBlanks(text).empty(); }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -23,10 +27,24 @@ int HexValue(char c) {
   return -1;
 }
 
-// Long lines are cut in messages: the file may be anything.
+// Long lines are cut in messages, and control characters shown as escapes:
+// the file may be anything.
 std::string Quoted(std::string_view line) {
   constexpr size_t kShown = 60;
-  return "'" + std::string(line.substr(0, kShown)) + (line.size() > kShown ? "...'" : "'");
+  return "'" + EscapeControlCharacters(line.substr(0, kShown)) + (line.size() > kShown ? "...'" : "'");
+}
+
+// The entry of one line that is neither blank nor a comment: the name is
+// everything before the last blank-separated field, which is the CRC-32.
+// Leading blanks belong to the name, as other SFV tools read them.
+bool ParseEntry(std::string_view line, SfvEntry& entry) {
+  line = TrimTrailingBlanks(line);
+  size_t blank = line.find_last_of(" \t");
+  if (blank == std::string_view::npos || !ParseCrcHex(line.substr(blank + 1), entry.crc)) return false;
+  std::string_view name = TrimTrailingBlanks(line.substr(0, blank));
+  if (name.empty()) return false;
+  entry.name = std::string(name);
+  return true;
 }
 
 }  // namespace
@@ -52,27 +70,23 @@ std::string SfvText(const std::vector<SfvEntry>& entries) {
 void WriteSfv(const std::string& path, const std::vector<SfvEntry>& entries) { WriteTextFile(path, SfvText(entries)); }
 
 std::vector<SfvEntry> ParseSfv(std::string_view text, const std::string& path) {
+  std::vector<std::string_view> lines = ListingLines(text);
+  size_t count = 0;
+  for (std::string_view line : lines) count += !AllBlank(line) && !line.starts_with(';');
+  RefuseTooManyEntries(count, path);
   std::vector<SfvEntry> entries;
+  entries.reserve(count);
   std::set<std::string, std::less<>> names;
-  size_t line_number = 0;
-  for (std::string_view raw : ListingLines(text)) {
-    ++line_number;
-    std::string_view line = TrimSpaces(raw);
-    if (line.empty() || line.front() == ';') continue;
-    size_t space = line.find_last_of(" \t");
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (AllBlank(lines[i]) || lines[i].starts_with(';')) continue;
     SfvEntry entry;
-    if (space == std::string_view::npos || !ParseCrcHex(line.substr(space + 1), entry.crc) ||
-        TrimSpaces(line.substr(0, space)).empty()) {
-      throw ListingError("'" + path + "' line " + std::to_string(line_number) + " is not a name and a CRC-32: " +
-                         Quoted(line));
+    if (!ParseEntry(lines[i], entry)) {
+      throw ListingError("'" + path + "' line " + std::to_string(i + 1) + " is not a name and a CRC-32: " +
+                         Quoted(lines[i]));
     }
-    entry.name = TrimSpaces(line.substr(0, space));
-    if (!names.insert(entry.name).second) {
-      throw ListingError("'" + path + "' lists '" + entry.name + "' twice");
-    }
+    if (!names.insert(entry.name).second) throw ListingError("'" + path + "' lists " + Quoted(entry.name) + " twice");
     entries.push_back(std::move(entry));
   }
-  if (entries.empty()) throw ListingError("'" + path + "' lists no files");
   return entries;
 }
 

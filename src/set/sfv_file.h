@@ -1,6 +1,7 @@
 // SFV files: one line per file, its name, one space and its CRC-32 as eight
 // hexadecimal digits; lines starting with ';' are comments. Read by the usual
-// SFV tools, so a set of pieces can be checked anywhere.
+// SFV tools, so a set of pieces can be checked anywhere. A name may hold and
+// begin with blanks; it cannot begin with ';' nor hold a line break.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +25,11 @@ std::string SfvText(const std::vector<SfvEntry>& entries);
 void WriteSfv(const std::string& path, const std::vector<SfvEntry>& entries);
 
 // The entries of an SFV text; path only names the file in messages. Comments
-// and blank lines are skipped; a name may hold spaces (the checksum is the
-// last word). Throws ListingError for a line that is no entry, a name listed
-// twice, or a text without entries.
+// (a ';' as the line's first byte) and blank lines are skipped; a name is
+// everything before the last blank-separated field, the checksum, leading
+// blanks included. A text without entries is the SFV of an empty set.
+// Throws ListingError for a line that is no entry, a name listed twice, or
+// more than kMaxListingEntries entries.
 std::vector<SfvEntry> ParseSfv(std::string_view text, const std::string& path);
 
 // ParseSfv of the file's text (ReadListingText).

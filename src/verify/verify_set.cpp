@@ -8,14 +8,16 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <vector>
 
+#include "set/crc_diagnosis.h"
 #include "set/piece_set.h"
 #include "support/crc32.h"
-#include "support/crc_combine.h"
 #include "support/file_error.h"
 #include "support/memory_block.h"
 #include "support/path_parts.h"
 #include "support/raw_file.h"
+#include "support/shown_text.h"
 
 namespace partiva {
 namespace {
@@ -54,7 +56,7 @@ class VerifyRun {
   bool ResolveSet();
   void CheckContents();
   bool Readable(const SetPiece& piece) const;
-  std::optional<uint32_t> PieceCrc(const std::string& path, uint32_t& set_crc);
+  std::optional<uint32_t> PieceCrc(const std::string& path);
   void Report(const std::string& text, const std::string& kind) {
     host_.AddToLog(true, text);
     ++counts_[kind];
@@ -106,10 +108,12 @@ bool VerifyRun::ResolveSet() {
   if (!set_.listing_error.empty()) throw RunError(set_.listing_error);
   if (!set_.Listed()) {
     for (const PieceFinding& finding : set_.findings) Report(finding.text, "gap");
-    throw RunError("no manifest (" + address.stem + ".info) or SFV file (" + address.stem +
+    const std::string stem = EscapeControlCharacters(address.stem);
+    throw RunError("no manifest (" + stem + ".info) or SFV file (" + stem +
                    ".sfv) beside the pieces: there is nothing to check them against");
   }
-  host_.AddToLog(true, "Checking " + std::to_string(set_.pieces.size()) + " pieces listed in " + set_.ListNames());
+  host_.AddToLog(true, "Checking " + std::to_string(set_.pieces.size()) + " pieces listed in " +
+                           EscapeControlCharacters(set_.ListNames()));
   const char* kinds[] = {"missing", "short", "long", "extra", "gap", "gap"};
   for (const PieceFinding& finding : set_.findings) Report(finding.text, kinds[static_cast<int>(finding.fault)]);
   return true;
@@ -119,35 +123,20 @@ bool VerifyRun::ResolveSet() {
 // already known to be wrong, and without an SFV only the whole set's CRC
 // can speak, which needs every piece.
 void VerifyRun::CheckContents() {
-  bool whole_set = set_.manifest && counts_.empty();
-  if (!set_.HasSfv() && !whole_set) return;
+  bool all_readable =
+      std::all_of(set_.pieces.begin(), set_.pieces.end(), [&](const SetPiece& piece) { return Readable(piece); });
+  if (!set_.HasSfv() && !(set_.manifest && all_readable)) return;
   for (const SetPiece& piece : set_.pieces) {
     if (Readable(piece)) to_read_ += piece.size;
   }
   buffer_size_ = std::clamp<int64_t>(to_read_, 1, settings_.max_buffer_size);
   buffer_ = AllocateBuffer(buffer_size_);
-  uint32_t set_crc = 0;  // the CRC-32 of no bytes, the start of a combination
+  std::vector<std::optional<uint32_t>> crcs;
   for (const SetPiece& piece : set_.pieces) {
-    if (!Readable(piece)) continue;
-    std::optional<uint32_t> crc = PieceCrc(set_.folder + piece.name, set_crc);
-    if (!crc) {
-      whole_set = false;
-      continue;
-    }
-    if (piece.listed_crc && *crc != *piece.listed_crc) {
-      Report(piece.name + ": damaged, CRC-32 " + CrcToHex(*crc) + " where " + CrcToHex(*piece.listed_crc) +
-                 " is listed",
-             "damaged");
-    }
+    crcs.push_back(Readable(piece) ? PieceCrc(set_.folder + piece.name) : std::nullopt);
   }
-  if (!whole_set) return;
-  if (set_crc != set_.manifest->source_crc) {
-    std::string who = set_.HasSfv() ? "the manifest and the SFV file disagree"
-                                    : "a piece is damaged; without an SFV file (" + set_.stem +
-                                          ".sfv) the damaged piece cannot be named";
-    Report("The pieces together have CRC-32 " + CrcToHex(set_crc) + " where the manifest gives Source CRC32 " +
-               CrcToHex(set_.manifest->source_crc) + ": " + who,
-           "damaged");
+  for (const CrcFinding& finding : DiagnoseSetCrcs(set_, crcs)) {
+    Report(finding.text, finding.fault == CrcFault::Damaged ? "damaged" : "wrong listing");
   }
 }
 
@@ -155,17 +144,15 @@ bool VerifyRun::Readable(const SetPiece& piece) const {
   return piece.found && (!piece.listed_size || piece.size == *piece.listed_size);
 }
 
-// The CRC-32 of one piece read from the device, also combined into
-// set_crc; nothing (and a line in the log) when it cannot be read.
-std::optional<uint32_t> VerifyRun::PieceCrc(const std::string& path, uint32_t& set_crc) {
+// The CRC-32 of one piece read from the device; nothing (and a line in the
+// log) when it cannot be read.
+std::optional<uint32_t> VerifyRun::PieceCrc(const std::string& path) {
   try {
     RawFile file = RawFile::OpenForReading(path);
     file.DropCachedPages();
     uint32_t crc_register = kCrcStart;
-    int64_t piece_bytes = 0;
     while (int64_t got = file.Read(buffer_.get(), buffer_size_)) {
       crc_register = UpdateCrcBlock(buffer_.get(), static_cast<size_t>(got), crc_register);
-      piece_bytes += got;
       done_ += got;
       host_.SetProgress(ProgressPosition(done_, to_read_));
       if (cancelled_) throw RunError(kCancelledMessage);
@@ -173,12 +160,9 @@ std::optional<uint32_t> VerifyRun::PieceCrc(const std::string& path, uint32_t& s
     // What the check read is of no use in memory afterwards.
     file.DropCachedPages();
     file.Close();
-    uint32_t crc = FinishCrc(crc_register);
-    // The set's CRC from the piece's, not from a second pass over its bytes.
-    set_crc = CombineCrc(set_crc, crc, piece_bytes);
-    return crc;
+    return FinishCrc(crc_register);
   } catch (const FileError& error) {
-    Report(ExtractFileName(path) + ": cannot be read (" + error.what() + ")", "unreadable");
+    Report(EscapeControlCharacters(ExtractFileName(path)) + ": cannot be read (" + error.what() + ")", "unreadable");
     return std::nullopt;
   }
 }

@@ -175,7 +175,7 @@ TEST_F(RunTest, VerifyBesideJoinChecksTheSetOnTheWorkerThread) {
   Click(Tool("JoinPageButton"));
   Click(Button("VerifyButton"));
   ASSERT_TRUE(WaitForRun());
-  EXPECT_TRUE(LogHas("Set FAILED verification: 2 damaged."));
+  EXPECT_TRUE(LogHas("Set FAILED verification: 1 damaged."));
   EXPECT_FALSE(form->LastOutcome().succeeded);
 }
 

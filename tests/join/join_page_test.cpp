@@ -79,5 +79,19 @@ TEST(JoinPage, RefreshShowsTheSetAndEnablesJoin) {
   EXPECT_FALSE(none.join_enabled);
 }
 
+// A list larger than any set can have is refused unread: the page, which
+// reads it after every keystroke, shows the pieces found and the reason.
+TEST(JoinPage, AListTooLargeForAnySetIsRefusedUnread) {
+  TempDir dir;
+  testkit::WriteFile(dir.File("a.0001"), "one");
+  testkit::WriteFile(dir.File("a.0002"), "two");
+  testkit::MakeSparseFile(dir.File("a.sfv"), int64_t{1} << 40);
+  JoinPageView view = ComputeJoinPage(dir.File("a.0001"), dir.Path(), '.');
+  EXPECT_EQ(view.count_label, "2");
+  EXPECT_NE(view.set.listing_error.find("'" + dir.File("a.sfv") + "' is too long"), std::string::npos)
+      << view.set.listing_error;
+  ASSERT_TRUE(view.set.JoinProblem());
+}
+
 }  // namespace
 }  // namespace partiva

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "verify/verify_set.h"
+#include "set/sfv_file.h"
+#include "split/split_manifest.h"
+#include "split/split_run.h"
 #include "support/file_faults.h"
+#include "verify/verify_set.h"
 #include "testkit/recording_host.h"
 #include "testkit/split_folder.h"
+#include "testkit/temp_dir.h"
 
 namespace partiva {
 namespace {
@@ -26,6 +30,21 @@ Lines Findings(const RecordingHost& host) {
     if (!message.starts_with("Elapsed Time: ")) found.push_back(message);
   }
   return found;
+}
+
+// The SFV's line for the index-th piece with a wrong CRC-32.
+void WrongSfvLine(const SplitFolder& folder, size_t index) {
+  std::vector<SfvEntry> entries = ReadSfv(folder.Path("doc.bin.sfv"));
+  entries[index].crc ^= 0x100;
+  testkit::WriteFile(folder.Path("doc.bin.sfv"), SfvText(entries));
+}
+
+// The manifest with a wrong Source CRC32.
+void WrongManifestCrc(const SplitFolder& folder) {
+  std::vector<std::string> paths;
+  for (const std::string& name : folder.names) paths.push_back("/far/away/" + name);
+  testkit::WriteFile(folder.Path("doc.bin.info"),
+                     ManifestText({"/far/away/doc.bin", 2500, 1000, 0x0BADC0DE, 0, paths}));
 }
 
 struct VerifyCase {
@@ -48,10 +67,44 @@ TEST(VerifySet, NamesWhatIsWrong) {
        true},
       {"one damaged byte, named through the SFV", [](auto& f) { f.Manifest(), f.Sfv(), f.Damage("doc.bin.0002", 17); },
        "doc.bin.sfv",
-       {checking, "doc.bin.0002: damaged, CRC-32 [0-9A-F]{8} where [0-9A-F]{8} is listed",
-        "The pieces together have CRC-32 [0-9A-F]{8} where the manifest gives Source CRC32 [0-9A-F]{8}: the "
-        "manifest and the SFV file disagree",
-        failed + "2 damaged."},
+       {checking,
+        "doc.bin.0002: damaged, CRC-32 [0-9A-F]{8} where [0-9A-F]{8} is listed \\(doc.bin.info agrees with "
+        "doc.bin.sfv\\)",
+        failed + "1 damaged."},
+       false},
+      {"one damaged byte, SFV alone", [](auto& f) { f.Sfv(), f.Damage("doc.bin.0002", 17); }, "doc.bin.sfv",
+       {"Checking 3 pieces listed in doc.bin.sfv",
+        "doc.bin.0002: damaged, CRC-32 [0-9A-F]{8} where [0-9A-F]{8} is listed",
+        failed + "1 damaged."},
+       false},
+      {"a wrong line in the SFV, pieces and manifest right",
+       [](auto& f) { f.Manifest(), f.Sfv(), WrongSfvLine(f, 1); }, "doc.bin.info",
+       {checking,
+        "doc.bin.sfv lists CRC-32 ([0-9A-F]{8}) for doc.bin.0002 where doc.bin.info and the piece give "
+        "(?!\\1)[0-9A-F]{8}: doc.bin.sfv is wrong",
+        failed + "1 wrong listing."},
+       false},
+      {"a wrong Source CRC32 in the manifest, pieces and SFV right",
+       [](auto& f) { f.Sfv(), WrongManifestCrc(f); }, "doc.bin.info",
+       {checking,
+        "doc.bin.info gives Source CRC32 ([0-9A-F]{8}) where doc.bin.sfv and the pieces give (?!\\1)[0-9A-F]{8}: "
+        "doc.bin.info is wrong",
+        failed + "1 wrong listing."},
+       false},
+      {"a damaged piece and a wrong manifest",
+       [](auto& f) { f.Sfv(), WrongManifestCrc(f), f.Damage("doc.bin.0003", 0); }, "doc.bin.info",
+       {checking, "doc.bin.0003: damaged, CRC-32 [0-9A-F]{8} where [0-9A-F]{8} is listed",
+        "doc.bin.info gives Source CRC32 [0-9A-F]{8} where the pieces give [0-9A-F]{8} and doc.bin.sfv gives "
+        "[0-9A-F]{8}: the lists disagree",
+        failed + "1 damaged, 1 wrong listing."},
+       false},
+      {"lists that disagree, and a piece missing",
+       [](auto& f) { f.Manifest(), f.Sfv(), WrongSfvLine(f, 0), std::filesystem::remove(f.Path("doc.bin.0003")); },
+       "doc.bin.info",
+       {checking, "doc.bin.0003: missing", "doc.bin.0001: damaged, CRC-32 [0-9A-F]{8} where [0-9A-F]{8} is listed",
+        "doc.bin.info gives Source CRC32 [0-9A-F]{8} where the CRC-32s in doc.bin.sfv make [0-9A-F]{8}: the lists "
+        "disagree, and with pieces unread it cannot be told which is wrong",
+        failed + "1 damaged, 1 missing, 1 wrong listing."},
        false},
       {"one damaged byte, manifest alone", [](auto& f) { f.Manifest(), f.Damage("doc.bin.0002", 17); },
        "doc.bin.info",
@@ -128,6 +181,41 @@ TEST(VerifySet, CancelStopsTheReading) {
   RunOutcome outcome = VerifySet({folder.Path("doc.bin.sfv"), 1}, host, cancelled);
   EXPECT_TRUE(outcome.cancelled);
   EXPECT_EQ(RecordingHost::Message(host.lines.back()), "ERROR: Operation cancelled.");
+}
+
+// A split of an empty source writes a manifest of no pieces and, on request,
+// an SFV of none: a complete, correct empty set.
+TEST(VerifySet, TheSetOfAnEmptySourceVerifies) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir.File("empty"), "");
+  std::filesystem::create_directory(dir.File("out"));
+  RecordingHost split_host;
+  CancelFlag cancelled{false};
+  ASSERT_TRUE(SplitFile({dir.File("empty"), dir.File("out"), 1024, 1 << 20, true}, split_host, cancelled).succeeded);
+  ASSERT_TRUE(std::filesystem::exists(dir.File("out/empty.sfv")));
+  for (const char* given : {"out/empty.info", "out/empty.sfv"}) {
+    RecordingHost host;
+    RunOutcome outcome = VerifySet({dir.File(given), 1}, host, cancelled);
+    EXPECT_TRUE(outcome.succeeded) << given << ": " << ::testing::PrintToString(host.lines);
+  }
+}
+
+// Names the lists can hold come back from them: the split's own set
+// verifies, whatever blanks or marks its name holds.
+TEST(VerifySet, TheSplitsOwnSetVerifiesWhateverItsName) {
+  for (const std::string name : {" leading space", "#hash", "trailing space ", " ;semicolon after a blank"}) {
+    testkit::TempDir dir;
+    testkit::WriteFile(dir.File(name), testkit::RandomBytes(2500, 5));
+    std::filesystem::create_directory(dir.File("out"));
+    RecordingHost split_host;
+    CancelFlag cancelled{false};
+    ASSERT_TRUE(SplitFile({dir.File(name), dir.File("out"), 1000, 1 << 20, true}, split_host, cancelled).succeeded);
+    RecordingHost host;
+    RunOutcome outcome = VerifySet({dir.File("out/" + name + ".0002"), 1}, host, cancelled);
+    EXPECT_TRUE(outcome.succeeded) << name << ": " << ::testing::PrintToString(host.lines);
+    EXPECT_EQ(RecordingHost::Message(host.lines[4]),
+              "Checking 3 pieces listed in " + name + ".info and " + name + ".sfv");
+  }
 }
 
 }  // namespace
