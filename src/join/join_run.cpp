@@ -172,6 +172,7 @@ bool JoinRun::Start() {
     return false;
   }
   for (const std::string& path : files) source_size_ += GetFileSize64(path);
+  run_.Host().SetProgressBytes(0, source_size_);
   return true;
 }
 
@@ -271,6 +272,7 @@ void JoinRun::CopyBlocks(RawFile& piece, const std::string& piece_name) {
     read_back_->QueueWritten();
     target_size_ += write_count;
     run_.Host().SetProgress(ProgressPosition(target_size_, source_size_));
+    run_.Host().SetProgressBytes(target_size_, source_size_);
   }
 }
 

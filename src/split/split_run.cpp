@@ -180,6 +180,7 @@ bool SplitRun::OpenSource() {
   }
   source_size_ = info.st_size;
   size_unknown_ = source_size_ == 0;
+  run_.Host().SetProgressBytes(0, source_size_);
   source_mode_ = info.st_mode & 0777;
   if (auto refusal = OutputThatIsTheSource()) {
     run_.Error(*refusal);
@@ -256,6 +257,7 @@ void SplitRun::CopyBlocks(const std::string& source_name, const std::string& pie
     read_back_->EndOfBlock();
     total_written_ += bytes_written;
     run_.Host().SetProgress(ProgressPosition(total_written_, source_size_));
+    run_.Host().SetProgressBytes(total_written_, source_size_);
 
     if (bytes_written < bytes_read) {
       run_.ShortWrite(std::string(kShortWriteMessage) + " (" + piece.ShortWriteReason() + ")");

@@ -29,6 +29,7 @@ class ShownTextHost : public RunHost {
   void AddToLog(bool time_stamp, const std::string& message) override;
   void ClearLog() override { host_.ClearLog(); }
   void SetProgress(int position) override { host_.SetProgress(position); }
+  void SetProgressBytes(int64_t done, int64_t total) override { host_.SetProgressBytes(done, total); }
   void SetCancelEnabled(bool enabled) override { host_.SetCancelEnabled(enabled); }
 
  private:
