@@ -12,18 +12,19 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "set/crc_diagnosis.h"
 #include "support/block_copy.h"
 #include "support/crc32.h"
 #include "support/crc_combine.h"
 #include "support/disk_flush.h"
 #include "support/file_checksum.h"
 #include "support/file_error.h"
+#include "support/file_mode.h"
 #include "support/file_stamp.h"
 #include "support/memory_block.h"
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/read_back.h"
-#include "support/file_mode.h"
 #include "support/replace_file.h"
 #include "support/run_sequence.h"
 #include "support/work_folder.h"
@@ -59,6 +60,13 @@ std::optional<std::string> OutputIsNoFile(const std::string& output_path) {
   if (::lstat(output_path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) return std::nullopt;
   return "The output file '" + output_path + "' cannot be written: " +
          (S_ISDIR(info.st_mode) ? "a folder of that name is in the way" : "something other than a file has that name");
+}
+
+// The set of pieces given without their folder's view of it: its stem.
+PieceSet BareSet(const std::vector<std::string>& files) {
+  PieceSet set;
+  if (!files.empty()) set.stem = PieceSetStem(ExtractFileName(files.front())).value_or("");
+  return set;
 }
 
 // A set that a split is still writing is not joined: its pieces would be
@@ -182,6 +190,9 @@ bool JoinRun::OpenOutput() {
   if (output_name_.empty()) {
     return EndWithoutOutput("The piece name '" + ExtractFileName(settings_.files.front()) +
                             "' leaves no name for the joined file: rename the pieces.");
+  }
+  if (auto problem = OutputNameProblem(output_name_, settings_.set ? *settings_.set : BareSet(settings_.files))) {
+    return EndWithoutOutput(*problem);
   }
   if (auto problem = IrregularPiece(settings_.files)) return EndWithoutOutput(*problem);
   if (auto piece = PieceOverwrittenBy(output_path_, settings_.files)) {
@@ -384,23 +395,29 @@ void JoinRun::CheckAgainstTheOriginal(const PieceSet& set, uint32_t output_crc) 
                        " gives Source CRC32 " + CrcToHex(set.manifest->source_crc));
     }
   }
-  // By name, so a set of thousands of pieces is not searched once per piece.
-  std::unordered_map<std::string_view, uint32_t> listed_crcs;
-  for (const SetPiece& piece : set.pieces) {
-    if (piece.listed_crc) listed_crcs.emplace(piece.name, *piece.listed_crc);
-  }
+  // Each piece's CRC as the copy read it, by name, against what the lists
+  // say of it: a list that the pieces and the other list contradict is the
+  // list's fault, not the joined file's.
+  std::unordered_map<std::string, uint32_t> copied_crcs;
   for (size_t i = 0; i < settings_.files.size() && i < piece_crcs_.size(); ++i) {
-    const std::string name = ExtractFileName(settings_.files[i]);
-    auto listed = listed_crcs.find(name);
-    if (listed == listed_crcs.end() || listed->second == piece_crcs_[i]) continue;
-    faults.push_back(name + ": damaged, CRC-32 " + CrcToHex(piece_crcs_[i]) + " where " +
-                     ExtractFileName(set.sfv_path) + " lists " + CrcToHex(listed->second));
+    copied_crcs.emplace(ExtractFileName(settings_.files[i]), piece_crcs_[i]);
+  }
+  std::vector<std::optional<uint32_t>> crcs;
+  for (const SetPiece& piece : set.pieces) {
+    auto copied = copied_crcs.find(piece.name);
+    crcs.push_back(copied == copied_crcs.end() ? std::nullopt : std::optional<uint32_t>(copied->second));
+  }
+  std::vector<std::string> notes;
+  for (const CrcFinding& finding : DiagnoseSetCrcs(set, crcs)) {
+    (finding.fault == CrcFault::Damaged ? faults : notes).push_back(finding.text);
   }
   const std::string lists = set.ListNames();
   if (faults.empty()) {
+    for (const std::string& note : notes) run_.Host().AddToLog(true, note);
     run_.Host().AddToLog(true, "Joined file matches " + lists + ", the original's size and checksums.");
     return;
   }
+  faults.insert(faults.end(), notes.begin(), notes.end());
   run_.CheckFailed(faults, "Joined file does not match " + lists);
 }
 

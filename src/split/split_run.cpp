@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "set/listing_name.h"
 #include "set/piece_set.h"
 #include "set/sfv_file.h"
 #include "split/piece_naming.h"
@@ -28,6 +29,7 @@
 #include "support/read_back.h"
 #include "support/replace_file.h"
 #include "support/run_sequence.h"
+#include "support/shown_text.h"
 #include "support/work_folder.h"
 #include "support/work_folder_scan.h"
 
@@ -45,6 +47,21 @@ std::optional<std::string> SettingsError(const SplitSettings& settings) {
     return "Invalid buffer size: " + std::to_string(settings.max_buffer_size) + " bytes.";
   }
   return std::nullopt;
+}
+
+// Names the set's listings could not carry, or files the folder could not
+// name: refused before anything is written, as Partiva itself could not
+// verify or join such a set.
+std::optional<std::string> NameError(const SplitSettings& settings) {
+  // The manifest carries both paths whole, one per line.
+  for (const std::string* path : {&settings.source, &settings.target}) {
+    if (HasControlCharacters(*path)) {
+      return "The path '" + *path + "' holds a control character, which the manifest cannot carry: rename it.";
+    }
+  }
+  const std::string name = ExtractFileName(settings.source);
+  if (auto problem = ListingNameProblem(name)) return problem;
+  return NameLengthProblem(settings.target, name);
 }
 
 // A manifest or SFV file, written and closed under a temporary name: it
@@ -119,7 +136,9 @@ class SplitRun {
 };
 
 RunOutcome SplitRun::Run() {
-  if (auto refusal = SettingsError(settings_)) {
+  std::optional<std::string> refusal = SettingsError(settings_);
+  if (!refusal) refusal = NameError(settings_);
+  if (refusal) {
     run_.Refuse(*refusal);
     return run_.Finish();
   }

@@ -17,6 +17,7 @@
 #include "support/memory_block.h"
 #include "support/path_parts.h"
 #include "support/raw_file.h"
+#include "support/run_sequence.h"
 #include "support/shown_text.h"
 
 namespace partiva {
@@ -46,8 +47,8 @@ SetAddress AddressOf(const std::string& file) {
 
 class VerifyRun {
  public:
-  VerifyRun(const VerifySettings& settings, RunHost& host, CancelFlag& cancelled)
-      : settings_(settings), host_(host), cancelled_(cancelled) {}
+  VerifyRun(const VerifySettings& settings, RunHost& host, const CancelFlag& cancel_request)
+      : settings_(settings), run_(host, cancel_request, "verify") {}
 
   RunOutcome Execute();
 
@@ -58,45 +59,34 @@ class VerifyRun {
   bool Readable(const SetPiece& piece) const;
   std::optional<uint32_t> PieceCrc(const std::string& path);
   void Report(const std::string& text, const std::string& kind) {
-    host_.AddToLog(true, text);
+    run_.Host().AddToLog(true, text);
     ++counts_[kind];
   }
-  void End();
+  RunOutcome End();
+
+  // Raised where the check sees Cancel, so that it stops at once.
+  struct Cancelled {};
 
   const VerifySettings& settings_;
-  RunHost& host_;
-  CancelFlag& cancelled_;
-  std::chrono::steady_clock::time_point start_;
+  RunSequence run_;
   PieceSet set_;
   MemoryBlock buffer_;
   int64_t buffer_size_ = 0;
   int64_t to_read_ = 0;
   int64_t done_ = 0;
   std::map<std::string, int> counts_;  // problems by kind, for the verdict
-  RunOutcome outcome_;
 };
 
 RunOutcome VerifyRun::Execute() {
-  Start();
+  run_.BeginCheck(settings_.file, "Verify");
   try {
     if (ResolveSet()) CheckContents();
+  } catch (const Cancelled&) {
+    run_.EndOfCopy();
   } catch (const std::exception& error) {
-    outcome_.error = error.what();
+    run_.Error(error.what());
   }
-  End();
-  return outcome_;
-}
-
-void VerifyRun::Start() {
-  host_.ClearLog();
-  host_.AddToLog(false, BannerLine());
-  host_.AddToLog(false, "Mode: Verify");
-  host_.AddToLog(false, "Source: " + settings_.file);
-  host_.AddToLog(false, "");
-  cancelled_ = false;
-  host_.SetProgress(0);
-  start_ = std::chrono::steady_clock::now();
-  host_.SetCancelEnabled(true);
+  return End();
 }
 
 // Finds the set and logs what its lists say is wrong without reading a
@@ -112,7 +102,7 @@ bool VerifyRun::ResolveSet() {
     throw RunError("no manifest (" + stem + ".info) or SFV file (" + stem +
                    ".sfv) beside the pieces: there is nothing to check them against");
   }
-  host_.AddToLog(true, "Checking " + std::to_string(set_.pieces.size()) + " pieces listed in " +
+  run_.Host().AddToLog(true, "Checking " + std::to_string(set_.pieces.size()) + " pieces listed in " +
                            EscapeControlCharacters(set_.ListNames()));
   const char* kinds[] = {"missing", "short", "long", "extra", "gap", "gap"};
   for (const PieceFinding& finding : set_.findings) Report(finding.text, kinds[static_cast<int>(finding.fault)]);
@@ -131,6 +121,7 @@ void VerifyRun::CheckContents() {
   }
   buffer_size_ = std::clamp<int64_t>(to_read_, 1, settings_.max_buffer_size);
   buffer_ = AllocateBuffer(buffer_size_);
+  run_.Host().SetProgressBytes(0, to_read_);
   std::vector<std::optional<uint32_t>> crcs;
   for (const SetPiece& piece : set_.pieces) {
     crcs.push_back(Readable(piece) ? PieceCrc(set_.folder + piece.name) : std::nullopt);
@@ -154,8 +145,9 @@ std::optional<uint32_t> VerifyRun::PieceCrc(const std::string& path) {
     while (int64_t got = file.Read(buffer_.get(), buffer_size_)) {
       crc_register = UpdateCrcBlock(buffer_.get(), static_cast<size_t>(got), crc_register);
       done_ += got;
-      host_.SetProgress(ProgressPosition(done_, to_read_));
-      if (cancelled_) throw RunError(kCancelledMessage);
+      run_.Host().SetProgress(ProgressPosition(done_, to_read_));
+      run_.Host().SetProgressBytes(done_, to_read_);
+      if (run_.CancelRequest()) throw Cancelled{};
     }
     // What the check read is of no use in memory afterwards.
     file.DropCachedPages();
@@ -167,16 +159,9 @@ std::optional<uint32_t> VerifyRun::PieceCrc(const std::string& path) {
   }
 }
 
-void VerifyRun::End() {
+// The verdict and the elapsed time, or the error line of what stopped the check.
+RunOutcome VerifyRun::End() {
   buffer_.reset();
-  host_.SetCancelEnabled(false);
-  outcome_.cancelled = outcome_.error && *outcome_.error == kCancelledMessage;
-  if (outcome_.error) {
-    LogErrorLine(host_, *outcome_.error);
-    return;
-  }
-  outcome_.reported = true;
-  outcome_.succeeded = counts_.empty();
   std::string verdict = kVerdictSuccess;
   if (!counts_.empty()) {
     verdict = "Set FAILED verification:";
@@ -187,8 +172,7 @@ void VerifyRun::End() {
     }
     verdict += ".";
   }
-  host_.AddToLog(true, verdict);
-  LogElapsedTime(host_, start_);
+  return run_.FinishCheck(counts_.empty(), verdict);
 }
 
 }  // namespace

@@ -314,16 +314,17 @@ TEST_F(SplitRunTest, AnEarlierSplitsSfvFileDoesNotOutliveItsPieces) {
   EXPECT_EQ(host_.CountStartingWith("data.bin.sfv was not written by Partiva and does not match these pieces"), 1);
 }
 
-// Names are outside text: the log shows their control characters escaped.
-TEST_F(SplitRunTest, ControlCharactersInNamesAreShownEscaped) {
+// Names are outside text: a name the listings cannot carry is refused
+// before anything is written, and the log shows it with its control
+// characters escaped.
+TEST_F(SplitRunTest, ControlCharactersInNamesAreRefusedAndShownEscaped) {
   const std::string source = dir_.File("a\x1b]0;title\a.bin");
   testkit::WriteFile(source, "abc");
-  SplitFile({source, Out(), 1024, 4096}, host_, cancelled_);
-  for (const std::string& line : host_.lines) {
-    EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
-    EXPECT_EQ(line.find('\a'), std::string::npos) << line;
-  }
-  EXPECT_EQ(host_.lines[2], "Source: " + dir_.File("a\\x1B]0;title\\x07.bin"));
+  RunOutcome outcome = SplitFile({source, Out(), 1024, 4096}, host_, cancelled_);
+  EXPECT_FALSE(outcome.succeeded || outcome.reported);
+  ASSERT_EQ(host_.lines.size(), 1u);
+  EXPECT_NE(host_.lines[0].find(dir_.File("a\\x1B]0;title\\x07.bin")), std::string::npos) << host_.lines[0];
+  EXPECT_EQ(testkit::FileNames(Out()), std::vector<std::string>{});
 }
 
 }  // namespace
