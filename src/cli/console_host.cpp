@@ -5,6 +5,8 @@
 #include <csignal>
 #include <ctime>
 
+#include "cli/standard_streams.h"
+
 namespace partiva::cli {
 namespace {
 
@@ -49,7 +51,7 @@ void ConsoleHost::AddToLog(bool time_stamp, const std::string& message) {
   if (time_stamp) std::fputs((LocalTimeStamp() + ": ").c_str(), stdout);
   std::fputs(message.c_str(), stdout);
   std::fputc('\n', stdout);
-  std::fflush(stdout);
+  FlushStandardOutput();
   DrawProgress();
 }
 
