@@ -230,12 +230,13 @@ TEST(CliSplit, ASecondInterruptEndsTheProgramAtOnce) {
   testkit::TempDir dir;
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
+  ::fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);  // the smallest pipe fills after a few dozen lines
   pid_t pid = StartSplit(dir, pipe_ends[1]);
   ::close(pipe_ends[1]);
   ASSERT_GE(pid, 0);
   // Wait until the pipe has stopped filling: the program is blocked on it.
   // (It is not filled to its capacity, since a line is not split across the
-  // pipe's pages.) A stop shorter than the steady time is not mistaken for it.
+  // pipe's pages.) A pause of the writer must be shorter than steady.
   const auto steady = std::chrono::seconds(2);
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int pending = -1;
