@@ -55,7 +55,7 @@ int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run) {
   InstallInterruptHandler(cancelled);
   RunOutcome outcome;
   {
-    ConsoleHost host;  // ends its progress line before the exit status is decided
+    ConsoleHost host;  // erases its progress line before the exit status is decided
     outcome = run(host, cancelled);
   }
   if (outcome.cancelled) return InterruptExitStatus();

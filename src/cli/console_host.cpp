@@ -33,8 +33,11 @@ extern "C" void OnInterrupt(int signal_number) {
 
 ConsoleHost::ConsoleHost() : show_progress_(::isatty(STDERR_FILENO) == 1) {}
 
+// The bar goes with the run: the terminal ends with the log's last lines, the
+// verdict among them, and no bar left below them.
 ConsoleHost::~ConsoleHost() {
-  if (progress_drawn_) std::fputc('\n', stderr);
+  EraseProgress();
+  std::fflush(stderr);
 }
 
 std::string LocalTimeStamp() {

@@ -12,7 +12,7 @@ namespace partiva::cli {
 class ConsoleHost : public RunHost {
  public:
   ConsoleHost();
-  ~ConsoleHost() override;  // ends the progress line
+  ~ConsoleHost() override;  // erases the progress line
 
   void AddToLog(bool time_stamp, const std::string& message) override;
   void ClearLog() override {}
