@@ -1,16 +1,16 @@
 #include "cli/console_host.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <ctime>
 
+#include "cli/progress_line.h"
 #include "cli/standard_streams.h"
 
 namespace partiva::cli {
 namespace {
-
-constexpr int kBarWidth = 40;
 
 CancelFlag* g_cancel_flag = nullptr;
 volatile std::sig_atomic_t g_interrupt_signal = 0;
@@ -71,10 +71,9 @@ void ConsoleHost::EraseProgress() {
 
 void ConsoleHost::DrawProgress() {
   if (!show_progress_ || position_ < 0) return;
-  int filled = position_ * kBarWidth / 100;
-  std::string bar(static_cast<size_t>(filled), '#');
-  bar.append(static_cast<size_t>(kBarWidth - filled), '.');
-  std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), position_);
+  winsize size{};
+  const int columns = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+  std::fprintf(stderr, "\r%s\033[K", ProgressLine(position_, "", columns).c_str());
   std::fflush(stderr);
   progress_drawn_ = true;
 }
