@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/replace_file.h"
 #include "testkit/file_size_limit.h"
 #include "testkit/run_program.h"
 #include "testkit/split_folder.h"
@@ -83,10 +82,14 @@ TEST(CliStreams, AnInterruptedRunKeepsItsStatusWhenTheOutputFails) {
             "--out", dir.File("out").c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  // The run is under way once its first piece is being written.
+  // The run is under way once its first piece is being written (in a work
+  // folder of the run's own inside the output folder).
   auto piece_started = [&] {
-    for (const std::string& name : testkit::FileNames(dir.File("out"))) {
-      if (name.find("big.0001") != std::string::npos) return true;
+    try {
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.File("out"))) {
+        if (entry.path().filename().string().find("big.0001") != std::string::npos) return true;
+      }
+    } catch (const std::filesystem::filesystem_error&) {  // a file went while the folder was listed
     }
     return false;
   };
@@ -104,7 +107,7 @@ TEST(CliStreams, AnInterruptedRunKeepsItsStatusWhenTheOutputFails) {
 
 // A file-size limit (ulimit -f) cuts the piece's write short: the run fails
 // with the system's reason instead of the program being killed, and leaves
-// no temporary behind.
+// nothing behind: no piece, no temporary.
 TEST(CliStreams, AFileSizeLimitFailsTheRunCleanly) {
   testkit::TempDir dir;
   std::filesystem::create_directory(dir.File("out"));
@@ -118,9 +121,7 @@ TEST(CliStreams, AFileSizeLimitFailsTheRunCleanly) {
   EXPECT_NE(lines.back().find("ERROR: "), std::string::npos) << lines.back();
   EXPECT_NE(lines.back().find("File too large"), std::string::npos) << lines.back();
   EXPECT_EQ(run.out.find("SUCCESSFUL"), std::string::npos);
-  for (const std::string& name : testkit::FileNames(dir.File("out"))) {
-    EXPECT_FALSE(IsReplacementTemporary(name)) << name;
-  }
+  EXPECT_EQ(testkit::FileNames(dir.File("out")), std::vector<std::string>{});
 }
 
 }  // namespace
