@@ -50,12 +50,12 @@ int CommandFailure(std::string_view command, const std::string& message) {
   return kExitFailure;
 }
 
-int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run) {
+int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run, int64_t run_total) {
   CancelFlag cancelled{false};
   InstallInterruptHandler(cancelled);
   RunOutcome outcome;
   {
-    ConsoleHost host;  // erases its progress line before the exit status is decided
+    ConsoleHost host(run_total);  // erases its progress line before the exit status is decided
     outcome = run(host, cancelled);
   }
   if (outcome.cancelled) return InterruptExitStatus();

@@ -1,6 +1,7 @@
 // partiva-cli join PIECE [--out DIR] [--buffer MB] [--from-disk]: the Join page and the join
 // run without a window.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "join/join_page.h"
 #include "join/join_run.h"
 #include "set/piece_set.h"
+#include "support/file_checksum.h"
 #include "support/folder_writable.h"
 #include "support/path_parts.h"
 
@@ -39,7 +41,10 @@ int Join(const JoinArguments& args) {
   if (settings.files.size() < 2 && !set.JoinProblem()) {
     return CommandFailure("join", "'" + args.piece + "': " + JoinCountLabel(settings.files.size()));
   }
-  return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return JoinFiles(settings, host, cancelled); });
+  int64_t total = 0;
+  for (const std::string& file : settings.files) total += std::max<int64_t>(GetFileSize64(file), 0);
+  return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return JoinFiles(settings, host, cancelled); },
+                      total);
 }
 
 }  // namespace

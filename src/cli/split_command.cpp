@@ -98,7 +98,8 @@ int Split(const SplitArguments& args) {
   if (auto problem = PieceSizeProblemForFolder(folder, largest_piece)) return CommandFailure("split", *problem);
 
   SplitSettings settings{args.source, folder, piece_size, buffer_size, args.sfv, args.from_disk};
-  return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return SplitFile(settings, host, cancelled); });
+  return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return SplitFile(settings, host, cancelled); },
+                      source_size);
 }
 
 }  // namespace

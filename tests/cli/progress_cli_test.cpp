@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -66,15 +67,22 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, unsigned short c
   return run;
 }
 
-// The bar is drawn while the run goes and erased at its end: the terminal
-// is left with the log's last lines, not a bar below the verdict.
-TEST(CliProgress, TheBarIsErasedAtTheEnd) {
+// The line shows the bar and the bytes done of the total while the run goes
+// and is erased at its end: the terminal is left with the log's last lines,
+// not a bar below the verdict.
+TEST(CliProgress, TheLineShowsTheBytesAndIsErasedAtTheEnd) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("f.bin"), testkit::RandomBytes(3 << 20, 7));
   TerminalRun run = RunOnTerminal({"split", dir.File("f.bin"), "--size", "1M", "--buffer", "1"}, 80);
   ASSERT_EQ(run.exit_status, 0) << run.terminal;
   EXPECT_NE(run.out.find("split SUCCESSFUL!"), std::string::npos);
-  EXPECT_NE(run.terminal.find("100%"), std::string::npos) << run.terminal;
+  EXPECT_NE(run.terminal.find("100%  3.0 MB of 3.0 MB"), std::string::npos) << run.terminal;
+
+  std::filesystem::create_directory(dir.File("out"));
+  TerminalRun join = RunOnTerminal({"join", dir.File("f.bin.0001"), "--out", dir.File("out")}, 80);
+  ASSERT_EQ(join.exit_status, 0) << join.terminal;
+  EXPECT_NE(join.terminal.find("100%  3.0 MB of 3.0 MB"), std::string::npos) << join.terminal;
+  EXPECT_TRUE(join.terminal.ends_with("\r\033[K")) << join.terminal;
   EXPECT_TRUE(run.terminal.ends_with("\r\033[K")) << run.terminal;
   EXPECT_EQ(run.terminal.find('\n'), std::string::npos) << run.terminal;
 }
