@@ -9,7 +9,10 @@
 
 #include "cli/console_host.h"
 #include "cli/number_argument.h"
+#include "cli/standard_streams.h"
 #include "support/buffer_setting.h"
+#include "support/folder_exists.h"
+#include "support/path_parts.h"
 
 namespace partiva::cli {
 
@@ -26,28 +29,33 @@ int32_t BufferArgument(const std::string& mb_text) {
   return static_cast<int32_t>(*mb) * kBytesPerMb;
 }
 
-std::optional<std::string> OutputFolderProblem(const std::string& folder) {
+std::optional<std::string> InputFileProblem(std::string_view verb, const std::string& path) {
+  const std::string cannot = "cannot " + std::string(verb) + " '" + path + "': ";
   struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) {
-    if (errno == ENOENT) return "output folder '" + folder + "' does not exist";
-    return "output folder '" + folder + "': " + std::strerror(errno);
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno != ENOENT) return cannot + std::strerror(errno);
+    std::string folder = ExtractFilePath(path);
+    if (folder.size() > 1) folder.pop_back();
+    if (!folder.empty() && !FolderExists(folder)) return cannot + "the folder '" + folder + "' does not exist";
+    return cannot + "the file does not exist";
   }
-  if (!S_ISDIR(info.st_mode)) return "output folder '" + folder + "' is not a folder";
+  if (S_ISDIR(info.st_mode)) return cannot + "it is a folder";
+  if (!S_ISREG(info.st_mode)) return cannot + "it is not a regular file";
   return std::nullopt;
 }
 
 int CommandFailure(std::string_view command, const std::string& message) {
-  std::fflush(stdout);
+  FlushStandardOutput();
   std::fprintf(stderr, "partiva-cli: %.*s: %s\n", static_cast<int>(command.size()), command.data(), message.c_str());
   return kExitFailure;
 }
 
-int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run) {
+int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run, int64_t run_total) {
   CancelFlag cancelled{false};
   InstallInterruptHandler(cancelled);
   RunOutcome outcome;
   {
-    ConsoleHost host;  // ends its progress line before the exit status is decided
+    ConsoleHost host(run_total);  // erases its progress line before the exit status is decided
     outcome = run(host, cancelled);
   }
   if (outcome.cancelled) return InterruptExitStatus();

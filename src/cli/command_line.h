@@ -1,5 +1,5 @@
 // What the commands of partiva-cli share: how a command is added to the
-// command line, usage problems, the buffer option, the output folder check,
+// command line, usage problems, the buffer option, the input file check,
 // failure messages and running the engine on the console.
 #pragma once
 
@@ -45,15 +45,17 @@ void AddBufferOption(CLI::App& command, std::string& mb_text);
 // Raises UsageProblem for anything but a whole number from 1 to 2047.
 int32_t BufferArgument(const std::string& mb_text);
 
-// Why folder cannot take a run's output (missing, or not a folder), or nothing.
-std::optional<std::string> OutputFolderProblem(const std::string& folder);
+// Why path is no file that a run can read ("cannot <verb> 'path': ..."),
+// naming a missing folder on the way rather than only the file; or nothing.
+std::optional<std::string> InputFileProblem(std::string_view verb, const std::string& path);
 
 // Prints "partiva-cli: <command>: <message>" on stderr; gives 1.
 int CommandFailure(std::string_view command, const std::string& message);
 
 // Runs the engine with a console host and Ctrl-C as Cancel; gives the exit
 // status: 0 for the success verdict, 130 when cancelled by Ctrl-C (143 by
-// SIGTERM), else 1.
-int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run);
+// SIGTERM), else 1. run_total: the bytes the run copies, for the progress
+// line (0 when not known).
+int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run, int64_t run_total = 0);
 
 }  // namespace partiva::cli

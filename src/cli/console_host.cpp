@@ -1,14 +1,20 @@
 #include "cli/console_host.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <ctime>
+
+#include "cli/progress_line.h"
+#include "cli/standard_streams.h"
 
 namespace partiva::cli {
 namespace {
 
-constexpr int kBarWidth = 40;
+constexpr std::chrono::milliseconds kRedrawInterval{200};
 
 CancelFlag* g_cancel_flag = nullptr;
 volatile std::sig_atomic_t g_interrupt_signal = 0;
@@ -29,10 +35,13 @@ extern "C" void OnInterrupt(int signal_number) {
 
 }  // namespace
 
-ConsoleHost::ConsoleHost() : show_progress_(::isatty(STDERR_FILENO) == 1) {}
+ConsoleHost::ConsoleHost(int64_t run_total) : show_progress_(::isatty(STDERR_FILENO) == 1), run_total_(run_total) {}
 
+// The bar goes with the run: the terminal ends with the log's last lines, the
+// verdict among them, and no bar left below them.
 ConsoleHost::~ConsoleHost() {
-  if (progress_drawn_) std::fputc('\n', stderr);
+  EraseProgress();
+  std::fflush(stderr);
 }
 
 std::string LocalTimeStamp() {
@@ -49,14 +58,37 @@ void ConsoleHost::AddToLog(bool time_stamp, const std::string& message) {
   if (time_stamp) std::fputs((LocalTimeStamp() + ": ").c_str(), stdout);
   std::fputs(message.c_str(), stdout);
   std::fputc('\n', stdout);
-  std::fflush(stdout);
+  FlushStandardOutput();
   DrawProgress();
 }
 
 void ConsoleHost::SetProgress(int position) {
   if (position == position_) return;
   position_ = position;
+  // Where the run reports no byte counts, the bar's position stands for them.
+  const int64_t total = bytes_reported_ ? meter_.Total() : run_total_;
+  if (total > 0) {
+    const auto at_position = static_cast<int64_t>(static_cast<double>(total) * position / 100);
+    MeasureBytes(std::max(meter_started_ ? meter_.Done() : 0, at_position), total);
+  }
   DrawProgress();
+}
+
+void ConsoleHost::SetProgressBytes(int64_t done, int64_t total) {
+  bytes_reported_ = true;
+  MeasureBytes(done, total);
+  // Byte counts can come with every block: the line is redrawn a few times a
+  // second at most, which is as fast as it can be read.
+  if (ProgressMeter::Clock::now() - last_drawn_ >= kRedrawInterval) DrawProgress();
+}
+
+void ConsoleHost::MeasureBytes(int64_t done, int64_t total) {
+  const auto now = ProgressMeter::Clock::now();
+  if (!meter_started_ || total != meter_.Total()) {
+    meter_.Start(total, now);
+    meter_started_ = true;
+  }
+  meter_.Update(done, now);
 }
 
 void ConsoleHost::EraseProgress() {
@@ -66,12 +98,13 @@ void ConsoleHost::EraseProgress() {
 
 void ConsoleHost::DrawProgress() {
   if (!show_progress_ || position_ < 0) return;
-  int filled = position_ * kBarWidth / 100;
-  std::string bar(static_cast<size_t>(filled), '#');
-  bar.append(static_cast<size_t>(kBarWidth - filled), '.');
-  std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), position_);
+  winsize size{};
+  const int columns = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+  const std::string amount = meter_started_ ? meter_.Text() : std::string();
+  std::fprintf(stderr, "\r%s\033[K", ProgressLine(position_, amount, columns).c_str());
   std::fflush(stderr);
   progress_drawn_ = true;
+  last_drawn_ = ProgressMeter::Clock::now();
 }
 
 void InstallInterruptHandler(CancelFlag& cancelled) {

@@ -1,30 +1,42 @@
-// The command line's run host: log lines on stdout, a progress bar on stderr
-// when stderr is a terminal, and Ctrl-C as the Cancel button.
+// The command line's run host: log lines on stdout, a progress line on
+// stderr when stderr is a terminal (the bar, bytes done of the total, the
+// speed and the time left), and Ctrl-C as the Cancel button.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "support/progress_text.h"
 #include "support/run_host.h"
 
 namespace partiva::cli {
 
 class ConsoleHost : public RunHost {
  public:
-  ConsoleHost();
-  ~ConsoleHost() override;  // ends the progress line
+  // run_total: the bytes the run will copy, which the bar's position stands
+  // for where the run reports no byte counts; 0 when not known.
+  explicit ConsoleHost(int64_t run_total = 0);
+  ~ConsoleHost() override;  // erases the progress line
 
   void AddToLog(bool time_stamp, const std::string& message) override;
   void ClearLog() override {}
   void SetProgress(int position) override;
+  void SetProgressBytes(int64_t done, int64_t total) override;
   void SetCancelEnabled(bool) override {}
 
  private:
+  void MeasureBytes(int64_t done, int64_t total);
   void EraseProgress();
   void DrawProgress();
   bool show_progress_;
   bool progress_drawn_ = false;
   int position_ = -1;
+  const int64_t run_total_;
+  bool bytes_reported_ = false;
+  bool meter_started_ = false;
+  ProgressMeter meter_;
+  ProgressMeter::Clock::time_point last_drawn_{};
 };
 
 // The local date and time in the environment locale's short forms.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/standard_streams.h"
 #include "support/crc32.h"
 #include "support/file_checksum.h"
 #include "support/file_error.h"
@@ -32,7 +33,7 @@ int PrintChecksums(const std::vector<std::string>& paths) {
       uint32_t crc = ChecksumOrThrow(path, buffer.get());
       std::printf("%s  %s\n", CrcToHex(crc).c_str(), path.c_str());
     } catch (const FileError& error) {
-      std::fflush(stdout);
+      FlushStandardOutput();
       std::fprintf(stderr, "partiva-cli: %s\n", error.what());
       status = kExitFailure;
     }

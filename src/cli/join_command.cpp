@@ -1,6 +1,7 @@
 // partiva-cli join PIECE [--out DIR] [--buffer MB] [--from-disk]: the Join page and the join
 // run without a window.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,8 @@
 #include "join/join_page.h"
 #include "join/join_run.h"
 #include "set/piece_set.h"
+#include "support/file_checksum.h"
+#include "support/folder_writable.h"
 #include "support/path_parts.h"
 
 namespace partiva::cli {
@@ -24,9 +27,12 @@ int Join(const JoinArguments& args) {
   if (args.piece.empty()) throw UsageProblem("no piece given");
   const int32_t buffer_size = BufferArgument(args.buffer_mb);
 
+  // The piece first: a missing folder or file is the problem to name, not
+  // the empty set of pieces that discovery would find there.
+  if (auto problem = InputFileProblem("join", args.piece)) return CommandFailure("join", *problem);
   std::string folder = args.out.empty() ? ExtractFilePath(args.piece) : args.out;
   if (folder.empty()) folder.push_back('.');  // not = ".", which GCC 12 wrongly flags with -Wrestrict
-  if (auto problem = OutputFolderProblem(folder)) return CommandFailure("join", *problem);
+  if (auto problem = FolderTakesNewFiles(folder)) return CommandFailure("join", *problem);
 
   PieceSet set = ResolveChosenPiece(args.piece);
   JoinSettings settings{args.piece, folder, set.Paths(), buffer_size, set, args.from_disk};
@@ -35,7 +41,10 @@ int Join(const JoinArguments& args) {
   if (settings.files.size() < 2 && !set.JoinProblem()) {
     return CommandFailure("join", "'" + args.piece + "': " + JoinCountLabel(settings.files.size()));
   }
-  return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return JoinFiles(settings, host, cancelled); });
+  int64_t total = 0;
+  for (const std::string& file : settings.files) total += std::max<int64_t>(GetFileSize64(file), 0);
+  return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return JoinFiles(settings, host, cancelled); },
+                      total);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/standard_streams.h"
 
 namespace partiva::cli {
 namespace {
@@ -23,7 +25,7 @@ int UsageError(const CLI::App& cli, const std::string& message) {
   const CLI::App* command = ChosenCommand(cli);
   const std::string name = command ? "partiva-cli " + command->get_name() : "partiva-cli";
   const auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(cli.get_formatter());
-  std::fflush(stdout);
+  FlushStandardOutput();
   std::fprintf(stderr, "partiva-cli: %s%s\n%sRun '%s --help' for more.\n",
                command ? (command->get_name() + ": ").c_str() : "", message.c_str(),
                formatter->make_usage(command ? command : &cli, name).c_str(), name.c_str());
@@ -51,17 +53,8 @@ void DescribeProgram(CLI::App& cli) {
   cli.get_formatter()->column_width(22);
 }
 
-}  // namespace
-}  // namespace partiva::cli
-
-int main(int argc, char** argv) {
-  using namespace partiva::cli;
-  // Time stamps in the user's date and time forms; numbers stay in the C locale.
-  std::setlocale(LC_TIME, "");
-  // A closed pipe on stdout (partiva-cli split ... | head) must not kill a
-  // run halfway through a piece; the lost log lines are the only loss.
-  std::signal(SIGPIPE, SIG_IGN);
-
+// Reads the arguments and runs the command they name; gives the exit status.
+int RunCommandLine(int argc, char** argv) {
   CLI::App cli("", "partiva-cli");
   DescribeProgram(cli);
   const Command commands[] = {AddSplitCommand(cli), AddJoinCommand(cli), AddVerifyCommand(cli), AddCrcCommand(cli)};
@@ -76,10 +69,33 @@ int main(int argc, char** argv) {
     }
     return UsageError(cli, "no command given");
   } catch (const CLI::Success& done) {  // --help or --version
-    return cli.exit(done);
+    // Through stdio like every other output, so that a failed write is seen.
+    std::ostringstream text;
+    const int status = cli.exit(done, text);
+    std::fputs(text.str().c_str(), stdout);
+    return status;
   } catch (const CLI::ParseError& error) {
     return UsageError(cli, ParseErrorMessage(cli, error, argc, argv));
   } catch (const UsageProblem& problem) {
     return UsageError(cli, problem.what());
   }
+}
+
+}  // namespace
+}  // namespace partiva::cli
+
+int main(int argc, char** argv) {
+  using namespace partiva::cli;
+  OpenClosedStandardStreams();
+  // Time stamps in the user's date and time forms; numbers stay in the C locale.
+  std::setlocale(LC_TIME, "");
+  // A closed pipe on stdout (partiva-cli split ... | head) must not kill a
+  // run halfway through a piece: the run ends with its verdict, and the exit
+  // status then reports the lost output.
+  std::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) must cut the write short with "File too
+  // large", which the run reports and cleans up after, instead of killing
+  // the program with a temporary left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
+  return CloseStandardOutput(RunCommandLine(argc, argv));
 }

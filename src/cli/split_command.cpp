@@ -7,14 +7,12 @@
 // pieces give 5 pieces of 2). The output folder defaults to the source's own.
 //
 // Exit status: 0 when the pieces were verified, 1 for a failure verdict, an
-// error line, or a source or output folder that is not there, 2 for arguments
+// error line, a source that is not there, an output folder that takes no new
+// files or pieces too large for its file system, 2 for arguments
 // that make no split (bad or too large sizes, too many pieces, unknown
 // options), 130 when Ctrl-C cancelled the run.
-#include <sys/stat.h>
-
 #include <CLI/CLI.hpp>
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +23,8 @@
 #include "split/split_page.h"
 #include "split/split_run.h"
 #include "support/file_checksum.h"
+#include "support/folder_piece_limit.h"
+#include "support/folder_writable.h"
 #include "support/path_parts.h"
 
 namespace partiva::cli {
@@ -40,15 +40,6 @@ struct SplitArguments {
   bool from_disk = false;
 };
 
-// Why path is no file to split, or nothing when it is one.
-std::optional<std::string> SourceProblem(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return "cannot split '" + path + "': " + std::strerror(errno);
-  if (S_ISDIR(info.st_mode)) return "cannot split '" + path + "': it is a folder";
-  if (!S_ISREG(info.st_mode)) return "cannot split '" + path + "': it is not a regular file";
-  return std::nullopt;
-}
-
 // The piece size the arguments ask for; raises UsageProblem when they make no split.
 int64_t ChoosePieceSize(const SplitArguments& args, int64_t source_size) {
   if (args.size) {
@@ -56,7 +47,7 @@ int64_t ChoosePieceSize(const SplitArguments& args, int64_t source_size) {
     if (!bytes) throw UsageProblem("invalid size '" + *args.size + "' (try 1500, 64K, 10MiB or \"640 MB\")");
     if (*bytes < 1) throw UsageProblem("the piece size must be at least 1 byte");
     if (*bytes > kMaxPieceSize) {
-      throw UsageProblem("a piece must stay below 2 GiB (at most " + std::to_string(kMaxPieceSize) + " bytes)");
+      throw UsageProblem("a piece can be at most " + std::to_string(kMaxPieceSize) + " bytes (2 TiB - 1 KiB)");
     }
     return *bytes;
   }
@@ -69,7 +60,8 @@ int64_t ChoosePieceSize(const SplitArguments& args, int64_t source_size) {
     if (source_size == 0) throw UsageProblem(empty_source);
     int64_t bytes = source_size / *count + (source_size % *count != 0);
     if (bytes > kMaxPieceSize) {
-      throw UsageProblem(*args.pieces + " pieces would each be 2 GiB or more; ask for more pieces");
+      throw UsageProblem(*args.pieces + " pieces would each be more than " + std::to_string(kMaxPieceSize) +
+                         " bytes; ask for more pieces");
     }
     return bytes;
   }
@@ -91,20 +83,23 @@ int Split(const SplitArguments& args) {
   if (args.source.empty()) throw UsageProblem("no source file given");
   const int32_t buffer_size = BufferArgument(args.buffer_mb);
 
-  if (auto problem = SourceProblem(args.source)) return CommandFailure("split", *problem);
+  if (auto problem = InputFileProblem("split", args.source)) return CommandFailure("split", *problem);
   const int64_t source_size = GetFileSize64(args.source);
   const int64_t piece_size = ChoosePieceSize(args, source_size);
-  const int64_t count = source_size / piece_size + (source_size % piece_size != 0);
+  const int64_t count = SplitPieceCount(source_size, piece_size);
   if (count > kMaxPieceCount) {
     throw UsageProblem("'" + args.source + "' would make " + std::to_string(count) + " pieces, more than " +
                        std::to_string(kMaxPieceCount) + "; give a larger --size");
   }
 
   const std::string folder = args.out.value_or(SourceFolder(args.source));
-  if (auto problem = OutputFolderProblem(folder)) return CommandFailure("split", *problem);
+  if (auto problem = FolderTakesNewFiles(folder)) return CommandFailure("split", *problem);
+  const int64_t largest_piece = std::min(piece_size, source_size);
+  if (auto problem = PieceSizeProblemForFolder(folder, largest_piece)) return CommandFailure("split", *problem);
 
   SplitSettings settings{args.source, folder, piece_size, buffer_size, args.sfv, args.from_disk};
-  return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return SplitFile(settings, host, cancelled); });
+  return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return SplitFile(settings, host, cancelled); },
+                      source_size);
 }
 
 }  // namespace

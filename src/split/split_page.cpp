@@ -50,6 +50,10 @@ int SplitPresetIndex(int64_t split_size) {
 
 bool IsValidSplitSize(int64_t split_size) { return split_size > 0 && split_size <= kMaxPieceSize; }
 
+int64_t SplitPieceCount(int64_t source_size, int64_t split_size) {
+  return source_size / split_size + (source_size % split_size != 0);
+}
+
 SplitPageView ComputeSplitPage(int64_t source_size, int64_t split_size, const std::string& split_target,
                                char decimal_separator) {
   SplitPageView view;
@@ -59,7 +63,7 @@ SplitPageView ComputeSplitPage(int64_t source_size, int64_t split_size, const st
     view.count_label.push_back('0');  // not = "0", which GCC 12 wrongly flags with -Wrestrict
     return view;
   }
-  int64_t count = source_size / split_size + 1;
+  const int64_t count = SplitPieceCount(source_size, split_size);
   view.count_label = std::to_string(count);
   if (count > kMaxPieceCount) view.count_label.append(" TOO MANY!");
   view.split_enabled = count <= kMaxPieceCount && FolderExists(split_target);

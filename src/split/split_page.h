@@ -10,9 +10,13 @@
 
 namespace partiva {
 
-// A piece must stay below 2^31 bytes, and piece numbers are written with four
-// digits, so a split that needs 10000 pieces or more is not offered.
-inline constexpr int64_t kMaxPieceSize = 2147483647;
+// The largest piece is what the window's custom-size edit can hold: a signed
+// 32-bit number of KB, (2^31 - 1) x 1024 bytes, just under 2 TiB. Pieces of
+// 2 GiB and more are there for file systems such as FAT32 (4 GiB - 1 per
+// file); the transfer buffer stays below 2^31 bytes whatever the piece size.
+// Piece numbers are written with four digits, so a split that makes 10000
+// pieces or more is not offered.
+inline constexpr int64_t kMaxPieceSize = int64_t{2147483647} * 1024;
 inline constexpr int64_t kMaxPieceCount = 9999;
 
 // The proposed piece size for a source: the largest preset strictly smaller
@@ -20,8 +24,7 @@ inline constexpr int64_t kMaxPieceCount = 9999;
 int64_t DefaultSplitSize(int64_t source_size);
 
 // The custom size typed in KB (text that is no number counts as 0) in bytes.
-// Not bounded: the result may be negative or 2^31 and more, which the page
-// shows as invalid.
+// It may be negative, which the page shows as invalid.
 int64_t CustomSplitSize(std::string_view kb_text);
 
 // The custom-size edit's text for a piece size: whole KB, truncated.
@@ -37,6 +40,11 @@ int SplitPresetIndex(int64_t split_size);
 // A piece size the run accepts: 1 to kMaxPieceSize bytes.
 bool IsValidSplitSize(int64_t split_size);
 
+// The number of pieces a split of source_size bytes into pieces of
+// split_size (valid) bytes makes: the last one holds the rest, so an exact
+// multiple makes no empty piece after it, and an empty source makes none.
+int64_t SplitPieceCount(int64_t source_size, int64_t split_size);
+
 struct SplitPageView {
   std::string size_label;   // Label3
   int preset_index = -1;    // SplitCombo's selection, -1 for none
@@ -44,10 +52,10 @@ struct SplitPageView {
   bool split_enabled = false;
 };
 
-// The page refresh. The count is source div piece size + 1 (one more than the
-// pieces of a source that is an exact multiple); counts of 10000 and more are
-// shown with " TOO MANY!". Split needs a valid piece size, such a count below
-// 10000 and an existing output folder; the source is not tested.
+// The page refresh. The count is the number of pieces the run makes; counts
+// of 10000 and more are shown with " TOO MANY!". Split needs a valid piece
+// size, a count below 10000 and an existing output folder; the source is not
+// tested.
 SplitPageView ComputeSplitPage(int64_t source_size, int64_t split_size, const std::string& split_target,
                                char decimal_separator);
 

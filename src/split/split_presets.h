@@ -13,8 +13,9 @@ struct SplitSizePreset {
 };
 
 // Row order is the list order and matters: the default piece size is the
-// first row smaller than the file. "2 GB" is 2^31 - 8, not 2^31, because a
-// piece must stay below 2^31 bytes.
+// first row smaller than the file. "2 GB" is 2^31 - 8, not 2^31: pieces under
+// that label stay below 2^31 bytes, which tools that count in 32-bit signed
+// numbers still read, and sets made earlier keep their piece size.
 extern const std::array<SplitSizePreset, 9> SplitSizePresets;
 
 }  // namespace partiva

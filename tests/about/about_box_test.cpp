@@ -139,7 +139,7 @@ TEST_F(AboutBoxTest, TextStaysDarkOnItsLightFaceInADarkTheme) {
 }
 
 TEST_F(AboutBoxTest, ShowsTheVersionOfTheRunningExecutable) {
-  EXPECT_EQ(In<QLabel>("Version")->text(), "Version 1.0.0.18");
+  EXPECT_EQ(In<QLabel>("Version")->text(), "Version " PARTIVA_VERSION);
 }
 
 TEST_F(AboutBoxTest, OkClosesOnThePressWithTheOkResult) {
@@ -247,7 +247,7 @@ TEST_F(AboutBoxTest, EachPressOfAboutBuildsAFreshBoxThatIsGoneAfterwards) {
       EXPECT_EQ(shown->parentWidget(), form.get());
     });
     Click(Tool("AboutButton"));
-    EXPECT_EQ(version, "Version 1.0.0.18");
+    EXPECT_EQ(version, "Version " PARTIVA_VERSION);
     EXPECT_TRUE(form->findChildren<TAboutBox*>().isEmpty());
   }
 }

@@ -28,16 +28,16 @@ const char kObjcopy[] = "/usr/bin/objcopy";
 Strings OwnBlock(const std::string& lang = "0C09") {
   const std::string block = "StringFileInfo\\" + lang + "04E4\\";
   return {
-      {"FixedFileInfo\\FileVersion", "1.0.0.18"},
+      {"FixedFileInfo\\FileVersion", PARTIVA_VERSION},
       {block + "CompanyName", "Maker"},
       {block + "FileDescription", "Partiva"},
-      {block + "FileVersion", "1.0.0.18"},
+      {block + "FileVersion", PARTIVA_VERSION},
       {block + "InternalName", "Partiva"},
       {block + "LegalCopyright", "Copyright (C) Maker"},
       {block + "LegalTrademarks", "TM"},
       {block + "OriginalFilename", "partiva"},
       {block + "ProductName", "Partiva"},
-      {block + "ProductVersion", "1.0"},
+      {block + "ProductVersion", PARTIVA_PRODUCT_VERSION},
   };
 }
 
@@ -79,8 +79,9 @@ class InfoTest : public ::testing::Test {
   }
 
   const std::vector<std::string> kAllEmpty = std::vector<std::string>(10);
-  const std::vector<std::string> kOwnValues = {"Maker",   "Partiva", "1.0.0.18", "Partiva", "Copyright (C) Maker",
-                                               "TM",      "partiva", "Partiva",  "1.0",     ""};
+  const std::vector<std::string> kOwnValues = {
+      "Maker", "Partiva", PARTIVA_VERSION, "Partiva", "Copyright (C) Maker", "TM", "partiva", "Partiva",
+      PARTIVA_PRODUCT_VERSION, ""};
   testkit::TempDir dir;
 };
 
@@ -195,11 +196,11 @@ TEST_F(InfoTest, DamagedOrForeignFilesGiveNothingAndNeverReadOutside) {
 TEST_F(InfoTest, BothProgramsCarryTheirVersionInformation) {
   for (const auto& [path, name] : {std::pair{PARTIVA_GUI_PATH, "partiva"}, std::pair{PARTIVA_CLI_PATH, "partiva-cli"}}) {
     TEPInfoExe info = Read(path);
-    EXPECT_EQ(info.FileVersion(), "1.0.0.18") << path;
+    EXPECT_EQ(info.FileVersion(), PARTIVA_VERSION) << path;
     EXPECT_EQ(info.FileDescription(), "Partiva");
     EXPECT_EQ(info.InternalName(), "Partiva");
     EXPECT_EQ(info.ProductName(), "Partiva");
-    EXPECT_EQ(info.ProductVersion(), "1.0");
+    EXPECT_EQ(info.ProductVersion(), PARTIVA_PRODUCT_VERSION);
     EXPECT_EQ(info.OriginalFilename(), name);
     EXPECT_EQ(info.CompanyName(), PARTIVA_MAKER);
     EXPECT_EQ(info.LegalCopyright(), PARTIVA_COPYRIGHT);

@@ -144,7 +144,7 @@ TEST_F(MainFormTest, AboutIsModalAndLeavesThePageAsItWas) {
   EXPECT_EQ(title, "About");
   EXPECT_TRUE(modal);
   EXPECT_TRUE(text.contains("Partiva"));
-  EXPECT_TRUE(text.contains("Version 1.0.0.18"));
+  EXPECT_TRUE(text.contains("Version " PARTIVA_VERSION));
   EXPECT_EQ(Notebook()->currentIndex(), 1);
   EXPECT_TRUE(Tool("JoinPageButton")->isChecked());
   EXPECT_FALSE(Tool("AboutButton")->isChecked());

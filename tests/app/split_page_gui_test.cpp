@@ -58,7 +58,7 @@ TEST_F(SplitPageTest, CustomSizeAndPresetListStayInStep) {
   Type(Edit("SplitEdit"), "640");
   EXPECT_EQ(State().SplitSize, 655360);
   EXPECT_EQ(Combo()->currentIndex(), -1);
-  EXPECT_EQ(Label("Label8")->text(), "1");  // no source: one piece of nothing
+  EXPECT_EQ(Label("Label8")->text(), "0");  // no source: the run makes no piece
   EXPECT_TRUE(Button("SplitButton")->isEnabled());
 
   Type(Edit("SplitEdit"), "655360");
@@ -82,9 +82,10 @@ TEST_F(SplitPageTest, CustomSizeAndPresetListStayInStep) {
   EXPECT_EQ(Label("Label8")->text(), "0");
   EXPECT_FALSE(Button("SplitButton")->isEnabled());
 
-  // Pieces of 2^31 bytes or more never reach a run.
-  Type(Edit("SplitEdit"), "2097152");
-  EXPECT_FALSE(Button("SplitButton")->isEnabled());
+  // Pieces of 2^31 bytes and more are offered (a FAT32 stick takes 4 GiB - 1).
+  Type(Edit("SplitEdit"), "4194303");
+  EXPECT_EQ(State().SplitSize, 4294966272);
+  EXPECT_TRUE(Button("SplitButton")->isEnabled());
 }
 
 TEST_F(SplitPageTest, PresetChosenWithTheKeyboardRunsTheHandler) {

@@ -26,7 +26,7 @@ TEST(CliCrc, PrintsOneLinePerFileAndFailsOnUnreadableOnes) {
 TEST(CliFrame, VersionHelpAndUsageErrors) {
   auto version = RunProgram(PARTIVA_CLI_PATH, {"--version"});
   EXPECT_EQ(version.exit_status, 0);
-  EXPECT_EQ(version.out, "partiva-cli 1.0.0.18\n");
+  EXPECT_EQ(version.out, "partiva-cli " PARTIVA_VERSION "\n");
 
   auto help = RunProgram(PARTIVA_CLI_PATH, {"--help"});
   EXPECT_EQ(help.exit_status, 0);

@@ -67,15 +67,25 @@ TEST(CliJoin, UsageErrorsAndFailures) {
     std::vector<std::string> args;
     std::string message;
   };
+  testkit::WriteFile(dir.File("notes.txt"), "n");
+  const std::string missing_folder = dir.File("nowhere");
   const Failure failures[] = {
-      {{"join", dir.File("p"), "--out", dir.Path()}, "Not a split file!"},
-      {{"join", dir.File("solo.0001"), "--out", dir.Path()}, "Only 1 file found!"},
+      {{"join", dir.File("notes.txt"), "--out", dir.Path()}, "'" + dir.File("notes.txt") + "': Not a split file!"},
+      {{"join", dir.File("solo.0001"), "--out", dir.Path()}, "'" + dir.File("solo.0001") + "': Only 1 file found!"},
       {{"join", piece, "--out", dir.File("missing")}, "output folder '" + dir.File("missing") + "' does not exist"},
+      // What is wrong with the piece is named before any set is looked for.
+      {{"join", dir.File("nothere.0001")}, "cannot join '" + dir.File("nothere.0001") + "': the file does not exist"},
+      {{"join", missing_folder + "/x.0001"},
+       "cannot join '" + missing_folder + "/x.0001': the folder '" + missing_folder + "' does not exist"},
+      {{"join", dir.Path()}, "cannot join '" + dir.Path() + "': it is a folder"},
+      // A folder that takes no new files is refused before the run starts.
+      {{"join", piece, "--out", "/proc/self"}, "output folder '/proc/self' takes no new files: "},
   };
   for (const auto& f : failures) {
     auto run = RunProgram(PARTIVA_CLI_PATH, f.args);
     EXPECT_EQ(run.exit_status, 1) << f.message;
-    EXPECT_NE(run.err.find(f.message), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.starts_with("partiva-cli: join: " + f.message)) << run.err;
+    EXPECT_EQ(run.out, "") << f.message;  // no run header
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("p")));
 

@@ -65,6 +65,7 @@ TEST(CliSplit, PieceSizeFromSizePiecesOrTheDefault) {
       {{"--size", "2 GB"}, "2147483640"},  // the preset, not 2^31
       {{"--size", "2GB"}, "2147483640"},
       {{"--size", "1g"}, "1073741824"},
+      {{"--size", "3GB"}, "3221225472"},  // one piece: larger ones are allowed
   };
   for (const auto& [options, bytes] : cases) {
     std::vector<std::string> args = {"split", dir.File("f.bin"), "--out", dir.Path(), "--buffer", "1"};
@@ -90,8 +91,8 @@ TEST(CliSplit, UsageErrorsAndFailures) {
       {"split", source, "--size"},
       {"split", source, "--size", "0"},
       {"split", source, "--size", "-5"},
-      {"split", source, "--size", "2G"},  // 2^31: no piece may be that large
-      {"split", source, "--size", "3GB"},
+      {"split", source, "--size", "2147483648K"},  // past the largest piece, 2^31 - 1 KiB
+      {"split", source, "--size", "2048G"},
       {"split", source, "--size", "12 parsecs"},
       {"split", source, "--size", "1"},  // 10000 pieces
       {"split", source, "--pieces", "0"},
@@ -113,16 +114,22 @@ TEST(CliSplit, UsageErrorsAndFailures) {
     EXPECT_EQ(run.out, "") << shown;
   }
   const std::pair<std::vector<std::string>, std::string> failures[] = {
-      {{"split", dir.File("missing")}, "cannot split '" + dir.File("missing") + "': No such file or directory"},
+      {{"split", dir.File("missing")}, "cannot split '" + dir.File("missing") + "': the file does not exist"},
+      {{"split", dir.File("nowhere/f.bin")},
+       "cannot split '" + dir.File("nowhere/f.bin") + "': the folder '" + dir.File("nowhere") + "' does not exist"},
       {{"split", dir.Path()}, "cannot split '" + dir.Path() + "': it is a folder"},
       {{"split", "/dev/stdin"}, "cannot split '/dev/stdin': it is not a regular file"},
       {{"split", dir.File("fifo")}, "cannot split '" + dir.File("fifo") + "': it is not a regular file"},
       {{"split", source, "--out", dir.File("nowhere")}, "output folder '" + dir.File("nowhere") + "' does not exist"},
+      {{"split", source, "--out", source}, "output folder '" + source + "' is not a folder"},
+      // A folder that takes no new files is refused before the run starts.
+      {{"split", source, "--out", "/proc/self"}, "output folder '/proc/self' takes no new files: "},
   };
   for (const auto& [args, message] : failures) {
     auto run = RunProgram(PARTIVA_CLI_PATH, args);
     EXPECT_EQ(run.exit_status, 1) << message;
-    EXPECT_EQ(run.err, "partiva-cli: split: " + message + "\n");
+    EXPECT_TRUE(run.err.starts_with("partiva-cli: split: " + message)) << run.err;
+    EXPECT_EQ(run.out, "") << message;  // no run header
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("f.bin.0001")));
 
@@ -130,6 +137,46 @@ TEST(CliSplit, UsageErrorsAndFailures) {
   auto empty = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("empty"), "--size", "1K"});
   EXPECT_EQ(empty.exit_status, 0) << empty.err;
   EXPECT_TRUE(ReadFile(dir.File("empty.info")).ends_with("File List:\r\n"));
+}
+
+// A folder in memory where there is room (/dev/shm), else on the disk:
+// gigabytes of pieces cost a fraction there of what a disk file system takes.
+std::string RoomyFolder(const testkit::TempDir& fallback, uintmax_t bytes_needed) {
+  std::error_code error;
+  if (std::filesystem::space("/dev/shm", error).available <= bytes_needed || error) return fallback.Path();
+  std::string pattern = "/dev/shm/partiva-test-XXXXXX";
+  if (!::mkdtemp(pattern.data())) return fallback.Path();
+  return pattern;
+}
+
+// Pieces of 2 GiB and more (a FAT32 stick takes 4 GiB - 1): a sparse source
+// of 2 GiB and a few bytes in pieces of 2^31 bytes, joined back.
+TEST(CliSplit, PiecesOfTwoGibibytesAndMore) {
+  testkit::TempDir fallback;
+  const std::string folder = RoomyFolder(fallback, uintmax_t{5} << 30);
+  struct Cleanup {
+    std::string path;
+    ~Cleanup() {
+      std::error_code ignored;
+      if (path.starts_with("/dev/shm/")) std::filesystem::remove_all(path, ignored);
+    }
+  } cleanup{folder};
+  const std::string source = folder + "/big";
+  const int64_t size = (int64_t{1} << 31) + 5;
+  testkit::MakeSparseFile(source, size);
+  std::filesystem::create_directory(folder + "/out");
+
+  auto split = RunProgram(PARTIVA_CLI_PATH, {"split", source, "--size", "2G", "--buffer", "64"});
+  ASSERT_EQ(split.exit_status, 0) << split.out << split.err;
+  EXPECT_NE(split.out.find("Split Size: 2147483648 bytes"), std::string::npos) << split.out;
+  EXPECT_NE(split.out.find("Buffer Size: 67108864 bytes"), std::string::npos) << split.out;
+  EXPECT_EQ(std::filesystem::file_size(source + ".0001"), uint64_t{1} << 31);
+  EXPECT_EQ(std::filesystem::file_size(source + ".0002"), 5u);
+  EXPECT_FALSE(std::filesystem::exists(source + ".0003"));
+
+  auto join = RunProgram(PARTIVA_CLI_PATH, {"join", source + ".0002", "--out", folder + "/out", "--buffer", "64"});
+  ASSERT_EQ(join.exit_status, 0) << join.out << join.err;
+  EXPECT_EQ(std::filesystem::file_size(folder + "/out/big"), static_cast<uintmax_t>(size));
 }
 
 // Starts partiva-cli split of a 1 GiB sparse file in 1 MiB blocks with its
@@ -183,17 +230,27 @@ TEST(CliSplit, ASecondInterruptEndsTheProgramAtOnce) {
   testkit::TempDir dir;
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
+  ::fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);  // the smallest pipe fills after a few dozen lines
   pid_t pid = StartSplit(dir, pipe_ends[1]);
   ::close(pipe_ends[1]);
   ASSERT_GE(pid, 0);
-  // Wait until the pipe is full (no room for another log line) and the
-  // program blocked on it.
-  const int capacity = ::fcntl(pipe_ends[0], F_GETPIPE_SZ);
-  int pending = 0;
-  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (pending < capacity - 100 && std::chrono::steady_clock::now() < give_up) {
+  // Wait until the pipe has stopped filling: the program is blocked on it.
+  // (It is not filled to its capacity, since a line is not split across the
+  // pipe's pages.) A pause of the writer must be shorter than steady.
+  const auto steady = std::chrono::seconds(2);
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int pending = -1;
+  auto unchanged_since = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ::ioctl(pipe_ends[0], FIONREAD, &pending);
+    int now_pending = 0;
+    ::ioctl(pipe_ends[0], FIONREAD, &now_pending);
+    if (now_pending != pending || now_pending == 0) {
+      pending = now_pending;
+      unchanged_since = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - unchanged_since >= steady) {
+      break;
+    }
   }
   ::kill(pid, SIGINT);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));

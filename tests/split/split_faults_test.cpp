@@ -165,13 +165,13 @@ TEST_F(SplitFaultTest, SourcesThatCannotBeOpenedEndAfterTheHeader) {
 
 // Settings no run can use never reach the disk: the log shows only why.
 TEST_F(SplitFaultTest, UnusableSettingsAreRefusedBeforeTheRun) {
-  const std::string bad_size = " bytes. A piece must be 1 to 2147483647 bytes.";
+  const std::string bad_size = " bytes. A piece must be 1 to 2199023254528 bytes.";
   const std::pair<SplitSettings, std::string> cases[] = {
       {{"", Out(), 1024, 512}, "No source file given."},
       {{Source(), "", 1024, 512}, "No output folder given."},
       {{Source(), Out(), 0, 512}, "Invalid split size: 0" + bad_size},
       {{Source(), Out(), -1024, 512}, "Invalid split size: -1024" + bad_size},
-      {{Source(), Out(), int64_t{1} << 31, 512}, "Invalid split size: 2147483648" + bad_size},
+      {{Source(), Out(), int64_t{2147483647} * 1024 + 1, 512}, "Invalid split size: 2199023254529" + bad_size},
       {{Source(), Out(), 1024, 0}, "Invalid buffer size: 0 bytes."},
       {{Source(), Out(), 1024, -1048576}, "Invalid buffer size: -1048576 bytes."},
   };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include "split/split_page.h"
 #include "split/split_presets.h"
@@ -24,7 +25,7 @@ TEST(SplitPresets, NineRowsFromTwoGbDownToOneKb) {
   for (size_t row = 0; row < SplitSizePresets.size(); ++row) {
     EXPECT_EQ(SplitSizePresets[row].label, expected[row].first);
     EXPECT_EQ(SplitSizePresets[row].bytes, expected[row].second);
-    EXPECT_LT(SplitSizePresets[row].bytes, kMaxPieceSize);
+    EXPECT_LT(SplitSizePresets[row].bytes, int64_t{1} << 31);  // as sets made earlier have them
   }
 }
 
@@ -43,7 +44,7 @@ TEST(SplitPage, ChoosingASourceProposesTheLargestSmallerPreset) {
   testkit::TempDir out;
   const SourceCase cases[] = {
       {1, "1 KB", 1024, "1", 8, "1", true},
-      {1024, "1 KB", 1024, "1", 8, "2", true},  // no preset is strictly smaller
+      {1024, "1 KB", 1024, "1", 8, "1", true},  // no preset is strictly smaller
       {1025, "1.0 KB", 1024, "1", 8, "2", true},
       {1024 * 1024, "1024.0 KB", 102400, "100", 6, "11", true},
       {kGiB, "1024.0 MB", 671088640, "655360", 2, "2", true},
@@ -85,13 +86,14 @@ TEST(SplitPage, CustomSizesAndTheirPresets) {
       {"2097151", 2147482624, -1, "2", true},  // the KB shown for "2 GB" is not "2 GB" itself
       {"640", 655360, -1, "4916", true},
       {"655360", 671088640, 2, "5", true},
-      {"1", 1024, 8, "3145729 TOO MANY!", false},  // far too many pieces
-      {"2097152", 2147483648, -1, "0", false},  // 2^31: no piece may be that large
-      {"2147483647", int64_t{2147483647} * 1024, -1, "0", false},
+      {"1", 1024, 8, "3145728 TOO MANY!", false},    // far too many pieces
+      {"2097152", 2147483648, -1, "2", true},        // 2^31: pieces of 2 GiB and more are offered
+      {"4194303", 4294966272, -1, "1", true},        // the largest whole KB a FAT32 file holds
+      {"2147483647", kMaxPieceSize, -1, "1", true},  // the most the edit holds
       {"-5", -5120, -1, "0", false},
       {"", 0, -1, "0", false},
       {"12abc", 0, -1, "0", false},
-      {"$10", 16384, -1, "196609 TOO MANY!", false},  // the lenient rule reads hexadecimal too
+      {"$10", 16384, -1, "196608 TOO MANY!", false},  // the lenient rule reads hexadecimal too
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kb_text);
@@ -104,13 +106,36 @@ TEST(SplitPage, CustomSizesAndTheirPresets) {
   }
 }
 
+// The count shown is the number of pieces the run makes: the last piece holds
+// the rest, so an exact multiple makes no empty piece after it.
+TEST(SplitPage, CountIsThePiecesTheRunMakes) {
+  testkit::TempDir out;
+  constexpr int64_t kMiB = kKiB * kKiB;
+  const std::tuple<int64_t, int64_t, std::string> cases[] = {
+      {300 * kMiB, 100 * kMiB, "3"},  // an exact multiple
+      {300 * kMiB + 1, 100 * kMiB, "4"},
+      {300 * kMiB - 1, 100 * kMiB, "3"},
+      {1, 1, "1"},
+      {1, 1024, "1"},
+      {0, 1024, "0"},  // an empty source makes no piece
+      {kMaxPieceSize, kMaxPieceSize, "1"},
+      {4 * kGiB, 2 * kGiB, "2"},
+      {int64_t{1} << 62, kMaxPieceSize, "2097153"},
+  };
+  for (const auto& [source_size, split_size, count] : cases) {
+    SCOPED_TRACE(std::to_string(source_size) + " in " + std::to_string(split_size));
+    EXPECT_EQ(std::to_string(SplitPieceCount(source_size, split_size)), count);
+    EXPECT_TRUE(ComputeSplitPage(source_size, split_size, out.Path(), '.').count_label.starts_with(count));
+  }
+}
+
 TEST(SplitPage, TenThousandPiecesAreTooMany) {
   testkit::TempDir out;
-  SplitPageView fits = ComputeSplitPage(9998 * kKiB, kKiB, out.Path(), '.');
+  // Exactly 9999 pieces of 1 KiB: the most four digits number.
+  SplitPageView fits = ComputeSplitPage(9999 * kKiB, kKiB, out.Path(), '.');
   EXPECT_EQ(fits.count_label, "9999");
   EXPECT_TRUE(fits.split_enabled);
-  // An exact multiple counts one more than the run would make.
-  SplitPageView too_many = ComputeSplitPage(9999 * kKiB, kKiB, out.Path(), '.');
+  SplitPageView too_many = ComputeSplitPage(9999 * kKiB + 1, kKiB, out.Path(), '.');
   EXPECT_EQ(too_many.count_label, "10000 TOO MANY!");
   EXPECT_FALSE(too_many.split_enabled);
 }
@@ -120,7 +145,7 @@ TEST(SplitPage, SplitNeedsAnExistingOutputFolderButNoSource) {
   testkit::WriteFile(out.File("plain"), "x");
   SplitPageView no_source = ComputeSplitPage(0, 10240, out.Path(), '.');
   EXPECT_EQ(no_source.size_label, "0 KB");
-  EXPECT_EQ(no_source.count_label, "1");
+  EXPECT_EQ(no_source.count_label, "0");  // what the run makes of no bytes
   EXPECT_TRUE(no_source.split_enabled);
 
   for (const std::string& folder : {out.Path() + "/", std::string("/")}) {

@@ -57,4 +57,15 @@ LimitedRunResult RunUnderFileSizeLimit(int64_t limit_bytes,
   return result;
 }
 
+ProgramResult RunProgramUnderFileSizeLimit(int64_t limit_bytes, const std::string& program,
+                                           const std::vector<std::string>& args) {
+  return RunProgram(program, args, [limit_bytes] {
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(limit_bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+}
+
 }  // namespace partiva::testkit

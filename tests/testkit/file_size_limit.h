@@ -1,5 +1,6 @@
-// Runs a split or join in a child process whose files may not grow beyond a
-// limit, so the kernel itself cuts a write short (as a full disk would).
+// Runs a split or join, or a program, in a child process whose files may not
+// grow beyond a limit, so the kernel itself cuts a write short (as a full disk
+// would).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "support/run_report.h"
 #include "testkit/recording_host.h"
+#include "testkit/run_program.h"
 
 namespace partiva::testkit {
 
@@ -23,5 +25,11 @@ struct LimitedRunResult {
 
 LimitedRunResult RunUnderFileSizeLimit(int64_t limit_bytes,
                                        const std::function<RunOutcome(RecordingHost&, CancelFlag&)>& run);
+
+// Runs program with args as RunProgram does, its files (its stdout and stderr
+// files too) limited to limit_bytes and SIGXFSZ at its default action, which
+// kills a program that does not ignore it itself.
+ProgramResult RunProgramUnderFileSizeLimit(int64_t limit_bytes, const std::string& program,
+                                           const std::vector<std::string>& args);
 
 }  // namespace partiva::testkit

@@ -19,7 +19,7 @@ namespace {
 // Starts program with args, stdin from /dev/null and stdout and stderr
 // into the files named (made empty first, so they can be read at once).
 pid_t Start(const std::string& program, const std::vector<std::string>& args, const std::string& out_path,
-            const std::string& err_path) {
+            const std::string& err_path, const std::function<void()>& in_child = {}) {
   for (const std::string& path : {out_path, err_path}) {
     if (path != "/dev/null") WriteFile(path, "");
   }
@@ -30,6 +30,7 @@ pid_t Start(const std::string& program, const std::vector<std::string>& args, co
     int out = ::open(out_path.c_str(), O_WRONLY | O_TRUNC);
     int err = ::open(err_path.c_str(), O_WRONLY | O_TRUNC);
     ::dup2(in, 0), ::dup2(out, 1), ::dup2(err, 2);
+    if (in_child) in_child();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -42,10 +43,11 @@ pid_t Start(const std::string& program, const std::vector<std::string>& args, co
 
 }  // namespace
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::function<void()>& in_child) {
   TempDir dir;  // output goes to files, so neither pipe can fill up and block
   const std::string out_path = dir.File("out"), err_path = dir.File("err");
-  pid_t pid = Start(program, args, out_path, err_path);
+  pid_t pid = Start(program, args, out_path, err_path, in_child);
   int status = 0;
   ::waitpid(pid, &status, 0);
   ProgramResult result;

@@ -1,6 +1,7 @@
 // Runs a program as a child process and collects what it printed.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,10 @@ struct ProgramResult {
   std::string err;
 };
 
-// Runs program with args (no shell), stdin from /dev/null.
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+// Runs program with args (no shell), stdin from /dev/null. in_child, when
+// given, runs in the child just before the program starts (to set a limit).
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::function<void()>& in_child = {});
 
 // Starts program with args (no shell) and returns at once with its process
 // id: stdout goes to the file out_path, stdin and stderr to /dev/null.
