@@ -21,6 +21,7 @@
 #include "support/file_error.h"
 #include "support/file_mode.h"
 #include "support/file_stamp.h"
+#include "support/folder_writable.h"
 #include "support/memory_block.h"
 #include "support/path_parts.h"
 #include "support/raw_file.h"
@@ -166,6 +167,11 @@ bool JoinRun::Start() {
     // No header can show a buffer that does not exist; the log still shows
     // this run only.
     run_.Refuse(error.what());
+    return false;
+  }
+  if (auto problem = FolderTakesNewFiles(target_)) {
+    // Found before the header, not after the whole set was copied.
+    run_.Refuse(*problem);
     return false;
   }
   const auto& files = settings_.files;

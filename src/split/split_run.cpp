@@ -24,6 +24,8 @@
 #include "support/file_error.h"
 #include "support/file_mode.h"
 #include "support/file_stamp.h"
+#include "support/folder_piece_limit.h"
+#include "support/folder_writable.h"
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/read_back.h"
@@ -62,6 +64,14 @@ std::optional<std::string> NameError(const SplitSettings& settings) {
   const std::string name = ExtractFileName(settings.source);
   if (auto problem = ListingNameProblem(name)) return problem;
   return NameLengthProblem(settings.target, name);
+}
+
+// An output folder that cannot take the pieces: found before the header,
+// not after a whole piece was copied.
+std::optional<std::string> FolderError(const SplitSettings& settings) {
+  if (auto problem = FolderTakesNewFiles(settings.target)) return problem;
+  const int64_t largest_piece = std::min(settings.split_size, GetFileSize64(settings.source));
+  return PieceSizeProblemForFolder(settings.target, largest_piece);
 }
 
 // A manifest or SFV file, written and closed under a temporary name: it
@@ -138,6 +148,7 @@ class SplitRun {
 RunOutcome SplitRun::Run() {
   std::optional<std::string> refusal = SettingsError(settings_);
   if (!refusal) refusal = NameError(settings_);
+  if (!refusal) refusal = FolderError(settings_);
   if (refusal) {
     run_.Refuse(*refusal);
     return run_.Finish();

@@ -78,10 +78,10 @@ TEST(UnfinishedSplit, LeavesNothingAJoinTakes) {
     EXPECT_EQ(ReadFile(out_path).find("SUCCESSFUL"), std::string::npos);
 
     std::filesystem::create_directory(dir.File("joined"));
-    for (const std::string& piece : {"big.0001", "big.0002"}) {
-      EXPECT_FALSE(std::filesystem::exists(dir.File("pieces/" + piece))) << piece;
+    for (const char* piece : {"big.0001", "big.0002"}) {
+      EXPECT_FALSE(std::filesystem::exists(dir.File(std::string("pieces/") + piece))) << piece;
       testkit::ProgramResult join =
-          testkit::RunProgram(PARTIVA_CLI_PATH, {"join", dir.File("pieces/" + piece), "--out", dir.File("joined")});
+          testkit::RunProgram(PARTIVA_CLI_PATH, {"join", dir.File(std::string("pieces/") + piece), "--out", dir.File("joined")});
       EXPECT_NE(join.exit_status, 0) << join.out << join.err;
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.File("joined")));

@@ -130,7 +130,9 @@ TEST_F(OverlappedReadBackTest, AFileChangedAfterItsReadBackIsNoSuccess) {
     });
     ExpectFailedVerdict(c.join, host);
     EXPECT_EQ(host.CountStartingWith("Source Checksum: " + CrcToHex(CrcOf(data_))), 1);
-    if (c.join) EXPECT_FALSE(std::filesystem::exists(output));
+    if (c.join) {
+      EXPECT_FALSE(std::filesystem::exists(output));
+    }
   }
 }
 
