@@ -169,7 +169,7 @@ bool JoinRun::Start() {
     run_.Refuse(error.what());
     return false;
   }
-  if (auto problem = FolderTakesNewFiles(target_)) {
+  if (auto problem = FolderTakesNewFiles(target_.empty() ? "." : target_)) {
     // Found before the header, not after the whole set was copied.
     run_.Refuse(*problem);
     return false;
