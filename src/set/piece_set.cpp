@@ -41,15 +41,15 @@ void SortByNumber(std::vector<std::string>& names) {
   for (auto& [number, name] : keyed) names.push_back(std::move(name));
 }
 
-// Sizes of pieces[begin, end) as a directory search reports them (a folder
-// counts 0), each relative to the folder handle.
+// Sizes of pieces[begin, end) as a directory search reports them (anything
+// but a regular file counts 0 and is marked), each relative to the folder handle.
 void FillSizes(int handle, std::vector<SetPiece>& pieces, size_t begin, size_t end) {
   for (size_t i = begin; i < end; ++i) {
     struct stat info {};
     if (!pieces[i].found) continue;
-    if (::fstatat(handle, pieces[i].name.c_str(), &info, 0) == 0 && !S_ISDIR(info.st_mode)) {
-      pieces[i].size = info.st_size;
-    }
+    if (::fstatat(handle, pieces[i].name.c_str(), &info, 0) != 0) continue;
+    pieces[i].regular = S_ISREG(info.st_mode);
+    if (pieces[i].regular) pieces[i].size = info.st_size;
   }
 }
 
@@ -216,6 +216,8 @@ void SetResolver::FindListFaults() {
     listed.insert(piece.name);
     if (!piece.found) {
       Add(PieceFault::Missing, piece.name, Shown(piece.name) + ": missing");
+    } else if (!piece.regular) {
+      Add(PieceFault::NotAFile, piece.name, Shown(piece.name) + ": not a file (a folder, pipe or device has that name)");
     } else if (piece.listed_size && piece.size != *piece.listed_size) {
       bool shorter = piece.size < *piece.listed_size;
       Add(shorter ? PieceFault::Short : PieceFault::Long, piece.name,

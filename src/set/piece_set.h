@@ -26,7 +26,7 @@ bool IsPieceOf(std::string_view name, std::string_view stem);
 // Folders count, as a directory search sees them.
 std::vector<std::string> FindSetMembers(const std::string& folder, const std::string& stem);
 
-enum class PieceFault { Missing, Short, Long, Extra, Gap, SameNumber };
+enum class PieceFault { Missing, Short, Long, Extra, Gap, SameNumber, NotAFile };
 
 // One thing wrong with a set, and its log text ("doc.0003: missing").
 struct PieceFinding {
@@ -41,6 +41,7 @@ struct SetPiece {
   int64_t size = 0;                    // as found (0 for a missing piece)
   std::optional<int64_t> listed_size;  // from the manifest
   std::optional<uint32_t> listed_crc;  // from the SFV
+  bool regular = true;                 // found as a regular file, not a folder, pipe or device
 };
 
 struct PieceSet {

@@ -104,7 +104,7 @@ bool VerifyRun::ResolveSet() {
   }
   run_.Host().AddToLog(true, "Checking " + std::to_string(set_.pieces.size()) + " pieces listed in " +
                            EscapeControlCharacters(set_.ListNames()));
-  const char* kinds[] = {"missing", "short", "long", "extra", "gap", "gap"};
+  const char* kinds[] = {"missing", "short", "long", "extra", "gap", "gap", "not a file"};
   for (const PieceFinding& finding : set_.findings) Report(finding.text, kinds[static_cast<int>(finding.fault)]);
   return true;
 }
@@ -132,7 +132,7 @@ void VerifyRun::CheckContents() {
 }
 
 bool VerifyRun::Readable(const SetPiece& piece) const {
-  return piece.found && (!piece.listed_size || piece.size == *piece.listed_size);
+  return piece.found && piece.regular && (!piece.listed_size || piece.size == *piece.listed_size);
 }
 
 // The CRC-32 of one piece read from the device; nothing (and a line in the

@@ -50,6 +50,13 @@ TEST(PieceSet, TheListDecidesTheSet) {
        all,
        {"doc.bin.0001: short, 1 bytes where 1000 are listed", "doc.bin.0003: long, 501 bytes where 500 are listed"},
        "doc.bin.0001: short"},
+      {"a folder in a listed piece's place",
+       [](auto& f) {
+         f.Manifest();
+         std::filesystem::remove(f.Path("doc.bin.0002"));
+         std::filesystem::create_directory(f.Path("doc.bin.0002"));
+       },
+       all, {"doc.bin.0002: not a file (a folder, pipe or device has that name)"}, "doc.bin.0002: not a file"},
       {"pieces left by an earlier, longer split",
        [](auto& f) {
          f.Manifest();
