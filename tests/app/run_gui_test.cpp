@@ -201,13 +201,17 @@ TEST_F(RunTest, CancelStopsTheRunAndRunsCannotOverlap) {
   EXPECT_TRUE(form->LastOutcome().cancelled);
 }
 
+// The split stopped by closing the window leaves nothing that a join would
+// take: no piece, no manifest, no work folder.
 TEST_F(RunTest, ClosingTheWindowCancelsTheRunFirst) {
   PrepareLongSplit();
   Click(Button("SplitButton"));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return Button("CancelButton")->isEnabled(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return LogHas("Writing big.bin.0001 (1048576 bytes)"); }, 30000));
   form->close();
   EXPECT_FALSE(form->RunInProgress());
   EXPECT_TRUE(LogLines().last().endsWith(": ERROR: Operation cancelled.")) << LogLines().last().toStdString();
+  EXPECT_EQ(QDir(Q(dir.Path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"big.bin"});
 }
 
 TEST_F(RunTest, EnterPressesTheEnabledDefaultButtonOfThePage) {
