@@ -718,7 +718,7 @@ void TMainForm::ShowOutcome() {
   notices_->SetTaskbarProgress(std::nullopt);
   const bool split = run_kind_ == RunKind::Split;
   const bool join = run_kind_ == RunKind::Join;
-  if (outcome.succeeded && !outcome.cancelled && !outcome.error) {
+  if (outcome.stop == partiva::StopReason::kNone && outcome.succeeded) {
     QString title = split  ? tr("Split SUCCESSFUL")
                     : join ? tr("Join SUCCESSFUL")
                            : tr("Set verified");
@@ -733,7 +733,7 @@ void TMainForm::ShowOutcome() {
     return;
   }
   QString title;
-  if (outcome.cancelled) {
+  if (outcome.stop == partiva::StopReason::kCancelled) {
     title = split ? tr("Split cancelled") : join ? tr("Join cancelled") : tr("Verification cancelled");
   } else {
     title = split ? tr("Split FAILED") : join ? tr("Join FAILED") : tr("Verification FAILED");
@@ -741,7 +741,7 @@ void TMainForm::ShowOutcome() {
   // The verdict and the error line in the log's own words, whole.
   QStringList lines;
   if (!host_->LastFailureVerdict().isEmpty()) lines << host_->LastFailureVerdict();
-  if (outcome.error && !(outcome.cancelled && *outcome.error == partiva::kCancelledMessage)) {
+  if (outcome.error && outcome.stop != partiva::StopReason::kCancelled) {
     lines << QString::fromStdString("ERROR: " + *outcome.error);
   }
   ShowFailure(title, lines.join('\n'));
