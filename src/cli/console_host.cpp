@@ -10,6 +10,7 @@
 
 #include "cli/progress_line.h"
 #include "cli/standard_streams.h"
+#include "support/local_time_stamp.h"
 
 namespace partiva::cli {
 namespace {
@@ -42,15 +43,6 @@ ConsoleHost::ConsoleHost(int64_t run_total) : show_progress_(::isatty(STDERR_FIL
 ConsoleHost::~ConsoleHost() {
   EraseProgress();
   std::fflush(stderr);
-}
-
-std::string LocalTimeStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char text[128];
-  size_t length = std::strftime(text, sizeof text, "%x %X", &local);
-  return std::string(text, length);
 }
 
 void ConsoleHost::AddToLog(bool time_stamp, const std::string& message) {

@@ -39,9 +39,6 @@ class ConsoleHost : public RunHost {
   ProgressMeter::Clock::time_point last_drawn_{};
 };
 
-// The local date and time in the environment locale's short forms.
-std::string LocalTimeStamp();
-
 // The first Ctrl-C (SIGINT) or SIGTERM sets cancelled, so the run stops at its
 // next test point and still runs its closing sequence; a second one ends the
 // program at once with 128 + its signal number (130 for Ctrl-C).

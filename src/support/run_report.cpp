@@ -73,22 +73,6 @@ void LogWritingLine(RunHost& host, std::string_view file_name, int64_t count) {
   host.AddToLog(true, "Writing " + std::string(file_name) + " (" + std::to_string(count) + " bytes)");
 }
 
-bool LogVerificationReport(RunHost& host, std::string_view operation, uint32_t source_crc,
-                           int64_t source_size, int64_t target_size,
-                           const std::function<ChecksumResult()>& target_checksum) {
-  host.AddToLog(true, "Computing target checksum");
-  ChecksumResult target = target_checksum();
-  host.AddToLog(true, "Source Checksum: " + CrcToHex(source_crc));
-  host.AddToLog(true, "Target Checksum: " + CrcToHex(target.crc));
-  host.AddToLog(true, "Source Size    : " + std::to_string(source_size));
-  host.AddToLog(true, "Target Size    : " + std::to_string(target_size));
-  bool success = target.ok && target.crc == source_crc && target_size == source_size;
-  std::string op(operation);
-  host.AddToLog(true, success ? "Checksums and sizes match, " + op + " SUCCESSFUL!"
-                              : "Checksums and sizes do not match, " + op + " FAILED!");
-  return success;
-}
-
 std::string ElapsedTimeText(std::chrono::milliseconds span) {
   int64_t seconds = std::max<int64_t>(span.count(), 0) / 1000;
   return "Elapsed Time: " + std::to_string(seconds / 3600) + "hrs, " + std::to_string(seconds / 60 % 60) +

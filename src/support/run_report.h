@@ -84,14 +84,6 @@ class BlockReadProgress {
 void LogReadingLine(RunHost& host, std::string_view file_name, int64_t count);
 void LogWritingLine(RunHost& host, std::string_view file_name, int64_t count);
 
-// Writes "Computing target checksum", computes the target checksum, then the
-// two checksums, the two sizes and the verdict of operation ("split" or
-// "join"). A checksum that could not be computed counts as a mismatch.
-// Gives true for the success verdict.
-bool LogVerificationReport(RunHost& host, std::string_view operation, uint32_t source_crc,
-                           int64_t source_size, int64_t target_size,
-                           const std::function<ChecksumResult()>& target_checksum);
-
 // "Elapsed Time: <h>hrs, <m>mins, <s>secs".
 std::string ElapsedTimeText(std::chrono::milliseconds span);
 void LogElapsedTime(RunHost& host, std::chrono::steady_clock::time_point start);

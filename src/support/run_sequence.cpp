@@ -50,7 +50,9 @@ bool RunSequence::EndOfCopy() {
   DisableCancel();
   if (reason_ == StopReason::kShortWrite) return true;
   if (cancel_request_.load()) {
-    // The cancel is why the copy stopped, whatever error its stop raised.
+    // The cancel is why the copy stopped and has the error line; an error
+    // met on the way is logged, not lost.
+    if (error_) LogErrorLine(host_, *error_);
     reason_ = StopReason::kCancelled;
     error_ = kCancelledMessage;
     return true;

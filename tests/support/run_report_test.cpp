@@ -64,36 +64,6 @@ TEST(RunReport, ElapsedTimeText) {
   EXPECT_EQ(ElapsedTimeText(milliseconds(-5)), "Elapsed Time: 0hrs, 0mins, 0secs");
 }
 
-TEST(RunReport, VerificationReportVerdicts) {
-  struct Case {
-    ChecksumResult target;
-    int64_t target_size;
-    bool success;
-  };
-  const Case cases[] = {
-      {{0xCBF43926u, true}, 9, true},
-      {{0xCBF43926u, true}, 8, false},  // sizes differ
-      {{0x12345678u, true}, 9, false},  // checksums differ
-      {{0, false}, 9, false},           // checksum failed
-  };
-  for (const auto& c : cases) {
-    RecordingHost host;
-    bool success = LogVerificationReport(host, "join", 0xCBF43926u, 9, c.target_size, [&] { return c.target; });
-    EXPECT_EQ(success, c.success);
-    ASSERT_EQ(host.lines.size(), 6u);
-    EXPECT_EQ(RecordingHost::Message(host.lines[0]), "Computing target checksum");
-    EXPECT_EQ(RecordingHost::Message(host.lines[1]), "Source Checksum: CBF43926");
-    EXPECT_EQ(RecordingHost::Message(host.lines[3]), "Source Size    : 9");
-    EXPECT_EQ(RecordingHost::Message(host.lines[5]), success ? "Checksums and sizes match, join SUCCESSFUL!"
-                                                            : "Checksums and sizes do not match, join FAILED!");
-    for (const auto& line : host.lines) EXPECT_EQ(line.rfind("<STAMP>: ", 0), 0u) << line;
-  }
-  // An empty source with no pieces: zero checksums on both sides match.
-  RecordingHost host;
-  EXPECT_TRUE(LogVerificationReport(host, "split", FinishCrc(kCrcStart), 0, 0, [] { return ChecksumResult{0, true}; }));
-  EXPECT_EQ(RecordingHost::Message(host.lines[2]), "Target Checksum: 00000000");
-}
-
 TEST(Settings, BufferEntries) {
   const int32_t current = 50 * kBytesPerMb;
   EXPECT_EQ(MaxBufferSizeFromText("100", current), 100 * kBytesPerMb);
