@@ -13,6 +13,7 @@
 #include "support/buffer_setting.h"
 #include "support/folder_exists.h"
 #include "support/path_parts.h"
+#include "support/shown_text.h"
 
 namespace partiva::cli {
 
@@ -46,7 +47,8 @@ std::optional<std::string> InputFileProblem(std::string_view verb, const std::st
 
 int CommandFailure(std::string_view command, const std::string& message) {
   FlushStandardOutput();
-  std::fprintf(stderr, "partiva-cli: %.*s: %s\n", static_cast<int>(command.size()), command.data(), message.c_str());
+  std::fprintf(stderr, "partiva-cli: %.*s: %s\n", static_cast<int>(command.size()), command.data(),
+               EscapeControlCharacters(message).c_str());
   return kExitFailure;
 }
 

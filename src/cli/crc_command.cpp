@@ -10,6 +10,7 @@
 #include "support/file_checksum.h"
 #include "support/file_error.h"
 #include "support/memory_block.h"
+#include "support/shown_text.h"
 
 namespace partiva::cli {
 namespace {
@@ -31,10 +32,10 @@ int PrintChecksums(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     try {
       uint32_t crc = ChecksumOrThrow(path, buffer.get());
-      std::printf("%s  %s\n", CrcToHex(crc).c_str(), path.c_str());
+      std::printf("%s  %s\n", CrcToHex(crc).c_str(), EscapeControlCharacters(path).c_str());
     } catch (const FileError& error) {
       FlushStandardOutput();
-      std::fprintf(stderr, "partiva-cli: %s\n", error.what());
+      std::fprintf(stderr, "partiva-cli: %s\n", EscapeControlCharacters(error.what()).c_str());
       status = kExitFailure;
     }
   }

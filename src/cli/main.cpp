@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/standard_streams.h"
+#include "support/shown_text.h"
 
 namespace partiva::cli {
 namespace {
@@ -27,7 +28,7 @@ int UsageError(const CLI::App& cli, const std::string& message) {
   const auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(cli.get_formatter());
   FlushStandardOutput();
   std::fprintf(stderr, "partiva-cli: %s%s\n%sRun '%s --help' for more.\n",
-               command ? (command->get_name() + ": ").c_str() : "", message.c_str(),
+               command ? (command->get_name() + ": ").c_str() : "", EscapeControlCharacters(message).c_str(),
                formatter->make_usage(command ? command : &cli, name).c_str(), name.c_str());
   return kExitUsage;
 }
