@@ -36,6 +36,7 @@
 #include "support/buffer_setting.h"
 #include "support/file_checksum.h"
 #include "support/path_parts.h"
+#include "support/shown_text.h"
 #include "tool_icons.h"
 #include "ui_MainForm.h"
 #include "url_opener.h"
@@ -742,7 +743,7 @@ void TMainForm::ShowOutcome() {
   QStringList lines;
   if (!host_->LastFailureVerdict().isEmpty()) lines << host_->LastFailureVerdict();
   if (outcome.error && outcome.stop != partiva::StopReason::kCancelled) {
-    lines << QString::fromStdString("ERROR: " + *outcome.error);
+    lines << QString::fromStdString("ERROR: " + partiva::EscapeControlCharacters(*outcome.error));
   }
   ShowFailure(title, lines.join('\n'));
   TellDesktopRunEnded(title, lines.join('\n'), true);
