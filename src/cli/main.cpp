@@ -48,7 +48,13 @@ void DescribeProgram(CLI::App& cli) {
   cli.footer("Each command takes --help. Exit status: 0 success, 1 failure, 2 usage error, 130 cancelled by Ctrl-C, "
              "143 by SIGTERM.");
   cli.set_help_flag("-h,--help", "show this text");
-  cli.set_version_flag("--version", std::string("partiva-cli ") + PARTIVA_VERSION, "show the version");
+  // The first line alone names the version, for scripts that read it.
+  cli.set_version_flag("--version",
+                       std::string("partiva-cli ") + PARTIVA_VERSION + "\n" PARTIVA_COPYRIGHT
+                       "\nLicense GPLv3+: GNU GPL version 3 or later.\n"
+                       "This is free software: you are free to change and redistribute it.\n"
+                       "There is NO WARRANTY, to the extent permitted by law.",
+                       "show the version");
   cli.require_subcommand(1);
   cli.get_formatter()->label("REQUIRED", "");
   cli.get_formatter()->column_width(22);

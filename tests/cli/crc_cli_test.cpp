@@ -26,7 +26,8 @@ TEST(CliCrc, PrintsOneLinePerFileAndFailsOnUnreadableOnes) {
 TEST(CliFrame, VersionHelpAndUsageErrors) {
   auto version = RunProgram(PARTIVA_CLI_PATH, {"--version"});
   EXPECT_EQ(version.exit_status, 0);
-  EXPECT_EQ(version.out, "partiva-cli " PARTIVA_VERSION "\n");
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1), "partiva-cli " PARTIVA_VERSION "\n");
+  EXPECT_NE(version.out.find("License GPLv3+: GNU GPL version 3 or later"), std::string::npos) << version.out;
 
   auto help = RunProgram(PARTIVA_CLI_PATH, {"--help"});
   EXPECT_EQ(help.exit_status, 0);
