@@ -1,6 +1,7 @@
 #include "support/block_copy.h"
 
 #include <algorithm>
+#include <cstdlib> // TEMP
 
 #include "support/crc32.h"
 #include "support/file_error.h"
@@ -14,7 +15,7 @@ constexpr int64_t kCopyStep = 256 * 1024;
 
 }  // namespace
 
-int64_t CopyWindowSize(int64_t buffer_size) { return std::min(buffer_size, kCopyStep); }
+int64_t CopyWindowSize(int64_t buffer_size) { const char* e = getenv("RB_STEP"); return std::min(buffer_size, e ? int64_t{atoll(e)} : kCopyStep); } // TEMP
 
 BlockCopyResult CopyBlock(RawFile& source, RawFile& target, uint8_t* window, int64_t window_size,
                           const BlockCopyRequest& request, const CancelFlag& cancelled,

@@ -11,7 +11,6 @@
 
 #include "support/file_error.h"
 #include "support/file_faults.h"
-#include "support/mapped_crc.h"
 
 namespace partiva {
 namespace {
@@ -101,17 +100,6 @@ int64_t RawFile::ReadFrom(void* buffer, int64_t count, int64_t offset) {
     done += n;
   }
   return done;
-}
-
-int64_t RawFile::CrcMappedAt(int64_t offset, int64_t count, uint32_t& crc_register) {
-  FaultHit f = CheckFileFault(FileOp::Read, path_);
-  if (f.hit && f.error != 0) ThrowFileError("error reading", path_, f.error);
-  if (f.hit) count = std::min(count, f.keep_bytes);
-  struct stat info {};
-  if (::fstat(fd_, &info) != 0) return -1;
-  // Mapping past the end would only fault; the file's end is where a read stops.
-  count = std::clamp<int64_t>(info.st_size - offset, 0, count);
-  return CrcOfMappedStretch(fd_, offset, count, crc_register) ? count : -1;
 }
 
 FileStamp RawFile::Stamp() const { return StampOfOpenFile(fd_); }

@@ -49,11 +49,6 @@ class RawFile {
   // Reads up to count bytes from offset on, leaving the file position alone;
   // fewer only at the end of the file.
   int64_t ReadAt(void* buffer, int64_t count, int64_t offset);
-  // Moves crc_register on over up to count bytes from offset on, read where
-  // they lie in the system's cache (see mapped_crc.h), and gives how many
-  // it took: fewer only at the end of the file. -1, with crc_register as it
-  // was, when they cannot be read so: ReadAt then reads them.
-  int64_t CrcMappedAt(int64_t offset, int64_t count, uint32_t& crc_register);
   // Which file this is, its size and times (see file_stamp.h).
   FileStamp Stamp() const;
   // Asks the system to drop the file's cached pages, after writing out any

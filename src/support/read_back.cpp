@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <cstdlib> // TEMP
 
 #include "support/crc32.h"
 #include "support/crc_combine.h"
@@ -15,14 +16,11 @@ namespace {
 // Reads go through a buffer of at most this size, which stays in the
 // processor's cache between the read and the checksum.
 constexpr int64_t kReadSlice = 256 * 1024;
-// A stretch read through a mapping is mapped this much at a time, so that an
-// abandoned read-back stops soon and a mapping never holds much address space.
-constexpr int64_t kMappedPart = 8 * 1024 * 1024;
 
 // A read buffer for up to wanted bytes, halved while it cannot be had, as
 // FilesCrc does; null when even one byte cannot be had.
 MemoryBlock SliceBuffer(int64_t wanted, int32_t limit, int64_t& size) {
-  size = std::min({wanted, int64_t{limit}, kReadSlice});
+  const char* e = getenv("RB_SLICE"); size = std::min({wanted, int64_t{limit}, e ? int64_t{atoll(e)} : kReadSlice}); // TEMP
   MemoryBlock buffer;
   while (size > 0 && !(buffer = TryAllocate(size))) size /= 2;
   return buffer;
@@ -34,62 +32,20 @@ bool Settled(const FileStamp& before, const FileStamp& after) {
 
 bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
 
-// Moves crc_register on over the stretch through memory mappings, a part at a
-// time, and gives the bytes done; sets ended when the file ended first.
-// Stops at the first part the system cannot map, for a buffered read to
-// go on from there.
-int64_t CrcThroughMappings(RawFile& file, int64_t offset, int64_t length, const std::atomic<bool>* stop,
-                           uint32_t& crc_register, bool& ended) {
+// Moves crc_register on over the file from offset on through buffer, a slice
+// at a time, up to length bytes (-1: up to the end of the file), and gives
+// the bytes read: fewer only at the end of the file or once *stop is set.
+int64_t CrcThroughBuffer(RawFile& file, int64_t offset, int64_t length, uint8_t* buffer, int64_t buffer_size,
+                         const std::atomic<bool>* stop, uint32_t& crc_register) {
   int64_t done = 0;
-  while (done < length && !Stopped(stop)) {
-    int64_t step = std::min(kMappedPart, length - done);
-    int64_t got = file.CrcMappedAt(offset + done, step, crc_register);
-    if (got < 0) break;
-    done += got;
-    if (got < step) {
-      ended = true;
-      break;
-    }
-  }
-  return done;
-}
-
-// The same through a buffer of at most limit bytes, from offset + done on
-// (length -1: up to the end of the file). False when no buffer can be had.
-bool CrcThroughBuffer(RawFile& file, int64_t offset, int64_t length, int32_t limit, const std::atomic<bool>* stop,
-                      uint32_t& crc_register, int64_t& done) {
-  int64_t buffer_size = 0;
-  MemoryBlock buffer = SliceBuffer(length < 0 ? file.Stamp().size - done : length - done, limit, buffer_size);
-  if (!buffer) return false;
   while ((length < 0 || done < length) && !Stopped(stop)) {
     int64_t step = length < 0 ? buffer_size : std::min(buffer_size, length - done);
-    int64_t got = file.ReadAt(buffer.get(), step, offset + done);
-    crc_register = UpdateCrcBlock(buffer.get(), static_cast<size_t>(got), crc_register);
+    int64_t got = file.ReadAt(buffer, step, offset + done);
+    crc_register = UpdateCrcBlock(buffer, static_cast<size_t>(got), crc_register);
     done += got;
     if (got < step) break;
   }
-  return true;
-}
-
-// Reads length bytes of the open file from offset on (length -1: up to its
-// end) into proof's size and crc: a stretch of known length through memory
-// mappings, where the system allows. Gives up quietly once *stop is set.
-bool ReadRange(RawFile& file, int64_t offset, int64_t length, int32_t limit, const std::atomic<bool>* stop,
-               ReadBackProof& proof) {
-  FileStamp before = file.Stamp();
-  uint32_t crc_register = kCrcStart;
-  int64_t done = 0;
-  bool ended = false;
-  if (length > 0) done = CrcThroughMappings(file, offset, length, stop, crc_register, ended);
-  if (!ended && (length < 0 || done < length)) {
-    if (!CrcThroughBuffer(file, offset, length, limit, stop, crc_register, done)) return false;
-  }
-  if (Stopped(stop)) return true;  // nobody looks at the result
-  proof.stamp = file.Stamp();
-  proof.settled = Settled(before, proof.stamp);
-  proof.size = done;
-  proof.crc = FinishCrc(crc_register);
-  return true;
+  return done;
 }
 
 // Reads the whole file at path into proof, as FilesCrc reads it: a missing
@@ -107,7 +63,15 @@ bool ReadWholeFile(const std::string& path, int32_t limit, const std::atomic<boo
       return true;
     }
     RawFile file = RawFile::OpenForReading(path);
-    if (!ReadRange(file, 0, -1, limit, stop, proof)) return false;
+    int64_t buffer_size = 0;
+    MemoryBlock buffer = SliceBuffer(found.size, limit, buffer_size);
+    if (!buffer) return false;
+    FileStamp before = file.Stamp();
+    uint32_t crc_register = kCrcStart;
+    proof.size = CrcThroughBuffer(file, 0, -1, buffer.get(), buffer_size, stop, crc_register);
+    proof.crc = FinishCrc(crc_register);
+    proof.stamp = file.Stamp();
+    proof.settled = Settled(before, proof.stamp);
     file.Close();
     return true;
   } catch (const FileError&) {
@@ -123,12 +87,21 @@ ReadBack::~ReadBack() { Stop(true); }
 
 void ReadBack::AddFile(const std::string& path) { Add({path, 0, -1, nullptr}); }
 
-void ReadBack::AddRegion(std::shared_ptr<RawFile> file, int64_t offset, int64_t length) {
-  if (length > 0) Add({file->Path(), offset, length, std::move(file)});
+void ReadBack::AddRegion(std::shared_ptr<RawFile> file, int64_t offset, int64_t length, bool continues) {
+  if (length > 0) Add({file->Path(), offset, length, std::move(file), continues});
 }
 
 void ReadBack::Add(Item item) {
   std::lock_guard lock(mutex_);
+  // A step that follows one still waiting joins it, so the queue holds at
+  // most a few items per stretch however far the thread falls behind.
+  if (item.continues && !queue_.empty()) {
+    Item& last = queue_.back();
+    if (last.file == item.file && last.offset + last.length == item.offset) {
+      last.length += item.length;
+      return;
+    }
+  }
   queue_.push_back(std::move(item));
   wake_.notify_one();
 }
@@ -160,26 +133,59 @@ void ReadBack::Work() {
       item = std::move(queue_.front());
       queue_.pop_front();
     }
-    ReadBackProof proof;
-    bool ok = ReadItem(item, proof);
-    std::lock_guard lock(mutex_);
+    bool ok = ReadItem(item);
     if (!ok) {
-      result_.ok = false;
-      continue;  // the loop ends at the next turn
+      std::lock_guard lock(mutex_);
+      result_.ok = false;  // the loop ends at the next turn
     }
-    result_.proofs.push_back(std::move(proof));
   }
 }
 
-bool ReadBack::ReadItem(const Item& item, ReadBackProof& proof) {
-  if (!item.file) return ReadWholeFile(item.path, buffer_limit_, &abandoned_, proof);
-  proof.path = item.path;
-  proof.offset = item.offset;
+bool ReadBack::ReadItem(const Item& item) {
+  if (item.file) return ReadStretch(item);
+  stretch_open_ = false;
+  ReadBackProof proof;
+  if (!ReadWholeFile(item.path, buffer_limit_, &abandoned_, proof)) return false;
+  std::lock_guard lock(mutex_);
+  result_.proofs.push_back(std::move(proof));
+  return true;
+}
+
+// Reads the item's bytes into the proof of its stretch: a new one, or the
+// last one when the item continues it.
+bool ReadBack::ReadStretch(const Item& item) {
+  if (!buffer_) buffer_ = SliceBuffer(kReadSlice, buffer_limit_, buffer_size_);
+  if (!buffer_) return false;
+  bool continues = item.continues && stretch_open_;
+  if (!continues) stretch_register_ = kCrcStart;
+  int64_t done = 0;
+  FileStamp after;
   try {
-    return ReadRange(*item.file, item.offset, item.length, buffer_limit_, &abandoned_, proof);
+    done = CrcThroughBuffer(*item.file, item.offset, item.length, buffer_.get(), buffer_size_, &abandoned_,
+                            stretch_register_);
+    after = item.file->Stamp();
   } catch (const FileError&) {
     return false;
   }
+  if (Stopped(&abandoned_)) return true;  // nobody looks at the result
+  std::lock_guard lock(mutex_);
+  if (!continues) {
+    ReadBackProof proof;
+    proof.path = item.path;
+    proof.offset = item.offset;
+    result_.proofs.push_back(std::move(proof));
+  }
+  ReadBackProof& proof = result_.proofs.back();
+  proof.size += done;
+  proof.crc = FinishCrc(stretch_register_);
+  // Our own writes move the stamp on between the steps: a stretch's proof is
+  // never settled by itself; the run checks the file's stamp instead.
+  proof.stamp = after;
+  proof.settled = false;
+  // A file that ended early gives a short proof, which its run finds short
+  // of what it wrote; the stretch goes on, so proofs still match stretches.
+  stretch_open_ = true;
+  return true;
 }
 
 ChecksumResult ConfirmFileProofs(ReadBackResult& result, int32_t buffer_limit) {

@@ -1,8 +1,10 @@
-// The read-back of a run on a second thread: while the run copies, the
-// stretches of its output that it has written (see WrittenFileReadBack), or
-// whole files, are read back and checksummed one by one, soon enough that
-// their data is still in the page cache. The run then combines their CRCs
-// instead of reading everything again after the copy.
+// The read-back of a run on a second thread: while the run copies, each step
+// of its output that it has written (see WrittenFileReadBack), or whole
+// files, are read back and checksummed one by one. A step is read right
+// after its write, while its bytes are still in the processor's cache, so the
+// proof costs a copy out of the cache and not another pass over memory. The
+// thread sleeps when it has caught up. The run then combines the CRCs of the
+// stretches instead of reading everything again after the copy.
 #pragma once
 
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "support/file_checksum.h"
+#include "support/memory_block.h"
 #include "support/raw_file.h"
 #include "support/read_back_proof.h"
 
@@ -34,7 +37,9 @@ class ReadBack {
   void AddFile(const std::string& path);
   // Queues length bytes of the open file from offset on. The file may be
   // renamed before its turn comes; the proof names it by its Path().
-  void AddRegion(std::shared_ptr<RawFile> file, int64_t offset, int64_t length);
+  // continues: the bytes belong to the stretch added last (the same file, up
+  // to offset), and are counted in its proof instead of one of their own.
+  void AddRegion(std::shared_ptr<RawFile> file, int64_t offset, int64_t length, bool continues = false);
 
   // Waits until everything queued has been read and ends the thread. After a
   // failure the rest of the queue is not read.
@@ -48,10 +53,12 @@ class ReadBack {
     int64_t offset = 0;
     int64_t length = -1;  // -1: the whole file
     std::shared_ptr<RawFile> file;  // for a stretch; none for a whole file
+    bool continues = false;
   };
 
   void Work();
-  bool ReadItem(const Item& item, ReadBackProof& proof);
+  bool ReadItem(const Item& item);
+  bool ReadStretch(const Item& item);
   void Add(Item item);
   void Stop(bool abandon);
 
@@ -63,6 +70,12 @@ class ReadBack {
   bool finishing_ = false;
   std::atomic<bool> abandoned_{false};  // looked at between slices
   ReadBackResult result_;
+  // The thread's own: its read buffer, kept from step to step so that it
+  // stays in the cache, and the register of the stretch it is reading.
+  MemoryBlock buffer_;
+  int64_t buffer_size_ = 0;
+  uint32_t stretch_register_ = 0;
+  bool stretch_open_ = false;
   std::thread thread_;
 };
 

@@ -1,12 +1,13 @@
 #include "support/written_read_back.h"
 
 #include "support/file_error.h"
+#include <cstdlib> // TEMP
 
 namespace partiva {
 namespace {
 
-// Large enough that queueing costs nothing, small enough that the read-back
-// follows the copy closely.
+// The bytes of one proof: enough that a large file has few of them, few
+// enough that a run's pieces and blocks still fall on their edges.
 constexpr int64_t kStretch = 8 * 1024 * 1024;
 
 }  // namespace
@@ -17,6 +18,7 @@ void WrittenFileReadBack::Follow(RawFile& written, const std::string& path) {
   own_stamp_ = written.Stamp();
   written_ = 0;
   queued_ = 0;
+  stretch_start_ = 0;
   items_ = 0;
   unprovable_ = false;
   reader_.reset();
@@ -35,14 +37,22 @@ void WrittenFileReadBack::AfterWrite(RawFile& target, int64_t offset, int64_t le
   // Our writes only ever append; any other would leave a hole in the proof.
   if (offset != written_) unprovable_ = true;
   written_ = offset + length;
-  if (written_ - queued_ >= kStretch) QueueWritten();
+  if (!reader_ || unprovable_ || length <= 0) return;
+  static const int64_t lag = getenv("RB_LAG") ? int64_t{atoll(getenv("RB_LAG"))} : 0; // TEMP
+  if (written_ - queued_ > lag) Queue(written_ - lag);
+  if (written_ - stretch_start_ >= kStretch) QueueWritten();
+}
+
+void WrittenFileReadBack::Queue(int64_t end) {
+  bool continues = queued_ > stretch_start_;
+  read_back_.AddRegion(reader_, queued_, end - queued_, continues);
+  if (!continues) ++items_;
+  queued_ = end;
 }
 
 void WrittenFileReadBack::QueueWritten() {
-  if (!reader_ || written_ <= queued_) return;
-  read_back_.AddRegion(reader_, queued_, written_ - queued_);
-  ++items_;
-  queued_ = written_;
+  if (reader_ && !unprovable_ && written_ > queued_) Queue(written_);
+  stretch_start_ = queued_;
 }
 
 void WrittenFileReadBack::NoteCurrentStamp(const FileStamp& now) {

@@ -1,9 +1,10 @@
 // Reading a file back on a second thread while it is being written: each
-// stretch of a few megabytes is queued as soon as our writes have filled it,
-// so the read-back follows the copy closely and finds the data still in the
-// cache, and the last stretch is read right after the last write. Every
-// write is watched (see TargetWatch): a change of the file by anyone else
-// between two of our writes makes its stretches unfit to prove it.
+// write is queued for the read-back as soon as it is done, so the read-back
+// reads it while its bytes are still in the processor's cache. The writes
+// are proved in stretches of a few megabytes, one proof each, and no stretch
+// spans two blocks. Every write is watched (see TargetWatch): a change of the
+// file by anyone else between two of our writes makes its stretches unfit to
+// prove it.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,8 @@ class WrittenFileReadBack : public TargetWatch {
 
   void BeforeWrite(RawFile& target) override;
   void AfterWrite(RawFile& target, int64_t offset, int64_t length) override;
-  // Queues what was written since the last stretch: at the end of a block,
-  // so that no stretch spans two blocks, and before the file is closed.
+  // Ends the stretch being written: at the end of a block, so that no
+  // stretch spans two blocks, and before the file is closed.
   void QueueWritten();
   // The followed file as it is now (before it is closed or renamed): a
   // stamp other than our last write's is someone else's change.
@@ -49,11 +50,14 @@ class WrittenFileReadBack : public TargetWatch {
   void Abandon() { read_back_.Abandon(); }
 
  private:
+  void Queue(int64_t end);
+
   ReadBack read_back_;
   std::shared_ptr<RawFile> reader_;
   FileStamp own_stamp_;  // the file as our last write left it
   int64_t written_ = 0;  // bytes written from offset 0 on
   int64_t queued_ = 0;
+  int64_t stretch_start_ = 0;  // where the stretch being written began
   size_t items_ = 0;
   bool unprovable_ = false;
 };

@@ -136,6 +136,54 @@ TEST_F(ReadBackTest, StretchesOfOneFileAreReadInOrder) {
   EXPECT_EQ(result.proofs[1].crc, CrcOf(data.substr(300000)));
 }
 
+TEST_F(ReadBackTest, StepsThatContinueAStretchMakeOneProofOfIt) {
+  const std::string data = testkit::RandomBytes(900000, 9);
+  testkit::WriteFile(File("out"), data);
+  auto out = std::make_shared<RawFile>(RawFile::OpenForReading(File("out")));
+  ReadBack read_back(100000);  // steps larger than the read buffer, too
+  read_back.AddRegion(out, 0, 1000);
+  read_back.AddRegion(out, 1000, 250000, true);
+  read_back.AddRegion(out, 251000, 49000, true);
+  read_back.AddRegion(out, 300000, 100000);  // a new stretch
+  read_back.AddRegion(out, 400000, 500000, true);
+  read_back.AddRegion(out, 900000, 100000, true);  // past the end: the proof falls short
+  ReadBackResult result = read_back.Finish();
+  ASSERT_TRUE(result.ok);
+  ASSERT_EQ(result.proofs.size(), 2u);
+  EXPECT_EQ(result.proofs[0].offset, 0);
+  EXPECT_EQ(result.proofs[0].size, 300000);
+  EXPECT_EQ(result.proofs[0].crc, CrcOf(data.substr(0, 300000)));
+  EXPECT_EQ(result.proofs[1].offset, 300000);
+  EXPECT_EQ(result.proofs[1].size, 600000);
+  EXPECT_EQ(result.proofs[1].crc, CrcOf(data.substr(300000)));
+}
+
+TEST_F(ReadBackTest, AStretchOfAnotherFileIsNeverContinued) {
+  testkit::WriteFile(File("a"), "first");
+  testkit::WriteFile(File("b"), "second");
+  auto a = std::make_shared<RawFile>(RawFile::OpenForReading(File("a")));
+  auto b = std::make_shared<RawFile>(RawFile::OpenForReading(File("b")));
+  ReadBack read_back(1024);
+  read_back.AddRegion(a, 0, 5);
+  read_back.AddRegion(b, 0, 6);
+  read_back.AddRegion(a, 0, 5);
+  ReadBackResult result = read_back.Finish();
+  ASSERT_TRUE(result.ok);
+  ASSERT_EQ(result.proofs.size(), 3u);
+  EXPECT_EQ(result.proofs[1].crc, CrcOf("second"));
+  EXPECT_EQ(result.proofs[2].crc, CrcOf("first"));
+}
+
+TEST_F(ReadBackTest, AReadErrorInAStepFailsTheReadBack) {
+  testkit::WriteFile(File("out"), testkit::RandomBytes(100000, 10));
+  auto out = std::make_shared<RawFile>(RawFile::OpenForReading(File("out")));
+  InjectFileFault({FileOp::Read, 20, "/out", EIO});  // in the second step
+  ReadBack read_back(4096);
+  read_back.AddRegion(out, 0, 50000);
+  read_back.AddRegion(out, 50000, 50000, true);
+  EXPECT_FALSE(read_back.Finish().ok);
+}
+
 int ThreadCount() {
   return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
                                         std::filesystem::directory_iterator()));
