@@ -1,7 +1,6 @@
 #include "support/block_copy.h"
 
 #include <algorithm>
-#include <cstdlib> // TEMP
 
 #include "support/crc32.h"
 #include "support/file_error.h"
@@ -9,13 +8,14 @@
 namespace partiva {
 namespace {
 
-// Half of a typical second-level cache: the step is read, checksummed and
-// written before it is pushed out.
+// Small enough to stay in the processor's cache while it is read, checksummed
+// and written, and while the read-back thread reads it again right after the
+// write: with steps of 1 MiB the read-back found less of it still there.
 constexpr int64_t kCopyStep = 256 * 1024;
 
 }  // namespace
 
-int64_t CopyWindowSize(int64_t buffer_size) { const char* e = getenv("RB_STEP"); return std::min(buffer_size, e ? int64_t{atoll(e)} : kCopyStep); } // TEMP
+int64_t CopyWindowSize(int64_t buffer_size) { return std::min(buffer_size, kCopyStep); }
 
 BlockCopyResult CopyBlock(RawFile& source, RawFile& target, uint8_t* window, int64_t window_size,
                           const BlockCopyRequest& request, const CancelFlag& cancelled,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <cstdlib> // TEMP
 
 #include "support/crc32.h"
 #include "support/crc_combine.h"
@@ -20,7 +19,7 @@ constexpr int64_t kReadSlice = 256 * 1024;
 // A read buffer for up to wanted bytes, halved while it cannot be had, as
 // FilesCrc does; null when even one byte cannot be had.
 MemoryBlock SliceBuffer(int64_t wanted, int32_t limit, int64_t& size) {
-  const char* e = getenv("RB_SLICE"); size = std::min({wanted, int64_t{limit}, e ? int64_t{atoll(e)} : kReadSlice}); // TEMP
+  size = std::min({wanted, int64_t{limit}, kReadSlice});
   MemoryBlock buffer;
   while (size > 0 && !(buffer = TryAllocate(size))) size /= 2;
   return buffer;

@@ -1,7 +1,6 @@
 #include "support/written_read_back.h"
 
 #include "support/file_error.h"
-#include <cstdlib> // TEMP
 
 namespace partiva {
 namespace {
@@ -38,22 +37,16 @@ void WrittenFileReadBack::AfterWrite(RawFile& target, int64_t offset, int64_t le
   if (offset != written_) unprovable_ = true;
   written_ = offset + length;
   if (!reader_ || unprovable_ || length <= 0) return;
-  static const int64_t lag = getenv("RB_LAG") ? int64_t{atoll(getenv("RB_LAG"))} : 0; // TEMP
-  if (written_ - queued_ > lag) Queue(written_ - lag);
-  if (written_ - stretch_start_ >= kStretch) QueueWritten();
-}
-
-void WrittenFileReadBack::Queue(int64_t end) {
+  // Queued at once, for the step to be read back while it is still in the
+  // processor's cache.
   bool continues = queued_ > stretch_start_;
-  read_back_.AddRegion(reader_, queued_, end - queued_, continues);
+  read_back_.AddRegion(reader_, queued_, length, continues);
   if (!continues) ++items_;
-  queued_ = end;
+  queued_ = written_;
+  if (queued_ - stretch_start_ >= kStretch) QueueWritten();
 }
 
-void WrittenFileReadBack::QueueWritten() {
-  if (reader_ && !unprovable_ && written_ > queued_) Queue(written_);
-  stretch_start_ = queued_;
-}
+void WrittenFileReadBack::QueueWritten() { stretch_start_ = queued_; }
 
 void WrittenFileReadBack::NoteCurrentStamp(const FileStamp& now) {
   if (now != own_stamp_) unprovable_ = true;

@@ -37,9 +37,9 @@ class WrittenFileReadBack : public TargetWatch {
   // stamp other than our last write's is someone else's change.
   void NoteCurrentStamp(const FileStamp& now);
 
-  // Of the file followed now: the read-back items queued for it, the bytes
-  // they cover (from offset 0, in order), and whether they cannot prove it
-  // (another writer, a hole, no descriptor for reading).
+  // Of the file followed now: the stretches queued for it (one proof each),
+  // the bytes they cover (from offset 0, in order), and whether they cannot
+  // prove it (another writer, a hole, no descriptor for reading).
   size_t Items() const { return items_; }
   int64_t Queued() const { return queued_; }
   bool Unprovable() const { return unprovable_; }
@@ -50,8 +50,6 @@ class WrittenFileReadBack : public TargetWatch {
   void Abandon() { read_back_.Abandon(); }
 
  private:
-  void Queue(int64_t end);
-
   ReadBack read_back_;
   std::shared_ptr<RawFile> reader_;
   FileStamp own_stamp_;  // the file as our last write left it
