@@ -93,7 +93,7 @@ void ReadBack::AddRegion(std::shared_ptr<RawFile> file, int64_t offset, int64_t 
 void ReadBack::Add(Item item) {
   std::lock_guard lock(mutex_);
   // A step that follows one still waiting joins it, so the queue holds at
-  // most a few items per stretch however far the thread falls behind.
+  // most one item per stretch however far the thread falls behind.
   if (item.continues && !queue_.empty()) {
     Item& last = queue_.back();
     if (last.file == item.file && last.offset + last.length == item.offset) {

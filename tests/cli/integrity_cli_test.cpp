@@ -147,7 +147,7 @@ TEST(CliDisk, FlushBeforeTheVerdictAndReadBackFromTheDisk) {
   for (bool from_disk : {false, true}) {
     const std::string trace = dir.File(from_disk ? "trace2" : "trace1");
     std::vector<std::string> args = {"-f", "-y", "-s", "120", "-o", trace, "-e",
-                                     "trace=write,pread64,mmap,fadvise64,syncfs", PARTIVA_CLI_PATH, "split",
+                                     "trace=write,pread64,fadvise64,syncfs", PARTIVA_CLI_PATH, "split",
                                      dir.File("s.bin"), "--size", "1000"};
     if (from_disk) args.push_back("--from-disk");
     auto run = RunProgram("/usr/bin/strace", args);
@@ -180,10 +180,8 @@ TEST(CliDisk, FlushBeforeTheVerdictAndReadBackFromTheDisk) {
     for (const char* piece : {"s.bin.0001", "s.bin.0002", "s.bin.0003"}) {
       auto dropped =
           first([&](const std::string& l) { return names_piece(l, piece) && Has(l, "POSIX_FADV_DONTNEED"); });
-      // Read through a buffer or, as the read-back follows the copy, a mapping.
-      auto read_back = first([&](const std::string& l) {
-        return (Has(l, "pread64(") || Has(l, "mmap(")) && names_piece(l, piece);
-      });
+      // Read into a buffer of the read-back's own, never through a mapping.
+      auto read_back = first([&](const std::string& l) { return Has(l, "pread64(") && names_piece(l, piece); });
       ASSERT_LT(read_back, static_cast<long>(lines.size())) << piece;
       if (from_disk) {
         EXPECT_LT(dropped, read_back) << piece;
