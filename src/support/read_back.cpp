@@ -15,6 +15,12 @@ namespace {
 // Reads go through a buffer of at most this size, which stays in the
 // processor's cache between the read and the checksum.
 constexpr int64_t kReadSlice = 256 * 1024;
+// The thread is woken once this much waits to be read, not for every step of
+// the copy: in a virtual machine each sleep and wake-up costs tens of
+// microseconds, while steps read a megabyte later are still in the cache.
+constexpr int64_t kWakeUpBytes = 1024 * 1024;
+
+int64_t WaitingBytes(int64_t length, bool whole_file) { return whole_file ? kWakeUpBytes : length; }
 
 // A read buffer for up to wanted bytes, halved while it cannot be had, as
 // FilesCrc does; null when even one byte cannot be had.
@@ -92,6 +98,8 @@ void ReadBack::AddRegion(std::shared_ptr<RawFile> file, int64_t offset, int64_t 
 
 void ReadBack::Add(Item item) {
   std::lock_guard lock(mutex_);
+  waiting_bytes_ += WaitingBytes(item.length, !item.file);
+  if (waiting_bytes_ >= kWakeUpBytes) wake_.notify_one();
   // A step that follows one still waiting joins it, so the queue holds at
   // most one item per stretch however far the thread falls behind.
   if (item.continues && !queue_.empty()) {
@@ -102,7 +110,6 @@ void ReadBack::Add(Item item) {
     }
   }
   queue_.push_back(std::move(item));
-  wake_.notify_one();
 }
 
 ReadBackResult ReadBack::Finish() {
@@ -127,10 +134,11 @@ void ReadBack::Work() {
     Item item;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return !queue_.empty() || finishing_; });
+      wake_.wait(lock, [this] { return waiting_bytes_ >= kWakeUpBytes || finishing_; });
       if (abandoned_ || !result_.ok || queue_.empty()) return;
       item = std::move(queue_.front());
       queue_.pop_front();
+      waiting_bytes_ -= WaitingBytes(item.length, !item.file);
     }
     bool ok = ReadItem(item);
     if (!ok) {

@@ -1,10 +1,11 @@
 // The read-back of a run on a second thread: while the run copies, each step
 // of its output that it has written (see WrittenFileReadBack), or whole
-// files, are read back and checksummed one by one. A step is read right
-// after its write, while its bytes are still in the processor's cache, so the
+// files, are read back and checksummed one by one. Steps are read soon after
+// their writes, while their bytes are still in the processor's cache, so the
 // proof costs a copy out of the cache and not another pass over memory. The
-// thread sleeps when it has caught up. The run then combines the CRCs of the
-// stretches instead of reading everything again after the copy.
+// thread sleeps when it has caught up, until a megabyte waits or the run
+// finishes. The run then combines the CRCs of the stretches instead of
+// reading everything again after the copy.
 #pragma once
 
 #include <atomic>
@@ -67,6 +68,7 @@ class ReadBack {
   std::condition_variable wake_;
   std::condition_variable idle_;
   std::deque<Item> queue_;
+  int64_t waiting_bytes_ = 0;  // of the queue's items; a whole file counts as a wake-up's worth
   bool finishing_ = false;
   std::atomic<bool> abandoned_{false};  // looked at between slices
   ReadBackResult result_;
