@@ -6,7 +6,6 @@
 #include "support/crc32.h"
 #include "support/run_report.h"
 #include "support/shown_text.h"
-#include "support/text_file_write.h"
 
 namespace partiva {
 namespace {
@@ -66,8 +65,6 @@ std::string SfvText(const std::vector<SfvEntry>& entries) {
   for (const SfvEntry& entry : entries) text += entry.name + " " + CrcToHex(entry.crc) + "\r\n";
   return text;
 }
-
-void WriteSfv(const std::string& path, const std::vector<SfvEntry>& entries) { WriteTextFile(path, SfvText(entries)); }
 
 std::vector<SfvEntry> ParseSfv(std::string_view text, const std::string& path) {
   std::vector<std::string_view> lines = ListingLines(text);

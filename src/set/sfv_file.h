@@ -20,9 +20,6 @@ struct SfvEntry {
 // manifest has.
 std::string SfvText(const std::vector<SfvEntry>& entries);
 
-// Creates (or replaces) the file at path with SfvText. Throws FileError when
-// it cannot be created, written or closed, RunError when the disk is full.
-void WriteSfv(const std::string& path, const std::vector<SfvEntry>& entries);
 
 // The entries of an SFV text; path only names the file in messages. Comments
 // (a ';' as the line's first byte) and blank lines are skipped; a name is

@@ -24,17 +24,16 @@ void PieceReadBack::EndOfWrites(RawFile& piece) {
   stretches_.QueueWritten();
 }
 
-void PieceReadBack::PieceInPlace(const std::string& final_path) {
+void PieceReadBack::PieceClosed(const std::string& path) {
   TakeStretchCount();
   PieceRecord& record = records_.back();
-  record.in_place = true;
-  // The rename changed the piece's time of change; any change after this
-  // one changes the stamp again.
-  record.final_stamp = StampOfPath(final_path);
+  record.closed = true;
+  // Any change after this one changes the stamp again.
+  record.closed_stamp = StampOfPath(path);
 }
 
-void PieceReadBack::ReadWholePiece(const std::string& final_path) {
-  stretches_.AddFile(final_path);
+void PieceReadBack::ReadWholePiece(const std::string& path) {
+  stretches_.AddFile(path);
   records_.back().items = 1;
 }
 
@@ -76,15 +75,15 @@ ReadBackProof PieceReadBack::PieceProof(const PieceRecord& record, const std::st
   // Only a piece whose every byte is in our stretches, each read back after
   // we wrote it, and that nobody else changed is proved by them. A failed
   // write may have left bytes after the last stretch: the size shows it.
-  if (whole_pieces_ || !record.in_place || record.unprovable || !record.final_stamp.exists ||
-      record.final_stamp.size != record.queued) {
+  if (whole_pieces_ || !record.closed || record.unprovable || !record.closed_stamp.exists ||
+      record.closed_stamp.size != record.queued) {
     return proof;  // not settled: read again whole
   }
   for (size_t n = 0; n < record.items; ++n, ++items) {
     proof.crc = CombineCrc(proof.crc, items->crc, items->size);
     proof.size += items->size;
   }
-  proof.stamp = record.final_stamp;
+  proof.stamp = record.closed_stamp;
   proof.settled = proof.size == record.queued;
   return proof;
 }

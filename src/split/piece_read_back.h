@@ -33,10 +33,10 @@ class PieceReadBack {
   void EndOfBlock();
   // The piece is about to be closed.
   void EndOfWrites(RawFile& piece);
-  // The piece was closed and has its name (final_path).
-  void PieceInPlace(const std::string& final_path);
-  // With whole_pieces: queues the piece, in place, for reading back whole.
-  void ReadWholePiece(const std::string& final_path);
+  // The piece was closed; path is where it lies until the run names it.
+  void PieceClosed(const std::string& path);
+  // With whole_pieces: queues the closed piece at path for reading back whole.
+  void ReadWholePiece(const std::string& path);
 
   // One proof per piece in pieces, the run's list of piece paths, in order.
   // A piece with no proof from the copy (it was cut short, it could not be
@@ -51,8 +51,8 @@ class PieceReadBack {
     size_t items = 0;    // read-back items queued for the piece
     int64_t queued = 0;  // bytes queued as stretches
     bool unprovable = false;
-    bool in_place = false;
-    FileStamp final_stamp;  // right after it took its name
+    bool closed = false;
+    FileStamp closed_stamp;  // right after it was closed
   };
 
   void TakeStretchCount();

@@ -1,7 +1,6 @@
 #include "split/split_manifest.h"
 
 #include "support/crc32.h"
-#include "support/text_file_write.h"
 #include "support/run_report.h"
 
 namespace partiva {
@@ -29,10 +28,6 @@ std::string ManifestText(const SplitManifest& manifest) {
   AddLine(text, "File List:");
   for (const std::string& piece : manifest.pieces) AddLine(text, piece);
   return text;
-}
-
-void WriteManifest(const std::string& path, const SplitManifest& manifest) {
-  WriteTextFile(path, ManifestText(manifest));
 }
 
 }  // namespace partiva

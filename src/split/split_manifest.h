@@ -25,9 +25,5 @@ struct SplitManifest {
 // in a Windows editor, where split pieces often travel.
 std::string ManifestText(const SplitManifest& manifest);
 
-// Creates (or replaces) the file at path with ManifestText. Throws FileError
-// when it cannot be created, written or closed, and RunError when the disk or
-// the file-size limit runs out of room.
-void WriteManifest(const std::string& path, const SplitManifest& manifest);
 
 }  // namespace partiva

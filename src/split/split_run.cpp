@@ -31,6 +31,7 @@
 #include "support/read_back.h"
 #include "support/replace_file.h"
 #include "support/run_sequence.h"
+#include "support/text_file_write.h"
 #include "support/shown_text.h"
 #include "support/work_folder.h"
 #include "support/work_folder_scan.h"
@@ -72,18 +73,6 @@ std::optional<std::string> FolderError(const SplitSettings& settings) {
   if (auto problem = FolderTakesNewFiles(settings.target)) return problem;
   const int64_t largest_piece = std::min(settings.split_size, GetFileSize64(settings.source));
   return PieceSizeProblemForFolder(settings.target, largest_piece);
-}
-
-// A manifest or SFV file, written and closed under a temporary name: it
-// takes its name only with the pieces it lists.
-ReplacementFile WritePendingText(const std::string& path, std::string_view text, WorkFolder& work) {
-  ReplacementFile file = ReplacementFile::Create(path, work);
-  auto size = static_cast<int64_t>(text.size());
-  if (file.File().Write(text.data(), size) < size) {
-    throw RunError("error writing " + file.File().ShortWriteReason());
-  }
-  file.File().Close();
-  return file;
 }
 
 class SplitRun {
@@ -345,7 +334,7 @@ void SplitRun::ClosePiece() {
     piece_close_failed_ = true;
     throw;
   }
-  read_back_->PieceInPlace(piece.CurrentPath());
+  read_back_->PieceClosed(piece.CurrentPath());
 }
 
 // The first step of the closing sequence. A failing close is reported
@@ -434,11 +423,11 @@ ChecksumResult SplitRun::ProveOnDisk() {
 void SplitRun::WriteListings(uint32_t source_crc, uint32_t target_crc) {
   const SplitManifest manifest{settings_.source, source_size_, settings_.split_size, source_crc, target_crc,
                                piece_paths_};
-  listings_.push_back(WritePendingText(ManifestPath(settings_.target, settings_.source), ManifestText(manifest), work_));
+  listings_.push_back(WritePendingTextFile(ManifestPath(settings_.target, settings_.source), ManifestText(manifest), work_));
   if (!settings_.write_sfv) return;
   std::vector<SfvEntry> entries;
   for (size_t i = 0; i < proofs_.size(); ++i) entries.push_back({ExtractFileName(piece_paths_[i]), proofs_[i].crc});
-  listings_.push_back(WritePendingText(SfvPath(settings_.target, settings_.source), SfvText(entries), work_));
+  listings_.push_back(WritePendingTextFile(SfvPath(settings_.target, settings_.source), SfvText(entries), work_));
 }
 
 // Every piece and listing onto the device before any of them takes its

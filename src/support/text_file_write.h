@@ -4,13 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "support/replace_file.h"
+#include "support/work_folder.h"
+
 namespace partiva {
 
-// Creates (or replaces) the file at path holding text. The text is written
-// under a temporary name and put in place whole, so a failure leaves any
-// earlier file as it was. Throws FileError when it cannot be created, written,
-// closed or put in place, and RunError when the disk or the file-size limit
-// runs out of room.
-void WriteTextFile(const std::string& path, std::string_view text);
+// The file at path holding text, written and closed under a temporary name
+// in work: it takes its name only with Commit, together with the files it
+// describes. Throws FileError when it cannot be created, written or closed,
+// and RunError when the disk or the file-size limit runs out of room.
+ReplacementFile WritePendingTextFile(const std::string& path, std::string_view text, WorkFolder& work);
 
 }  // namespace partiva

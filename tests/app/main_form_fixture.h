@@ -143,6 +143,19 @@ class MainFormTest : public ::testing::Test {
   QPlainTextEdit* Log() { return Find<QPlainTextEdit>("Memo1"); }
   const TMainFormState& State() const { return form->State(); }
 
+  // Fills the Split page for a split that stays busy long enough to be
+  // stopped (1 MB blocks of a 256 MB sparse source in the test's folder) and
+  // gives the source's path.
+  std::string PrepareLongSplit() {
+    const std::string source = dir.File("big.bin");
+    testkit::MakeSparseFile(source, 256 * 1048576LL);
+    Type(Edit("SplitSourceEdit"), Q(source));
+    Type(Edit("SplitTargetEdit"), Q(dir.Path()));
+    Type(Edit("SplitBufSizeEdit"), "1");
+    EXPECT_TRUE(Button("SplitButton")->isEnabled());
+    return source;
+  }
+
   // Replaces the edit's text the way a user does: select all, delete, type.
   void Type(QLineEdit* edit, const QString& text) {
     edit->setFocus();

@@ -16,7 +16,6 @@
 namespace partiva::gui_test {
 namespace {
 
-using testkit::MakeSparseFile;
 using testkit::RandomBytes;
 using testkit::WriteFile;
 
@@ -35,14 +34,6 @@ class RunFeedbackTest : public MainFormTest {
     Type(Edit("SplitEdit"), "100");
     Type(Edit("SplitTargetEdit"), Q(folder));
     ASSERT_TRUE(Button("SplitButton")->isEnabled());
-  }
-
-  void PrepareLongSplit() {
-    source = dir.File("big.bin");
-    MakeSparseFile(source, 256 * 1048576LL);
-    Type(Edit("SplitSourceEdit"), Q(source));
-    Type(Edit("SplitTargetEdit"), Q(dir.Path()));
-    Type(Edit("SplitBufSizeEdit"), "1");
   }
 
   void RunToTheEnd(const char* button) {
@@ -108,7 +99,7 @@ TEST_F(RunFeedbackTest, ASuccessSaysWhereTheOutputIsAndOpensItsFolder) {
 }
 
 TEST_F(RunFeedbackTest, ACancelledRunSaysSoWithoutAnError) {
-  PrepareLongSplit();
+  source = PrepareLongSplit();
   Click(Button("SplitButton"));
   ASSERT_TRUE(QTest::qWaitFor([this] { return Button("CancelButton")->isEnabled(); }, 30000));
   QTest::keyClick(form.get(), Qt::Key_Escape);  // Escape is Cancel
@@ -143,7 +134,7 @@ TEST_F(RunFeedbackTest, TheProgressLineShowsAmountSpeedAndTimeLeft) {
 }
 
 TEST_F(RunFeedbackTest, ClosingDuringARunAsksFirst) {
-  PrepareLongSplit();
+  source = PrepareLongSplit();
   Click(Button("SplitButton"));
   ASSERT_TRUE(QTest::qWaitFor([this] { return Button("CancelButton")->isEnabled(); }, 30000));
 

@@ -14,7 +14,6 @@
 namespace partiva::gui_test {
 namespace {
 
-using testkit::MakeSparseFile;
 using testkit::RandomBytes;
 using testkit::ReadFile;
 using testkit::WriteFile;
@@ -28,17 +27,6 @@ class RunTest : public MainFormTest {
     Type(Edit("SplitSourceEdit"), Q(source));
     Type(Edit("SplitEdit"), "100");
     Type(Edit("SplitTargetEdit"), Q(dir.Path()));
-    ASSERT_TRUE(Button("SplitButton")->isEnabled());
-  }
-
-  // A large split that stays busy long enough to be stopped: 1 MB blocks of
-  // a sparse source.
-  void PrepareLongSplit() {
-    source = dir.File("big.bin");
-    MakeSparseFile(source, 256 * 1048576LL);
-    Type(Edit("SplitSourceEdit"), Q(source));
-    Type(Edit("SplitTargetEdit"), Q(dir.Path()));
-    Type(Edit("SplitBufSizeEdit"), "1");
     ASSERT_TRUE(Button("SplitButton")->isEnabled());
   }
 
@@ -180,7 +168,7 @@ TEST_F(RunTest, VerifyBesideJoinChecksTheSetOnTheWorkerThread) {
 }
 
 TEST_F(RunTest, CancelStopsTheRunAndRunsCannotOverlap) {
-  PrepareLongSplit();
+  source = PrepareLongSplit();
   Click(Button("SplitButton"));
   ASSERT_TRUE(QTest::qWaitFor([this] { return Button("CancelButton")->isEnabled(); }, 30000));
   EXPECT_TRUE(form->RunInProgress());
@@ -204,7 +192,7 @@ TEST_F(RunTest, CancelStopsTheRunAndRunsCannotOverlap) {
 // The split stopped by closing the window leaves nothing that a join would
 // take: no piece, no manifest, no work folder.
 TEST_F(RunTest, ClosingTheWindowCancelsTheRunFirst) {
-  PrepareLongSplit();
+  source = PrepareLongSplit();
   Click(Button("SplitButton"));
   ASSERT_TRUE(QTest::qWaitFor([this] { return LogHas("Writing big.bin.0001 (1048576 bytes)"); }, 30000));
   form->close();
