@@ -23,6 +23,10 @@ struct SplitSettings {
   // Flush each piece and drop its cached pages before its read-back, so the
   // proof reads the device (a failing or fake-capacity stick is caught).
   bool from_disk = false;
+  // Recovery pieces to write for each code group of data pieces (0 to
+  // kMaxRecoveryPieces): any that many pieces of a group may be lost or
+  // damaged and a join still rebuilds the original.
+  int32_t recovery_pieces = 0;
 };
 
 // The error line's message when a write falls short (the disk or the
