@@ -55,8 +55,14 @@ RecoveryLayout MakeRecoveryLayout(int64_t original_size, int64_t piece_size, int
   return layout;
 }
 
+std::string DataPieceName(const std::string& stem, int64_t data_index) {
+  char number[32];
+  std::snprintf(number, sizeof number, ".%04lld", static_cast<long long>(data_index + 1));
+  return stem + number;
+}
+
 std::string RecoveryPieceName(const std::string& stem, int64_t recovery_index) {
-  char number[24];
+  char number[32];
   std::snprintf(number, sizeof number, ".rec%02lld", static_cast<long long>(recovery_index + 1));
   return stem + number;
 }

@@ -51,6 +51,10 @@ int64_t ChooseStripeSize(int64_t piece_size);
 // with recovery_count recovery pieces per group.
 RecoveryLayout MakeRecoveryLayout(int64_t original_size, int64_t piece_size, int32_t recovery_count);
 
+// "<stem>.0001": the name of a data piece (0-based index), as the split
+// names it.
+std::string DataPieceName(const std::string& stem, int64_t data_index);
+
 // "<stem>.rec01": recovery pieces are numbered from 1 across the whole set,
 // with at least two digits.
 std::string RecoveryPieceName(const std::string& stem, int64_t recovery_index);

@@ -11,11 +11,13 @@
 
 #include "set/listing_name.h"
 #include "set/piece_set.h"
+#include "recovery/recovery_layout.h"
 #include "set/sfv_file.h"
 #include "split/piece_naming.h"
 #include "split/piece_read_back.h"
 #include "split/split_manifest.h"
 #include "split/split_page.h"
+#include "split/split_recovery.h"
 #include "split/stale_listing.h"
 #include "support/block_copy.h"
 #include "support/crc32.h"
@@ -48,6 +50,10 @@ std::optional<std::string> SettingsError(const SplitSettings& settings) {
   }
   if (settings.max_buffer_size <= 0) {
     return "Invalid buffer size: " + std::to_string(settings.max_buffer_size) + " bytes.";
+  }
+  if (settings.recovery_pieces < 0 || settings.recovery_pieces > kMaxRecoveryPieces) {
+    return "Invalid number of recovery pieces: " + std::to_string(settings.recovery_pieces) + ". It must be 0 to " +
+           std::to_string(kMaxRecoveryPieces) + ".";
   }
   return std::nullopt;
 }
@@ -96,6 +102,7 @@ class SplitRun {
   void CloseFiles();
   void CloseAndCheck();
   ChecksumResult ProveOnDisk();
+  void WriteRecovery(uint32_t source_crc);
   void WriteListings(uint32_t source_crc, uint32_t target_crc);
   bool FlushOutputs();
   void NameOutputs();
@@ -125,6 +132,7 @@ class SplitRun {
   std::vector<ReplacementFile> pieces_;
   std::vector<std::string> piece_paths_;  // their final paths, in order
   std::vector<ReplacementFile> listings_;  // the manifest and the SFV file, likewise
+  std::vector<ReplacementFile> recovery_;  // the recovery pieces, likewise
   std::vector<std::string> named_;         // final paths that this run has filled
   std::vector<ReadBackProof> proofs_;      // the pieces as the read-back found them
   // Reads each written block back on a second thread while the copy goes on.
@@ -372,6 +380,12 @@ void SplitRun::CloseAndCheck() {
   });
   if (!matched || run_.Failed()) return;
   try {
+    WriteRecovery(source_crc);
+  } catch (const std::exception& raised) {
+    run_.StepFailed("The recovery pieces could not be written", raised.what());
+    return;
+  }
+  try {
     WriteListings(source_crc, target_crc);
   } catch (const std::exception& raised) {
     run_.StepFailed("The manifest or SFV file could not be written", raised.what());
@@ -418,6 +432,14 @@ ChecksumResult SplitRun::ProveOnDisk() {
   return target;
 }
 
+// The recovery pieces, from the pieces the copy has just proven.
+void SplitRun::WriteRecovery(uint32_t source_crc) {
+  if (settings_.recovery_pieces == 0 || source_size_ == 0) return;
+  SplitRecoveryJob job{settings_.target, settings_.source, source_size_, settings_.split_size, source_crc,
+                       settings_.recovery_pieces, source_mode_, TemporaryPaths(), proofs_};
+  recovery_ = WriteRecoveryPieces(job, run_.Host(), work_);
+}
+
 // The manifest and, when asked for, the SFV file from the CRCs the
 // read-back found, under temporary names beside the pieces.
 void SplitRun::WriteListings(uint32_t source_crc, uint32_t target_crc) {
@@ -437,6 +459,7 @@ bool SplitRun::FlushOutputs() {
   // the final names say which folder that is.
   std::vector<std::string> paths = piece_paths_;
   for (const ReplacementFile& listing : listings_) paths.push_back(listing.FinalPath());
+  for (const ReplacementFile& piece : recovery_) paths.push_back(piece.FinalPath());
   try {
     FlushToDisk(paths);
   } catch (const FileError& raised) {
@@ -458,6 +481,12 @@ void SplitRun::NameOutputs() {
     piece.Commit(ReplacementFile::Flush::Later);
     named_.push_back(piece.FinalPath());
   }
+  // A set is whole without its recovery pieces, so they come last.
+  for (ReplacementFile& piece : recovery_) {
+    piece.Commit(ReplacementFile::Flush::Later);
+    named_.push_back(piece.FinalPath());
+  }
+  RemoveStaleRecoveryPieces(run_.Host(), settings_.target, settings_.source, static_cast<int64_t>(recovery_.size()));
 }
 
 // A split that did not succeed leaves nothing a join would take: the
@@ -468,8 +497,10 @@ void SplitRun::DiscardOutputs() {
   named_.clear();
   for (ReplacementFile& file : pieces_) removed += file.Pending();
   for (ReplacementFile& file : listings_) removed += file.Pending();
+  for (ReplacementFile& file : recovery_) removed += file.Pending();
   pieces_.clear();
   listings_.clear();
+  recovery_.clear();
   if (removed > 0) {
     run_.Host().AddToLog(true, "Removed what this split had written (" + std::to_string(removed) +
                                    (removed == 1 ? " file" : " files") +

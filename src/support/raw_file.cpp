@@ -56,6 +56,13 @@ RawFile RawFile::Create(const std::string& path) {
   return RawFile(fd, path);
 }
 
+RawFile RawFile::OpenForUpdate(const std::string& path, const std::string& shown_as) {
+  if (FaultHit f = CheckFileFault(FileOp::Create, shown_as); f.hit) ThrowFileError("cannot open", shown_as, f.error);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) ThrowFileError("cannot open", shown_as, errno);
+  return RawFile(fd, shown_as);
+}
+
 std::optional<RawFile> RawFile::CreateNew(const std::string& path, const std::string& shown_as) {
   if (FaultHit f = CheckFileFault(FileOp::Create, shown_as); f.hit) ThrowFileError("cannot create", shown_as, f.error);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -104,7 +111,13 @@ int64_t RawFile::ReadFrom(void* buffer, int64_t count, int64_t offset) {
 
 FileStamp RawFile::Stamp() const { return StampOfOpenFile(fd_); }
 
-int64_t RawFile::Write(const void* buffer, int64_t count) {
+int64_t RawFile::Write(const void* buffer, int64_t count) { return WriteFrom(buffer, count, -1); }
+
+int64_t RawFile::WriteAt(const void* buffer, int64_t count, int64_t offset) {
+  return WriteFrom(buffer, count, offset);
+}
+
+int64_t RawFile::WriteFrom(const void* buffer, int64_t count, int64_t offset) {
   FaultHit f = CheckFileFault(FileOp::Write, path_);
   if (f.hit && f.error != 0) ThrowFileError("error writing", path_, f.error);
   short_write_error_ = 0;
@@ -112,7 +125,8 @@ int64_t RawFile::Write(const void* buffer, int64_t count) {
   const auto* bytes = static_cast<const char*>(buffer);
   int64_t done = 0;
   while (done < count) {
-    ssize_t n = ::write(fd_, bytes + done, static_cast<size_t>(std::min(count - done, kMaxChunk)));
+    auto size = static_cast<size_t>(std::min(count - done, kMaxChunk));
+    ssize_t n = offset < 0 ? ::write(fd_, bytes + done, size) : ::pwrite(fd_, bytes + done, size, offset + done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && IsOutOfRoom(errno)) {
       short_write_error_ = errno;

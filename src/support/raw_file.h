@@ -24,6 +24,8 @@ class RawFile {
   // it by.
   static std::optional<RawFile> CreateNew(const std::string& path, const std::string& shown_as);
 
+  // An existing file opened to be written in place: nothing is cut off.
+  static RawFile OpenForUpdate(const std::string& path, const std::string& shown_as);
   RawFile() = default;
   RawFile(RawFile&& other) noexcept;
   RawFile& operator=(RawFile&& other) noexcept;
@@ -49,6 +51,8 @@ class RawFile {
   // Reads up to count bytes from offset on, leaving the file position alone;
   // fewer only at the end of the file.
   int64_t ReadAt(void* buffer, int64_t count, int64_t offset);
+  // Writes at offset, leaving the file position alone; short only as Write is.
+  int64_t WriteAt(const void* buffer, int64_t count, int64_t offset);
   // Which file this is, its size and times (see file_stamp.h).
   FileStamp Stamp() const;
   // Asks the system to drop the file's cached pages, after writing out any
@@ -66,6 +70,7 @@ class RawFile {
   RawFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   // Read at offset, or at the file position when offset is negative.
   int64_t ReadFrom(void* buffer, int64_t count, int64_t offset);
+  int64_t WriteFrom(const void* buffer, int64_t count, int64_t offset);
   int fd_ = -1;
   std::string path_;
   int short_write_error_ = 0;  // errno of the last short write; 0 when none was given

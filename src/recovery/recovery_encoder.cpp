@@ -1,0 +1,121 @@
+#include "recovery/recovery_encoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "recovery/recovery_code.h"
+#include "support/crc32.h"
+#include "support/crc_combine.h"
+#include "support/file_error.h"
+
+namespace partiva {
+namespace {
+
+uint32_t Crc(const uint8_t* data, int64_t length) {
+  return FinishCrc(UpdateCrcBlock(data, static_cast<size_t>(length), kCrcStart));
+}
+
+}  // namespace
+
+RecoveryEncoder::RecoveryEncoder(const RecoveryLayout& layout, const std::string& set_name, uint32_t source_crc) {
+  header_.layout = layout;
+  header_.set_name = set_name;
+  header_.source_crc = source_crc;
+  header_.matrix_kind = kCauchyMatrix;
+  header_.length = RecoveryHeaderLength(layout, set_name);
+  header_.stripe_crcs.assign(
+      static_cast<size_t>(layout.StripeCount() * (layout.data_count + layout.TotalRecoveryPieces())), 0);
+}
+
+bool RecoveryEncoder::EncodeGroup(int64_t group, const std::vector<std::string>& data_paths,
+                                  const std::vector<RawFile*>& recovery_files, const CancelFlag& cancelled,
+                                  const std::function<void(int64_t)>& progress) {
+  const RecoveryLayout& layout = header_.layout;
+  const int64_t first = layout.FirstDataOf(group);
+  const int64_t width = layout.DataCountOf(group);
+  const int m = layout.recovery_count;
+  const RecoveryCode code(static_cast<int>(width), m);
+  std::vector<RawFile> data;
+  for (int64_t i = 0; i < width; ++i) data.push_back(RawFile::OpenForReading(data_paths[first + i]));
+
+  const auto stripe_size = static_cast<size_t>(layout.stripe_size);
+  std::vector<uint8_t> row(stripe_size);
+  std::vector<std::vector<uint8_t>> outputs(m, std::vector<uint8_t>(stripe_size));
+  std::vector<uint8_t*> out;
+  for (auto& output : outputs) out.push_back(output.data());
+  int64_t done = 0;
+  const int64_t stripes = layout.StripeCount();
+  for (int64_t stripe = 0; stripe < stripes; ++stripe) {
+    const int64_t length = layout.StripeLengthIn(layout.ColumnLength(group), stripe);
+    for (auto& output : outputs) std::memset(output.data(), 0, static_cast<size_t>(length));
+    for (int64_t i = 0; i < width; ++i) {
+      const int64_t data_index = first + i;
+      const int64_t own = layout.StripeLengthIn(layout.DataPieceLength(data_index), stripe);
+      if (data[i].ReadAt(row.data(), own, stripe * layout.stripe_size) != own) {
+        throw FileError("'" + data_paths[data_index] + "' holds less than was written to it: it changed");
+      }
+      header_.stripe_crcs[data_index * stripes + stripe] = Crc(row.data(), own);
+      std::memset(row.data() + own, 0, static_cast<size_t>(length - own));
+      code.AddToRecovery(static_cast<int>(length), static_cast<int>(i), row.data(), out.data());
+      done += own;
+    }
+    for (int j = 0; j < m; ++j) {
+      const int64_t index = layout.RecoveryIndex(group, j);
+      header_.stripe_crcs[(layout.data_count + index) * stripes + stripe] = Crc(out[j], length);
+      RawFile& file = *recovery_files[j];
+      if (file.WriteAt(out[j], length, header_.length + stripe * layout.stripe_size) != length) {
+        throw FileError(file.ShortWriteReason());
+      }
+    }
+    progress(done);
+    if (cancelled) return false;
+  }
+  for (RawFile& file : data) file.Close();
+  return true;
+}
+
+uint32_t RecoveryEncoder::DataPieceCrc(int64_t data_index) const {
+  const RecoveryLayout& layout = header_.layout;
+  const int64_t piece_length = layout.DataPieceLength(data_index);
+  uint32_t crc = 0;
+  for (int64_t stripe = 0; stripe < layout.StripeCount(); ++stripe) {
+    const int64_t length = layout.StripeLengthIn(piece_length, stripe);
+    crc = CombineCrc(crc, header_.DataStripeCrc(data_index, stripe), length);
+  }
+  return crc;
+}
+
+std::vector<uint8_t> RecoveryEncoder::HeaderBytes(int64_t recovery_index) const {
+  RecoveryHeader header = header_;
+  header.own_index = recovery_index;
+  return EncodeRecoveryHeader(header);
+}
+
+std::string RecoveryPieceProblem(const std::string& path, const RecoveryHeader& header) {
+  RecoveryHeaderRead read = ReadRecoveryHeader(path);
+  if (!read.header) return read.problem;
+  if (!read.header->SameSetAs(header) || read.header->own_index != header.own_index) {
+    return "its header does not read back as written";
+  }
+  const RecoveryLayout& layout = header.layout;
+  const int64_t group = header.own_index / layout.recovery_count;
+  const int64_t column = layout.ColumnLength(group);
+  try {
+    RawFile file = RawFile::OpenForReading(path);
+    if (file.Length() != header.length + column) return "it does not have the length it was written with";
+    std::vector<uint8_t> buffer(static_cast<size_t>(layout.stripe_size));
+    for (int64_t stripe = 0; stripe < layout.StripeCount(); ++stripe) {
+      const int64_t length = layout.StripeLengthIn(column, stripe);
+      if (file.ReadAt(buffer.data(), length, header.length + stripe * layout.stripe_size) != length ||
+          Crc(buffer.data(), length) != header.RecoveryStripeCrc(header.own_index, stripe)) {
+        return "stripe " + std::to_string(stripe + 1) + " does not read back as written";
+      }
+    }
+  } catch (const FileError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+}  // namespace partiva

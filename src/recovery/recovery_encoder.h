@@ -1,0 +1,52 @@
+// Making the recovery pieces of a split from its data pieces, group by
+// group and stripe by stripe, while the pieces just written are still in
+// the cache: one stripe of data and one stripe per recovery piece in memory.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "recovery/recovery_header.h"
+#include "support/raw_file.h"
+#include "support/run_host.h"
+
+namespace partiva {
+
+class RecoveryEncoder {
+ public:
+  RecoveryEncoder(const RecoveryLayout& layout, const std::string& set_name, uint32_t source_crc);
+
+  const RecoveryLayout& Layout() const { return header_.layout; }
+  int64_t HeaderLength() const { return header_.length; }
+
+  // Writes the recovery data of group (its stripes, after room for the
+  // header) into recovery_files, reading the group's data pieces from
+  // data_paths (every data piece of the set, in order). Notes every stripe's
+  // CRC on the way. Calls progress(bytes of data read) after each stripe;
+  // false when cancelled stopped it. Raises FileError for a read or write
+  // that fails or falls short: a data piece that holds less than the set
+  // says has changed since it was written.
+  bool EncodeGroup(int64_t group, const std::vector<std::string>& data_paths,
+                   const std::vector<RawFile*>& recovery_files, const CancelFlag& cancelled,
+                   const std::function<void(int64_t)>& progress);
+
+  // The CRC-32 of a whole data piece, combined from its stripes' as the
+  // encoding read them: held against the copy's proof, it shows the
+  // recovery data was made from the bytes that were proven.
+  uint32_t DataPieceCrc(int64_t data_index) const;
+
+  // The header of recovery piece recovery_index, once every group is encoded.
+  std::vector<uint8_t> HeaderBytes(int64_t recovery_index) const;
+  const RecoveryHeader& Header() const { return header_; }
+
+ private:
+  RecoveryHeader header_;
+};
+
+// Why the recovery piece at path is not what header (of that piece) says,
+// or "" when its header and every stripe read back as written.
+std::string RecoveryPieceProblem(const std::string& path, const RecoveryHeader& header);
+
+}  // namespace partiva

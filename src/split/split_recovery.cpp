@@ -1,0 +1,113 @@
+#include "split/split_recovery.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "recovery/recovery_encoder.h"
+#include "recovery/recovery_layout.h"
+#include "support/crc32.h"
+#include "support/file_error.h"
+#include "support/file_mode.h"
+#include "support/number_format.h"
+#include "support/path_parts.h"
+
+namespace partiva {
+namespace {
+
+std::string RecoveryPath(const std::string& target, const std::string& set_name, int64_t index) {
+  return target + kPathSeparator + RecoveryPieceName(set_name, index);
+}
+
+std::string CountOf(int64_t count, const std::string& one, const std::string& many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The recovery data of one group, into new files under temporary names.
+void EncodeGroup(RecoveryEncoder& encoder, int64_t group, const SplitRecoveryJob& job, WorkFolder& work,
+                 std::vector<ReplacementFile>& files) {
+  const std::string set_name = ExtractFileName(job.source);
+  std::vector<RawFile*> open;
+  for (int32_t row = 0; row < job.recovery_count; ++row) {
+    files.push_back(ReplacementFile::Create(
+        RecoveryPath(job.target, set_name, encoder.Layout().RecoveryIndex(group, row)), work));
+    SetPermissionBits(files.back().File(), job.permission_bits);
+    open.push_back(&files.back().File());
+  }
+  const CancelFlag never{false};
+  encoder.EncodeGroup(group, job.piece_paths, open, never, [](int64_t) {});
+  for (RawFile* file : open) file->Close();
+}
+
+// The encoding read the pieces again: it must have read what the copy proved.
+void CheckDataMatchesProofs(const RecoveryEncoder& encoder, const SplitRecoveryJob& job) {
+  for (size_t i = 0; i < job.piece_paths.size() && i < job.proofs.size(); ++i) {
+    if (encoder.DataPieceCrc(static_cast<int64_t>(i)) != job.proofs[i].crc) {
+      throw std::runtime_error("'" + job.piece_paths[i] + "' changed after it was proven");
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<ReplacementFile> WriteRecoveryPieces(const SplitRecoveryJob& job, RunHost& host, WorkFolder& work) {
+  const RecoveryLayout layout = MakeRecoveryLayout(job.source_size, job.piece_size, job.recovery_count);
+  const std::string set_name = ExtractFileName(job.source);
+  const int64_t total = layout.TotalRecoveryPieces();
+  std::vector<ReplacementFile> files;
+  if (total == 0) return files;
+  host.AddToLog(true, "Writing " + CountOf(total, "recovery piece", "recovery pieces") + " (" +
+                          RecoveryPieceName(set_name, 0) +
+                          (total > 1 ? " to " + RecoveryPieceName(set_name, total - 1) : "") + ")...");
+  RecoveryEncoder encoder(layout, set_name, job.source_crc);
+  files.reserve(static_cast<size_t>(total));  // EncodeGroup holds on to the files it adds
+  for (int64_t group = 0; group < layout.GroupCount(); ++group) EncodeGroup(encoder, group, job, work, files);
+  CheckDataMatchesProofs(encoder, job);
+  for (int64_t index = 0; index < total; ++index) {
+    ReplacementFile& file = files[static_cast<size_t>(index)];
+    RawFile update = RawFile::OpenForUpdate(file.CurrentPath(), file.FinalPath());
+    const std::vector<uint8_t> header = encoder.HeaderBytes(index);
+    if (update.WriteAt(header.data(), static_cast<int64_t>(header.size()), 0) != static_cast<int64_t>(header.size())) {
+      throw FileError(update.ShortWriteReason());
+    }
+    update.Close();
+  }
+  for (int64_t index = 0; index < total; ++index) {
+    ReplacementFile& file = files[static_cast<size_t>(index)];
+    RecoveryHeader header = encoder.Header();
+    header.own_index = index;
+    if (std::string problem = RecoveryPieceProblem(file.CurrentPath(), header); !problem.empty()) {
+      throw std::runtime_error("the recovery piece '" + file.FinalPath() + "' did not read back as written: " + problem);
+    }
+  }
+  host.AddToLog(true, "Recovery pieces read back: any " + CountOf(layout.recovery_count, "piece", "pieces") +
+                          " of each group of up to " + std::to_string(layout.GroupWidth()) +
+                          " can be rebuilt.");
+  return files;
+}
+
+void RemoveStaleRecoveryPieces(RunHost& host, const std::string& target, const std::string& source, int64_t kept) {
+  namespace fs = std::filesystem;
+  const std::string set_name = ExtractFileName(source);
+  std::vector<std::string> removed;
+  std::error_code error;
+  for (fs::directory_iterator it(target.empty() ? "." : target, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const int64_t number = RecoveryPieceNumber(name, set_name);
+    if (number <= kept) continue;
+    // Only what a split of ours wrote: a file that merely has such a name
+    // may be the user's.
+    const RecoveryHeaderRead read = ReadRecoveryHeader(it->path().string());
+    if (!read.header || read.header->set_name != set_name) continue;
+    if (::unlink(it->path().c_str()) == 0) removed.push_back(name);
+  }
+  if (removed.empty()) return;
+  std::string names;
+  for (const std::string& name : removed) names += (names.empty() ? "" : ", ") + name;
+  host.AddToLog(true, "Removed recovery pieces of an earlier split of " + set_name + ": " + names);
+}
+
+}  // namespace partiva
