@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "join/join_page.h"
 #include "join/join_run.h"
+#include "recovery/recovery_set.h"
 #include "set/piece_set.h"
 #include "support/file_checksum.h"
 #include "support/folder_writable.h"
@@ -38,7 +39,8 @@ int Join(const JoinArguments& args) {
   JoinSettings settings{args.piece, folder, set.Paths(), buffer_size, set, args.from_disk};
   // A set its list or numbers show to be incomplete is refused by the run,
   // which says why in its log.
-  if (settings.files.size() < 2 && !set.JoinProblem()) {
+  if (settings.files.size() < 2 && !set.JoinProblem() &&
+      !FindRecoveryPieces(set.folder, set.stem, set.manifest).Usable()) {
     return CommandFailure("join", "'" + args.piece + "': " + JoinCountLabel(settings.files.size()));
   }
   int64_t total = 0;

@@ -12,6 +12,9 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "recovery/checked_piece_reader.h"
+#include "recovery/recovery_set.h"
+#include "recovery/stripe_store.h"
 #include "set/crc_diagnosis.h"
 #include "support/block_copy.h"
 #include "support/crc32.h"
@@ -95,27 +98,42 @@ std::optional<std::string> IrregularPiece(const std::vector<std::string>& files)
 class JoinRun {
  public:
   JoinRun(const JoinSettings& settings, RunHost& host, const CancelFlag& cancel_request)
-      : settings_(settings), run_(host, cancel_request, "join"), target_(IncludeTrailingSeparator(settings.target)) {}
+      : settings_(settings),
+        run_(host, cancel_request, "join"),
+        target_(IncludeTrailingSeparator(settings.target)),
+        files_(settings.files) {}
 
   RunOutcome Execute();
 
  private:
   bool Start();
+  bool UseRecoveryPieces();
+  bool RecoveryCoversMissingPieces();
   bool OpenOutput();
-  void CopyPiece(const std::string& path);
-  void CopyBlocks(RawFile& piece, const std::string& piece_name);
-  BlockCopyResult CopyOutputBlock(RawFile& piece);
+  void CopyPiece(size_t index);
+  void CopyBlocks(const BlockSource& piece, const std::function<int64_t()>& piece_length,
+                  const std::string& piece_name);
+  BlockCopyResult CopyOutputBlock(const BlockSource& piece);
+  void LogRebuilt(CheckedPieceReader& reader);
   ChecksumResult TargetChecksum();
   ChecksumResult ChecksumFromDisk();
   ChecksumResult ChecksumFromReadBack();
   bool SetAllowsJoin(const PieceSet& set);
-  void CheckAgainstTheOriginal(const PieceSet& set, uint32_t output_crc);
+  void CheckAgainstTheOriginal(const PieceSet* set, uint32_t output_crc);
   void CloseAndCheck();
   bool EndWithoutOutput(const std::string& message);
 
   const JoinSettings& settings_;
   RunSequence run_;
   const std::string target_;
+  // The pieces in join order: the settings' list, or with usable recovery
+  // pieces every data piece their header names, found or not.
+  std::vector<std::string> files_;
+  // The set's recovery pieces, when any can be used: each piece is then read
+  // stripe by stripe against their CRCs, and a missing or damaged stretch
+  // is rebuilt from the other pieces of its group.
+  RecoveryPieces recovery_;
+  std::unique_ptr<StripeStore> stripes_;
 
   MemoryBlock buffer_;
   int64_t buffer_size_ = 0;
@@ -145,8 +163,8 @@ class JoinRun {
 RunOutcome JoinRun::Execute() {
   if (!Start() || !OpenOutput()) return run_.Finish();
   try {
-    for (const std::string& path : settings_.files) {
-      CopyPiece(path);
+    for (size_t index = 0; index < files_.size(); ++index) {
+      CopyPiece(index);
       if (run_.StopRequested()) break;
     }
   } catch (const std::exception& error) {
@@ -174,10 +192,16 @@ bool JoinRun::Start() {
     run_.Refuse(*problem);
     return false;
   }
-  const auto& files = settings_.files;
+  const auto& files = files_;
   run_.Begin(settings_.source, target_, "Join", files.empty() ? 0 : GetFileSize64(files.front()), buffer_size_);
-  if (settings_.set && !SetAllowsJoin(*settings_.set)) return false;
   if (auto busy = SetBeingWrittenProblem(files)) return EndWithoutOutput(*busy);
+  if (UseRecoveryPieces()) {
+    if (!RecoveryCoversMissingPieces()) return false;
+    source_size_ = recovery_.header->layout.original_size;
+    run_.Host().SetProgressBytes(0, source_size_);
+    return true;
+  }
+  if (settings_.set && !SetAllowsJoin(*settings_.set)) return false;
   if (files.size() < 2) {
     // The page never offers Join for fewer than two pieces; this is a guard.
     run_.Host().AddToLog(false, kNotEnoughFiles);
@@ -191,22 +215,22 @@ bool JoinRun::Start() {
 }
 
 bool JoinRun::OpenOutput() {
-  output_path_ = JoinOutputPath(target_, settings_.files.front());
+  output_path_ = JoinOutputPath(target_, files_.front());
   output_name_ = ExtractFileName(output_path_);
   if (output_name_.empty()) {
-    return EndWithoutOutput("The piece name '" + ExtractFileName(settings_.files.front()) +
+    return EndWithoutOutput("The piece name '" + ExtractFileName(files_.front()) +
                             "' leaves no name for the joined file: rename the pieces.");
   }
-  if (auto problem = OutputNameProblem(output_name_, settings_.set ? *settings_.set : BareSet(settings_.files))) {
+  if (auto problem = OutputNameProblem(output_name_, settings_.set ? *settings_.set : BareSet(files_))) {
     return EndWithoutOutput(*problem);
   }
-  if (auto problem = IrregularPiece(settings_.files)) return EndWithoutOutput(*problem);
-  if (auto piece = PieceOverwrittenBy(output_path_, settings_.files)) {
+  if (auto problem = IrregularPiece(files_)) return EndWithoutOutput(*problem);
+  if (auto piece = PieceOverwrittenBy(output_path_, files_)) {
     return EndWithoutOutput("The output file '" + output_path_ + "' would overwrite the piece '" + *piece +
                             "': choose another output folder.");
   }
   if (auto problem = OutputIsNoFile(output_path_)) return EndWithoutOutput(*problem);
-  RemoveStaleWorkFolders(target_, settings_.files);
+  RemoveStaleWorkFolders(target_, files_);
   try {
     work_ = WorkFolder::Create(target_, output_name_);
     output_ = ReplacementFile::Create(output_path_, work_);
@@ -215,7 +239,10 @@ bool JoinRun::OpenOutput() {
   }
   // The joined file is as private as the pieces it is made of.
   mode_t first_piece_mode = 0644;
-  if (PermissionBitsOf(settings_.files.front(), first_piece_mode)) SetPermissionBits(output_.File(), first_piece_mode);
+  for (const std::string& piece : files_) {
+    if (PermissionBitsOf(piece, first_piece_mode)) break;  // the first piece there
+  }
+  SetPermissionBits(output_.File(), first_piece_mode);
   read_back_ = std::make_unique<WrittenFileReadBack>(settings_.max_buffer_size);
   // A proof from the disk reads the whole output again after the copy.
   if (!settings_.from_disk) {
@@ -238,6 +265,67 @@ bool JoinRun::SetAllowsJoin(const PieceSet& set) {
   return true;
 }
 
+// Whether the join reads the set through its recovery pieces: when usable
+// ones lie beside it. The pieces to join are then those their header names.
+bool JoinRun::UseRecoveryPieces() {
+  if (files_.empty()) return false;
+  const std::optional<std::string> stem = PieceSetStem(ExtractFileName(files_.front()));
+  if (!stem) return false;
+  const std::string folder = ExtractFilePath(files_.front());
+  std::optional<ManifestListing> manifest;
+  if (settings_.set && settings_.set->manifest) manifest = settings_.set->manifest;
+  recovery_ = FindRecoveryPieces(folder, *stem, manifest);
+  for (const std::string& refused : recovery_.refused) run_.Host().AddToLog(true, "Recovery piece refused: " + refused);
+  if (!recovery_.Usable()) return false;
+  stripes_ = std::make_unique<StripeStore>(recovery_);
+  files_.clear();
+  for (int64_t d = 0; d < recovery_.header->layout.data_count; ++d) files_.push_back(stripes_->PathOf(d));
+  const RecoveryLayout& layout = recovery_.header->layout;
+  run_.Host().AddToLog(true, "Recovery pieces: " + std::to_string(recovery_.Found()) + " of " +
+                                 std::to_string(layout.TotalRecoveryPieces()) + " found; each piece is checked " +
+                                 "stripe by stripe and rebuilt where it is missing or damaged.");
+  return true;
+}
+
+// A set with more pieces missing in a group than the group has recovery
+// pieces cannot be rebuilt: found before anything is written, with the
+// count of pieces it would need.
+bool JoinRun::RecoveryCoversMissingPieces() {
+  if (settings_.set && !settings_.set->listing_error.empty()) return EndWithoutOutput(*settings_.set->JoinProblem());
+  const RecoveryLayout& layout = recovery_.header->layout;
+  std::vector<std::string> missing;
+  for (int64_t group = 0; group < layout.GroupCount(); ++group) {
+    std::vector<std::string> lost;
+    for (int64_t d = layout.FirstDataOf(group); d < layout.FirstDataOf(group) + layout.DataCountOf(group); ++d) {
+      struct stat info {};
+      if (::stat(files_[d].c_str(), &info) != 0) lost.push_back(stripes_->NameOf(d));
+    }
+    const size_t data_lost = lost.size();
+    for (int32_t row = 0; row < layout.recovery_count; ++row) {
+      if (recovery_.paths[layout.RecoveryIndex(group, row)].empty()) {
+        lost.push_back(stripes_->NameOf(layout.data_count + layout.RecoveryIndex(group, row)));
+      }
+    }
+    if (data_lost > 0) {
+      std::string names;
+      for (size_t i = 0; i < data_lost; ++i) names += (i == 0 ? "" : ", ") + lost[i];
+      run_.Host().AddToLog(true, "Missing, to be rebuilt: " + names);
+    }
+    const int64_t more = static_cast<int64_t>(lost.size()) - layout.recovery_count;
+    if (more > 0) {
+      std::string names;
+      for (const std::string& name : lost) names += (names.empty() ? "" : ", ") + name;
+      return EndWithoutOutput("Cannot rebuild the set: " + std::to_string(lost.size()) + " pieces of " +
+                              (layout.GroupCount() > 1 ? "group " + std::to_string(group + 1) : "the set") +
+                              " are missing (" + names + ") and it has " + std::to_string(layout.recovery_count) +
+                              " recovery " + (layout.recovery_count == 1 ? "piece" : "pieces") + ": " +
+                              std::to_string(more) + " more " + (more == 1 ? "piece is" : "pieces are") +
+                              " needed.");
+    }
+  }
+  return true;
+}
+
 // Ends a run that has written nothing: the error line alone, no report.
 bool JoinRun::EndWithoutOutput(const std::string& message) {
   buffer_.reset();
@@ -246,27 +334,51 @@ bool JoinRun::EndWithoutOutput(const std::string& message) {
   return false;
 }
 
-void JoinRun::CopyPiece(const std::string& path) {
-  RawFile piece = RawFile::OpenForReading(path);
+void JoinRun::CopyPiece(size_t index) {
+  const std::string& path = files_[index];
   ReadBackProof span;
   span.path = path;
   span.offset = target_size_;  // its length is known when the next piece starts
   piece_spans_.push_back(std::move(span));
   const uint32_t crc_before = FinishCrc(crc_register_);
   const int64_t size_before = target_size_;
-  CopyBlocks(piece, ExtractFileName(path));
+  if (stripes_) {
+    CheckedPieceReader reader(*stripes_, static_cast<int64_t>(index));
+    try {
+      CopyBlocks([&reader](uint8_t* buffer, int64_t count) { return reader.Read(buffer, count); },
+                 [&reader] { return reader.Length(); }, ExtractFileName(path));
+    } catch (const RebuildError&) {
+      LogRebuilt(reader);
+      throw;
+    }
+    LogRebuilt(reader);
+  } else {
+    RawFile piece = RawFile::OpenForReading(path);
+    CopyBlocks([&piece](uint8_t* buffer, int64_t count) { return piece.Read(buffer, count); },
+               [&piece] { return piece.Length(); }, ExtractFileName(path));
+    piece.Close();
+  }
   // The CRC of this piece alone, taken out of the running one without
   // reading its bytes again: CRC(A+B) = CRC(A) moved past B, xor CRC(B).
   const int64_t length = target_size_ - size_before;
   piece_crcs_.push_back(FinishCrc(crc_register_) ^ CombineCrc(crc_before, 0, length));
-  piece.Close();
 }
 
-void JoinRun::CopyBlocks(RawFile& piece, const std::string& piece_name) {
+// The stretches of a piece that were rebuilt from the recovery pieces.
+void JoinRun::LogRebuilt(CheckedPieceReader& reader) {
+  const std::string name = stripes_->NameOf(static_cast<int64_t>(piece_spans_.size() - 1));
+  for (const auto& [first, last] : reader.TakeRebuilt()) {
+    run_.Host().AddToLog(true, "Rebuilt " + name + ", bytes " + std::to_string(first) + " to " +
+                                   std::to_string(last) + ", from the other pieces of its group.");
+  }
+}
+
+void JoinRun::CopyBlocks(const BlockSource& piece, const std::function<int64_t()>& piece_length,
+                         const std::string& piece_name) {
   int64_t position = 0;
   // The end test asks for the length each time, so an empty piece gives no
   // Reading line and a piece of whole blocks no empty last read.
-  while (position < piece.Length()) {
+  while (position < piece_length()) {
     LogReadingLine(run_.Host(), piece_name, buffer_size_);
     BlockCopyResult block = CopyOutputBlock(piece);
     int64_t read_count = block.bytes_read;
@@ -294,7 +406,7 @@ void JoinRun::CopyBlocks(RawFile& piece, const std::string& piece_name) {
 }
 
 // Copies one block from piece to the output, under the read-back's watch.
-BlockCopyResult JoinRun::CopyOutputBlock(RawFile& piece) {
+BlockCopyResult JoinRun::CopyOutputBlock(const BlockSource& piece) {
   return CopyBlock(piece, output_.File(), buffer_.get(), CopyWindowSize(buffer_size_),
                    {buffer_size_, target_size_, crc_register_, output_watch_}, run_.CancelRequest(),
                    BlockReadProgress(run_.Host(), target_size_, source_size_));
@@ -366,8 +478,9 @@ void JoinRun::CloseAndCheck() {
   }
   bool matched = run_.ReportCopy(source_crc, source_size_, target_size_, [this] { return TargetChecksum(); });
   if (!matched || run_.Failed()) return;
-  if (settings_.set && settings_.set->Listed()) {
-    CheckAgainstTheOriginal(*settings_.set, source_crc);
+  const PieceSet* listed = settings_.set && settings_.set->Listed() ? &*settings_.set : nullptr;
+  if (listed || stripes_) {
+    CheckAgainstTheOriginal(listed, source_crc);
     if (run_.Failed()) return;
   }
   try {
@@ -388,8 +501,29 @@ void JoinRun::CloseAndCheck() {
 
 // The joined file held against what the set's manifest says of the original
 // and the SFV file of each piece; every fault is named before the verdict.
-void JoinRun::CheckAgainstTheOriginal(const PieceSet& set, uint32_t output_crc) {
+void JoinRun::CheckAgainstTheOriginal(const PieceSet* listed, uint32_t output_crc) {
   std::vector<std::string> faults;
+  if (stripes_) {
+    const RecoveryHeader& header = stripes_->Header();
+    const std::string name = stripes_->NameOf(header.layout.data_count);
+    if (target_size_ != header.layout.original_size) {
+      faults.push_back("The joined file has " + std::to_string(target_size_) + " bytes where the recovery pieces " +
+                       "give the original's size as " + std::to_string(header.layout.original_size));
+    }
+    if (output_crc != header.source_crc) {
+      faults.push_back("The joined file has CRC-32 " + CrcToHex(output_crc) + " where the recovery pieces give " +
+                       "the original's CRC-32 as " + CrcToHex(header.source_crc));
+    }
+    if (!listed) {
+      if (faults.empty()) {
+        run_.Host().AddToLog(true, "Joined file matches the original's size and CRC-32 as the recovery pieces give them.");
+        return;
+      }
+      run_.CheckFailed(faults, "Joined file does not match the recovery pieces");
+      return;
+    }
+  }
+  const PieceSet& set = *listed;
   if (set.manifest) {
     const std::string manifest = ExtractFileName(set.manifest_path);
     if (target_size_ != set.manifest->original_size) {
@@ -405,8 +539,8 @@ void JoinRun::CheckAgainstTheOriginal(const PieceSet& set, uint32_t output_crc) 
   // say of it: a list that the pieces and the other list contradict is the
   // list's fault, not the joined file's.
   std::unordered_map<std::string, uint32_t> copied_crcs;
-  for (size_t i = 0; i < settings_.files.size() && i < piece_crcs_.size(); ++i) {
-    copied_crcs.emplace(ExtractFileName(settings_.files[i]), piece_crcs_[i]);
+  for (size_t i = 0; i < files_.size() && i < piece_crcs_.size(); ++i) {
+    copied_crcs.emplace(ExtractFileName(files_[i]), piece_crcs_[i]);
   }
   std::vector<std::optional<uint32_t>> crcs;
   for (const SetPiece& piece : set.pieces) {

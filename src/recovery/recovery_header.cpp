@@ -130,19 +130,27 @@ RecoveryHeaderRead ReadRecoveryHeader(const std::string& path) {
     const uint64_t stripe_count = GetU64(fixed + 64);
     const uint32_t name_length = GetU32(fixed + 72);
     const std::string damaged = "its header is damaged";
-    if (!LayoutMakesASet(layout) || stripe_count != static_cast<uint64_t>(layout.StripeCount()) ||
-        name_length > 4096 || header.own_index >= layout.TotalRecoveryPieces() || header.length > kLargestHeader) {
+    // The header's own CRC first: any figure in a damaged header may be wrong.
+    const int64_t tables = layout.recovery_count < 1 || layout.recovery_count > kMaxRecoveryPieces ||
+                                   layout.data_count < 1 || layout.data_count > kMostDataPieces ||
+                                   stripe_count > 65536
+                               ? -1
+                               : static_cast<int64_t>(stripe_count) * (layout.data_count + layout.TotalRecoveryPieces());
+    const int64_t used = kFixedPart + name_length + 4 * tables + 4;
+    if (tables < 0 || name_length > 4096 || header.length > kLargestHeader || used > header.length ||
+        header.length > file_length) {
       return {std::nullopt, damaged};
     }
-    if (header.matrix_kind != kCauchyMatrix) return {std::nullopt, "its code is not one this program reads"};
-    std::string name(name_length, '\0');
-    const int64_t used = kFixedPart + name_length + 4 * TableEntries(layout) + 4;
-    if (used > header.length || header.length > file_length) return {std::nullopt, damaged};
     std::vector<uint8_t> bytes(static_cast<size_t>(used));
     if (file.ReadAt(bytes.data(), used, 0) < used) return {std::nullopt, damaged};
     if (Crc(bytes.data(), static_cast<size_t>(used - 4)) != GetU32(bytes.data() + used - 4)) {
       return {std::nullopt, damaged};
     }
+    if (!LayoutMakesASet(layout) || stripe_count != static_cast<uint64_t>(layout.StripeCount()) ||
+        header.own_index >= layout.TotalRecoveryPieces()) {
+      return {std::nullopt, "its header describes no set this program writes"};
+    }
+    if (header.matrix_kind != kCauchyMatrix) return {std::nullopt, "its code is not one this program reads"};
     header.set_name.assign(reinterpret_cast<const char*>(bytes.data() + kFixedPart), name_length);
     header.stripe_crcs.resize(static_cast<size_t>(TableEntries(layout)));
     const uint8_t* table = bytes.data() + kFixedPart + name_length;

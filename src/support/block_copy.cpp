@@ -20,13 +20,20 @@ int64_t CopyWindowSize(int64_t buffer_size) { return std::min(buffer_size, kCopy
 BlockCopyResult CopyBlock(RawFile& source, RawFile& target, uint8_t* window, int64_t window_size,
                           const BlockCopyRequest& request, const CancelFlag& cancelled,
                           const std::function<void(int64_t)>& read_progress) {
+  return CopyBlock([&source](uint8_t* buffer, int64_t count) { return source.Read(buffer, count); }, target, window,
+                   window_size, request, cancelled, read_progress);
+}
+
+BlockCopyResult CopyBlock(const BlockSource& source, RawFile& target, uint8_t* window, int64_t window_size,
+                          const BlockCopyRequest& request, const CancelFlag& cancelled,
+                          const std::function<void(int64_t)>& read_progress) {
   BlockCopyResult result;
   result.crc_register = request.crc_register;
   bool writing = true;
   try {
     while (result.bytes_read < request.count) {
       int64_t step = std::min(window_size, request.count - result.bytes_read);
-      int64_t got = source.Read(window, step);
+      int64_t got = source(window, step);
       result.crc_register = UpdateCrcBlock(window, static_cast<size_t>(got), result.crc_register);
       result.bytes_read += got;
       if (writing && got > 0) {
@@ -48,7 +55,7 @@ BlockCopyResult CopyBlock(RawFile& source, RawFile& target, uint8_t* window, int
       if (got < step) break;  // the end of the source
       read_progress(result.bytes_read);
     }
-  } catch (const FileError&) {
+  } catch (const std::exception&) {
     // The block was never read in full, so none of it may stay written.
     if (result.bytes_written > 0) target.Truncate(request.target_start);
     throw;

@@ -52,6 +52,15 @@ BlockCopyResult CopyBlock(RawFile& source, RawFile& target, uint8_t* window, int
                           const BlockCopyRequest& request, const CancelFlag& cancelled,
                           const std::function<void(int64_t)>& read_progress);
 
+// Reads up to count bytes into buffer; fewer only at the end of the source.
+using BlockSource = std::function<int64_t(uint8_t* buffer, int64_t count)>;
+
+// The same copy from a source that is not a plain file (a piece read
+// through its recovery data).
+BlockCopyResult CopyBlock(const BlockSource& source, RawFile& target, uint8_t* window, int64_t window_size,
+                          const BlockCopyRequest& request, const CancelFlag& cancelled,
+                          const std::function<void(int64_t)>& read_progress);
+
 // The window of a transfer buffer of buffer_size bytes: a step small enough
 // to stay in the processor's cache.
 int64_t CopyWindowSize(int64_t buffer_size);
