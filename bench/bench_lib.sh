@@ -46,15 +46,15 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 column_median() { printf '%s\n' "${@:2}" | awk -v c="$1" '{ print $c }' | median; }
 column_best() { printf '%s\n' "${@:2}" | awk -v c="$1" '{ print $c }' | sort -n | head -1; }
 
-# compare_report WHAT PARTIVA_LABEL OTHER_LABEL PARTIVA_SECONDS OTHER_SECONDS (of 2 GiB)
+# compare_report WHAT PARTIVA_LABEL OTHER_LABEL PARTIVA_SECONDS OTHER_SECONDS [GOAL] (of 2 GiB)
 compare_report() {
-  awk -v w="$1" -v pl="$2" -v ol="$3" -v p="$4" -v o="$5" 'BEGIN {
-    printf "%s: %s %.3f s (%.0f MiB/s), %s %.3f s (%.0f MiB/s), ratio %.2f (goal <= 1.10)\n",
-           w, pl, p, 2048 / p, ol, o, 2048 / o, p / o
+  awk -v w="$1" -v pl="$2" -v ol="$3" -v p="$4" -v o="$5" -v g="${6:-1.10}" 'BEGIN {
+    printf "%s: %s %.3f s (%.0f MiB/s), %s %.3f s (%.0f MiB/s), ratio %.2f (goal <= %s)\n",
+           w, pl, p, 2048 / p, ol, o, 2048 / o, p / o, g
   }'
 }
 
-# report_times PARTIVA_LABEL OTHER_LABEL: medians and fastest runs of the arrays
+# report_times PARTIVA_LABEL OTHER_LABEL [GOAL]: medians and fastest runs of the arrays
 # partiva_times and other_times. In a virtual machine whose memory the host backs
 # lazily, single runs can take several times their usual time; the fastest run
 # of each is the steadiest figure.
@@ -63,8 +63,8 @@ report_times() {
   for c in 1 2; do
     local what="median until return "
     (( c == 2 )) && what="median until on disk"
-    compare_report "$what" "$1" "$2" "$(column_median $c "${partiva_times[@]}")" "$(column_median $c "${other_times[@]}")"
+    compare_report "$what" "$1" "$2" "$(column_median $c "${partiva_times[@]}")" "$(column_median $c "${other_times[@]}")" "${3:-}"
   done
-  compare_report "best until return   " "$1" "$2" "$(column_best 1 "${partiva_times[@]}")" "$(column_best 1 "${other_times[@]}")"
-  compare_report "best until on disk  " "$1" "$2" "$(column_best 2 "${partiva_times[@]}")" "$(column_best 2 "${other_times[@]}")"
+  compare_report "best until return   " "$1" "$2" "$(column_best 1 "${partiva_times[@]}")" "$(column_best 1 "${other_times[@]}")" "${3:-}"
+  compare_report "best until on disk  " "$1" "$2" "$(column_best 2 "${partiva_times[@]}")" "$(column_best 2 "${other_times[@]}")" "${3:-}"
 }
