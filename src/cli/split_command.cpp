@@ -1,16 +1,19 @@
-// partiva-cli split SOURCE [--size SIZE | --pieces N] [--out DIR] [--buffer MB] [--sfv] [--from-disk]:
-// the Split page and the split run without a window.
+// partiva-cli split SOURCE [--size SIZE | --pieces N] [--out DIR] [--buffer MB] [--sfv] [--from-disk]
+// [--recovery N]: the Split page and the split run without a window.
 //
 // Without --size the piece size is the page's default (the largest preset
 // below the file's size). --pieces N asks for pieces of ceil(size / N) bytes,
 // so the last is the shortest and there are at most N of them (10 bytes in 6
 // pieces give 5 pieces of 2). The output folder defaults to the source's own.
+// --recovery N also writes N recovery pieces (NAME.rec01 ...) per group of up
+// to 255-N pieces; a join rebuilds up to N lost or damaged pieces of a group
+// from them.
 //
 // Exit status: 0 when the pieces were verified, 1 for a failure verdict, an
 // error line, a source that is not there, an output folder that takes no new
 // files or pieces too large for its file system, 2 for arguments
-// that make no split (bad or too large sizes, too many pieces, unknown
-// options), 130 when Ctrl-C cancelled the run.
+// that make no split (bad or too large sizes, too many pieces, a recovery
+// count outside 0 to 99, unknown options), 130 when Ctrl-C cancelled the run.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <memory>
@@ -20,6 +23,7 @@
 #include "cli/commands.h"
 #include "cli/number_argument.h"
 #include "cli/size_argument.h"
+#include "recovery/recovery_layout.h"
 #include "split/split_page.h"
 #include "split/split_run.h"
 #include "support/file_checksum.h"
@@ -38,6 +42,7 @@ struct SplitArguments {
   std::string buffer_mb;
   bool sfv = false;
   bool from_disk = false;
+  std::string recovery = "0";
 };
 
 // The piece size the arguments ask for; raises UsageProblem when they make no split.
@@ -70,6 +75,16 @@ int64_t ChoosePieceSize(const SplitArguments& args, int64_t source_size) {
   return bytes;
 }
 
+// The --recovery count; raises UsageProblem for anything but a whole number
+// from 0 to kMaxRecoveryPieces.
+int32_t RecoveryArgument(const std::string& text) {
+  std::optional<int64_t> count = ParseWholeNumber(text);
+  if (!count || *count > kMaxRecoveryPieces) {
+    throw UsageProblem("--recovery needs a whole number from 0 to " + std::to_string(kMaxRecoveryPieces));
+  }
+  return static_cast<int32_t>(*count);
+}
+
 // The source's own folder, without the trailing separator that would double
 // in every piece path; "." for a bare file name.
 std::string SourceFolder(const std::string& source) {
@@ -82,6 +97,7 @@ std::string SourceFolder(const std::string& source) {
 int Split(const SplitArguments& args) {
   if (args.source.empty()) throw UsageProblem("no source file given");
   const int32_t buffer_size = BufferArgument(args.buffer_mb);
+  const int32_t recovery_pieces = RecoveryArgument(args.recovery);
 
   if (auto problem = InputFileProblem("split", args.source)) return CommandFailure("split", *problem);
   const int64_t source_size = GetFileSize64(args.source);
@@ -97,7 +113,7 @@ int Split(const SplitArguments& args) {
   const int64_t largest_piece = std::min(piece_size, source_size);
   if (auto problem = PieceSizeProblemForFolder(folder, largest_piece)) return CommandFailure("split", *problem);
 
-  SplitSettings settings{args.source, folder, piece_size, buffer_size, args.sfv, args.from_disk};
+  SplitSettings settings{args.source, folder, piece_size, buffer_size, args.sfv, args.from_disk, recovery_pieces};
   return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return SplitFile(settings, host, cancelled); },
                       source_size);
 }
@@ -120,6 +136,11 @@ Command AddSplitCommand(CLI::App& cli) {
   command->add_flag("--sfv", args->sfv, "also write SOURCE.sfv with each piece's CRC-32, for SFV tools and verify");
   command->add_flag("--from-disk", args->from_disk,
                     "flush each piece and read it back from the disk, not from the system's cache");
+  command
+      ->add_option("--recovery", args->recovery,
+                   "also write N recovery pieces (NAME.rec01 ...) per group of up to 255-N pieces; a join rebuilds "
+                   "up to N lost or damaged pieces of a group from them")
+      ->type_name("N");
   return {command, [args] { return Split(*args); }};
 }
 

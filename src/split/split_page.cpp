@@ -1,5 +1,6 @@
 #include "split/split_page.h"
 
+#include "recovery/recovery_layout.h"
 #include "split/split_presets.h"
 #include "support/folder_exists.h"
 #include "support/number_format.h"
@@ -68,6 +69,16 @@ SplitPageView ComputeSplitPage(int64_t source_size, int64_t split_size, const st
   if (count > kMaxPieceCount) view.count_label.append(" TOO MANY!");
   view.split_enabled = count <= kMaxPieceCount && FolderExists(split_target);
   return view;
+}
+
+int64_t SplitRecoveryPieceCount(int64_t source_size, int64_t split_size, int32_t recovery_pieces) {
+  if (!IsValidSplitSize(split_size) || recovery_pieces <= 0) return 0;
+  return MakeRecoveryLayout(source_size, split_size, recovery_pieces).TotalRecoveryPieces();
+}
+
+const char* RecoveryCountPattern(int64_t recovery_count) {
+  if (recovery_count <= 0) return "none";
+  return recovery_count == 1 ? "= %1 piece" : "= %1 pieces";
 }
 
 }  // namespace partiva

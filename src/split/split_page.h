@@ -59,4 +59,14 @@ struct SplitPageView {
 SplitPageView ComputeSplitPage(int64_t source_size, int64_t split_size, const std::string& split_target,
                                char decimal_separator);
 
+// The recovery pieces a split writes besides its data pieces: recovery_pieces
+// for each code group. None when it writes no data piece (an empty source, a
+// piece size the run refuses) or none is asked for.
+int64_t SplitRecoveryPieceCount(int64_t source_size, int64_t split_size, int32_t recovery_pieces);
+
+// The words of the recovery count label with %1 where the count goes: "none",
+// "= %1 piece" or "= %1 pieces". The window translates them before the number
+// goes in.
+const char* RecoveryCountPattern(int64_t recovery_count);
+
 }  // namespace partiva

@@ -139,6 +139,29 @@ TEST(CliSplit, UsageErrorsAndFailures) {
   EXPECT_TRUE(ReadFile(dir.File("empty.info")).ends_with("File List:\r\n"));
 }
 
+// --recovery takes a whole number of recovery pieces per group, 0 to 99;
+// anything else stops before the run with the usage.
+TEST(CliSplit, RecoveryPiecesFromZeroToNinetyNine) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir.File("f.bin"), testkit::RandomBytes(5000, 8));
+  for (const std::string bad : {"-1", "100", "x", "1.5", "+3", "0x10"}) {
+    auto run = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("f.bin"), "--size", "1K", "--recovery=" + bad});
+    EXPECT_EQ(run.exit_status, 2) << bad;
+    EXPECT_TRUE(run.err.starts_with("partiva-cli: split: --recovery needs a whole number from 0 to 99\n")) << run.err;
+    EXPECT_NE(run.err.find("Usage: partiva-cli"), std::string::npos) << bad;
+    EXPECT_EQ(run.out, "") << bad;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("f.bin.0001")));
+  // A negative number after a blank is the option's value too, not an option.
+  EXPECT_EQ(RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("f.bin"), "--recovery", "-1"}).exit_status, 2);
+
+  for (const std::string good : {"0", "1", "99"}) {
+    auto run = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("f.bin"), "--size", "1K", "--recovery", good});
+    EXPECT_EQ(run.exit_status, 0) << good << run.err;
+    EXPECT_NE(run.out.find("split SUCCESSFUL!"), std::string::npos) << good;
+  }
+}
+
 // A folder in memory where there is room (/dev/shm), else on the disk:
 // gigabytes of pieces cost a fraction there of what a disk file system takes.
 std::string RoomyFolder(const testkit::TempDir& fallback, uintmax_t bytes_needed) {

@@ -158,5 +158,41 @@ TEST(SplitPage, SplitNeedsAnExistingOutputFolderButNoSource) {
   }
 }
 
+// Each code group of at most 255 - N data pieces gets N recovery pieces; a
+// split that writes no data piece writes none.
+TEST(SplitPage, RecoveryPiecesComeForEachGroupOfDataPieces) {
+  struct Case {
+    int64_t source_size;
+    int64_t split_size;
+    int32_t recovery_pieces;
+    int64_t count;
+  };
+  const Case cases[] = {
+      {10 * kKiB, kKiB, 2, 2},            // one group
+      {10 * kKiB, kKiB, 0, 0},            // none asked for
+      {1, kKiB, 99, 99},                  // a group of one data piece
+      {2 * kKiB, kKiB, 1, 1},             // an exact multiple makes no empty piece
+      {253 * kKiB, kKiB, 2, 2},           // 253 + 2 pieces fill one group
+      {253 * kKiB + 1, kKiB, 2, 4},       // the 254th data piece opens a second group
+      {9999 * kKiB, kKiB, 99, 65 * 99},   // groups of 156 data pieces
+      {0, kKiB, 3, 0},                    // an empty source
+      {10 * kKiB, 0, 3, 0},               // no piece size yet
+      {10 * kKiB, -kKiB, 3, 0},           // a negative custom size
+      {10 * kKiB, kMaxPieceSize + 1, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.source_size) + " in " + std::to_string(c.split_size) + " with " +
+                 std::to_string(c.recovery_pieces));
+    EXPECT_EQ(SplitRecoveryPieceCount(c.source_size, c.split_size, c.recovery_pieces), c.count);
+  }
+}
+
+TEST(SplitPage, RecoveryCountLabelSaysNoneOrTheCount) {
+  EXPECT_STREQ(RecoveryCountPattern(0), "none");
+  EXPECT_STREQ(RecoveryCountPattern(1), "= %1 piece");
+  EXPECT_STREQ(RecoveryCountPattern(2), "= %1 pieces");
+  EXPECT_STREQ(RecoveryCountPattern(6435), "= %1 pieces");
+}
+
 }  // namespace
 }  // namespace partiva
