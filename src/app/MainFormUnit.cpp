@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstring>
 
 #include "AboutFormUnit.h"
 #include "control_anchors.h"
@@ -29,6 +30,7 @@
 #include "path_dialogs.h"
 #include "program_icon.h"
 #include "readme_location.h"
+#include "recovery/recovery_layout.h"
 #include "run_worker.h"
 #include "split/split_page.h"
 #include "split/split_presets.h"
@@ -98,6 +100,23 @@ QString JoinCountText(const std::string& label) {
   return QString::fromStdString(label);
 }
 
+// The core chooses the words of the recovery count, the window their language.
+const char* const kRecoveryCountPatterns[] = {
+    QT_TRANSLATE_NOOP("TMainForm", "none"),
+    QT_TRANSLATE_NOOP("TMainForm", "= %1 piece"),
+    QT_TRANSLATE_NOOP("TMainForm", "= %1 pieces"),
+};
+
+QString RecoveryCountText(int64_t count) {
+  const char* pattern = partiva::RecoveryCountPattern(count);
+  for (const char* known : kRecoveryCountPatterns) {
+    if (std::strcmp(pattern, known) != 0) continue;
+    QString text = TMainForm::tr(known);
+    return text.contains("%1") ? text.arg(count) : text;
+  }
+  return QString::fromUtf8(pattern);
+}
+
 // The folder of a path, for the dialogs to open in next time.
 QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
@@ -161,6 +180,7 @@ void TMainForm::BuildWindow() {
   setFont(FontOfPixels("Verdana", QFont::SansSerif));
   setWindowIcon(PartivaIcon());
   ui_->Memo2->setFont(FontOfPixels("Courier New", QFont::Monospace));
+  ui_->RecoveryPiecesSpin->setRange(0, partiva::kMaxRecoveryPieces);
   ui_->SplitPageButton->setIcon(SplitIcon());
   ui_->JoinPageButton->setIcon(JoinIcon());
   ui_->LogPageButton->setIcon(LogIcon());
@@ -174,10 +194,11 @@ void TMainForm::BuildWindow() {
     button->setFocusPolicy(Qt::TabFocus);
   }
   const std::pair<QLabel*, QWidget*> buddies[] = {
-      {ui_->Label1, ui_->SplitSourceEdit},   {ui_->Label4, ui_->SplitCombo},
-      {ui_->Label6, ui_->SplitEdit},         {ui_->Label5, ui_->SplitTargetEdit},
-      {ui_->Label9, ui_->SplitBufSizeEdit},  {ui_->Label10, ui_->JoinSourceEdit},
-      {ui_->Label15, ui_->JoinTargetEdit},   {ui_->Label16, ui_->JoinBufSizeEdit},
+      {ui_->Label1, ui_->SplitSourceEdit},  {ui_->Label4, ui_->SplitCombo},
+      {ui_->Label6, ui_->SplitEdit},        {ui_->RecoveryPiecesLabel, ui_->RecoveryPiecesSpin},
+      {ui_->Label5, ui_->SplitTargetEdit},  {ui_->Label9, ui_->SplitBufSizeEdit},
+      {ui_->Label10, ui_->JoinSourceEdit},  {ui_->Label15, ui_->JoinTargetEdit},
+      {ui_->Label16, ui_->JoinBufSizeEdit},
   };
   for (auto [label, control] : buddies) label->setBuddy(control);
   NameControlsForScreenReaders();
@@ -245,6 +266,7 @@ void TMainForm::Retranslate() {
   for (QLabel* label : findChildren<QLabel*>()) {
     if (label != progress_text_ && !label->wordWrap()) label->adjustSize();
   }
+  UpdateSplitInfo();
   UpdateJoinInfo();
 }
 
@@ -327,6 +349,7 @@ void TMainForm::ConnectHandlers() {
   split_edit_change_ = connect(ui_->SplitEdit, &QLineEdit::textChanged, this, &TMainForm::SplitEditChange);
   connect(ui_->SplitTargetEdit, &QLineEdit::textChanged, this, &TMainForm::SplitTargetEditChange);
   connect(ui_->BrowseTargetButton, &QPushButton::clicked, this, &TMainForm::BrowseTargetButtonClick);
+  connect(ui_->RecoveryPiecesSpin, &QSpinBox::valueChanged, this, &TMainForm::RecoveryPiecesSpinChange);
   connect(ui_->SplitButton, &QPushButton::clicked, this, &TMainForm::SplitButtonClick);
 
   join_source_edit_change_ =
@@ -354,6 +377,8 @@ void TMainForm::FormCreate() {
   ui_->SplitSourceEdit->setText("");
   ui_->SplitTargetEdit->setText("");
   ui_->SplitEdit->setText("");
+  // Recovery pieces cost disk space and time: every start asks afresh.
+  ui_->RecoveryPiecesSpin->setValue(0);
   state_.SplitSource.clear();
   state_.SplitTarget.clear();
   state_.JoinSource.clear();
@@ -555,6 +580,8 @@ void TMainForm::BrowseTargetButtonClick() {
   UpdateSplitInfo();
 }
 
+void TMainForm::RecoveryPiecesSpinChange() { UpdateSplitInfo(); }
+
 void TMainForm::UpdateSplitInfo() {
   partiva::SplitPageView view = partiva::ComputeSplitPage(state_.SourceSize, state_.SplitSize,
                                                           Encode(state_.SplitTarget), DecimalSeparator());
@@ -562,6 +589,10 @@ void TMainForm::UpdateSplitInfo() {
   ui_->SplitCombo->setCurrentIndex(view.preset_index);
   SetLabel(ui_->Label8, view.count_label);
   ui_->SplitButton->setEnabled(view.split_enabled && !RunInProgress());
+  const int32_t recovery_pieces = ui_->RecoveryPiecesSpin->value();
+  SetLabel(ui_->RecoveryCountLabel,
+           RecoveryCountText(partiva::SplitRecoveryPieceCount(state_.SourceSize, state_.SplitSize, recovery_pieces)));
+  ui_->RecoveryPiecesSpin->setEnabled(!RunInProgress());
 }
 
 // ---- Join page ----
@@ -619,8 +650,9 @@ void TMainForm::SplitButtonClick() {
   settings.max_buffer_size = state_.MaxBufferSize;
   settings.write_sfv = ui_->SfvCheckBox->isChecked();
   settings.from_disk = ui_->SplitFromDiskCheckBox->isChecked();
+  settings.recovery_pieces = ui_->RecoveryPiecesSpin->value();
   StartRun(RunKind::Split, state_.SplitTarget, state_.SourceSize,
-           [this, settings] { return partiva::SplitFile(settings, *host_, state_.Cancelled); });
+           [this, settings] { return split_run_(settings, *host_, state_.Cancelled); });
 }
 
 void TMainForm::JoinButtonClick() {
@@ -701,6 +733,7 @@ void TMainForm::StartRun(RunKind kind, const QString& output_folder, int64_t tot
   ui_->SplitButton->setEnabled(false);
   ui_->JoinButton->setEnabled(false);
   ui_->VerifyButton->setEnabled(false);
+  ui_->RecoveryPiecesSpin->setEnabled(false);
 }
 
 void TMainForm::EndRun() {

@@ -14,6 +14,7 @@
 
 #include "desktop_notices.h"
 #include "set/piece_set.h"
+#include "split/split_run.h"
 #include "support/progress_text.h"
 #include "support/run_host.h"
 #include "support/run_report.h"
@@ -74,6 +75,11 @@ class TMainForm : public QWidget {
   // The clock that times the progress line's speed; tests step their own.
   using Clock = partiva::ProgressMeter::Clock;
   void SetClock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
+  // The engine that Split starts on the worker thread; tests wrap it to see
+  // the settings the page hands over.
+  using SplitRun =
+      std::function<partiva::RunOutcome(const partiva::SplitSettings&, partiva::RunHost&, partiva::CancelFlag&)>;
+  void SetSplitRun(SplitRun run) { split_run_ = std::move(run); }
 
  signals:
   // A run has ended and the window has taken in everything it reported.
@@ -106,6 +112,7 @@ class TMainForm : public QWidget {
   void SplitEditChange();
   void SplitTargetEditChange();
   void BrowseTargetButtonClick();
+  void RecoveryPiecesSpinChange();
   void UpdateSplitInfo();
   void ChooseSplitSource(const QString& path);
   std::optional<QString> BrowseForFile(const QLineEdit* edit);
@@ -160,6 +167,7 @@ class TMainForm : public QWidget {
   MessageBar* message_bar_ = nullptr;
   QLabel* progress_text_ = nullptr;
   std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
+  SplitRun split_run_ = partiva::SplitFile;
   partiva::ProgressMeter progress_meter_;
   bool progress_bytes_seen_ = false;  // in the run in progress
   RunKind run_kind_ = RunKind::Split;

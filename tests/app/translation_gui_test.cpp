@@ -25,6 +25,8 @@ TEST_F(TranslationTest, TheWindowSpeaksGermanAndBack) {
   EXPECT_EQ(Button("CancelButton")->text(), "&Abbrechen");
   EXPECT_EQ(Label("Label1")->text(), "Quelldatei");
   EXPECT_EQ(Label("Label14")->text(), "Keine geteilte Datei!");
+  EXPECT_EQ(Label("RecoveryPiecesLabel")->text(), "&Wiederherstellungsteile");
+  EXPECT_EQ(Label("RecoveryCountLabel")->text(), "keine");
   EXPECT_EQ(Edit("SplitSourceEdit")->accessibleName(), "Quelldatei");
   // The settings stay what they were.
   EXPECT_EQ(Edit("SplitSourceEdit")->text(), "");
@@ -34,6 +36,7 @@ TEST_F(TranslationTest, TheWindowSpeaksGermanAndBack) {
   DeliverLanguageChange();
   EXPECT_EQ(Tool("SplitPageButton")->text(), "Split");
   EXPECT_EQ(Label("Label14")->text(), "Not a split file!");
+  EXPECT_EQ(Label("RecoveryCountLabel")->text(), "none");
 }
 
 TEST_F(TranslationTest, ALanguageWithoutATranslationStaysEnglish) {

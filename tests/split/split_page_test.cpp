@@ -168,16 +168,16 @@ TEST(SplitPage, RecoveryPiecesComeForEachGroupOfDataPieces) {
     int64_t count;
   };
   const Case cases[] = {
-      {10 * kKiB, kKiB, 2, 2},            // one group
-      {10 * kKiB, kKiB, 0, 0},            // none asked for
-      {1, kKiB, 99, 99},                  // a group of one data piece
-      {2 * kKiB, kKiB, 1, 1},             // an exact multiple makes no empty piece
-      {253 * kKiB, kKiB, 2, 2},           // 253 + 2 pieces fill one group
-      {253 * kKiB + 1, kKiB, 2, 4},       // the 254th data piece opens a second group
-      {9999 * kKiB, kKiB, 99, 65 * 99},   // groups of 156 data pieces
-      {0, kKiB, 3, 0},                    // an empty source
-      {10 * kKiB, 0, 3, 0},               // no piece size yet
-      {10 * kKiB, -kKiB, 3, 0},           // a negative custom size
+      {10 * kKiB, kKiB, 2, 2},           // one group
+      {10 * kKiB, kKiB, 0, 0},           // none asked for
+      {1, kKiB, 99, 99},                 // a group of one data piece
+      {2 * kKiB, kKiB, 1, 1},            // an exact multiple makes no empty piece
+      {253 * kKiB, kKiB, 2, 2},          // 253 + 2 pieces fill one group
+      {253 * kKiB + 1, kKiB, 2, 4},      // the 254th data piece opens a second group
+      {9999 * kKiB, kKiB, 99, 65 * 99},  // groups of 156 data pieces
+      {0, kKiB, 3, 0},                   // an empty source
+      {10 * kKiB, 0, 3, 0},              // no piece size yet
+      {10 * kKiB, -kKiB, 3, 0},          // a negative custom size
       {10 * kKiB, kMaxPieceSize + 1, 3, 0},
   };
   for (const Case& c : cases) {

@@ -95,6 +95,14 @@
         <source>&amp;Cancel</source>
         <translation>&amp;Abbrechen</translation>
     </message>
+    <message>
+        <source>&amp;Recovery pieces</source>
+        <translation>&amp;Wiederherstellungsteile</translation>
+    </message>
+    <message>
+        <source>Also write this many recovery pieces per group of up to 255 minus this many pieces; a join rebuilds up to this many lost or damaged pieces of a group from them</source>
+        <translation>Zusätzlich so viele Wiederherstellungsteile je Gruppe von bis zu 255 minus so vielen Teilen schreiben; beim Vereinen werden daraus bis zu so viele verlorene oder beschädigte Teile einer Gruppe wiederhergestellt</translation>
+    </message>
 </context>
 <context>
     <name>MessageBar</name>
@@ -258,6 +266,18 @@
     <message>
         <source>The run failed</source>
         <translation>Der Lauf ist fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>= %1 piece</source>
+        <translation>= %1 Teil</translation>
+    </message>
+    <message>
+        <source>= %1 pieces</source>
+        <translation>= %1 Teile</translation>
     </message>
 </context>
 <context>
