@@ -1,5 +1,6 @@
 // The Split page's "Recovery pieces" box: 0 at every start, the count of
 // recovery pieces beside it, and its value in the split's settings.
+#include <QFileInfo>
 #include <QSpinBox>
 #include <QThread>
 #include <atomic>
@@ -86,6 +87,7 @@ TEST_F(RecoveryPiecesTest, TheNumberReachesTheSplitAndWaitsDuringTheRun) {
   Type(Edit("SplitSourceEdit"), Q(source));
   Type(Edit("SplitTargetEdit"), Q(dir.Path()));
   TypeCount("3");
+  ASSERT_EQ(CountText(), "= 3 pieces");
   Click(Button("SplitButton"));
   EXPECT_TRUE(form->RunInProgress());
   EXPECT_FALSE(Spin()->isEnabled());
@@ -93,6 +95,9 @@ TEST_F(RecoveryPiecesTest, TheNumberReachesTheSplitAndWaitsDuringTheRun) {
   ASSERT_TRUE(WaitForRun());
   EXPECT_EQ(recovery_pieces, 3);
   EXPECT_TRUE(form->LastOutcome().succeeded);
+  // As many as the page said, and no more.
+  EXPECT_TRUE(QFileInfo::exists(Q(source + ".rec03")));
+  EXPECT_FALSE(QFileInfo::exists(Q(source + ".rec04")));
   EXPECT_TRUE(Spin()->isEnabled());
   EXPECT_EQ(Spin()->value(), 3);  // the next split asks for the same
 }

@@ -155,10 +155,14 @@ TEST(CliSplit, RecoveryPiecesFromZeroToNinetyNine) {
   // A negative number after a blank is the option's value too, not an option.
   EXPECT_EQ(RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("f.bin"), "--recovery", "-1"}).exit_status, 2);
 
-  for (const std::string good : {"0", "1", "99"}) {
-    auto run = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("f.bin"), "--size", "1K", "--recovery", good});
-    EXPECT_EQ(run.exit_status, 0) << good << run.err;
-    EXPECT_NE(run.out.find("split SUCCESSFUL!"), std::string::npos) << good;
+  // Five pieces make one group, which gets as many recovery pieces as asked for.
+  const std::pair<std::string, std::string> accepted[] = {{"0", ""}, {"1", "f.bin.rec01"}, {"99", "f.bin.rec99"}};
+  for (const auto& [count, last] : accepted) {
+    auto run = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("f.bin"), "--size", "1K", "--recovery", count});
+    EXPECT_EQ(run.exit_status, 0) << count << run.err;
+    EXPECT_NE(run.out.find("split SUCCESSFUL!"), std::string::npos) << count;
+    if (!last.empty()) EXPECT_TRUE(std::filesystem::exists(dir.File(last))) << count;
+    EXPECT_EQ(std::filesystem::exists(dir.File("f.bin.rec01")), !last.empty()) << count;
   }
 }
 
