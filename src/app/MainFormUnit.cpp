@@ -592,7 +592,6 @@ void TMainForm::UpdateSplitInfo() {
   const int32_t recovery_pieces = ui_->RecoveryPiecesSpin->value();
   SetLabel(ui_->RecoveryCountLabel,
            RecoveryCountText(partiva::SplitRecoveryPieceCount(state_.SourceSize, state_.SplitSize, recovery_pieces)));
-  ui_->RecoveryPiecesSpin->setEnabled(!RunInProgress());
 }
 
 // ---- Join page ----
@@ -733,7 +732,6 @@ void TMainForm::StartRun(RunKind kind, const QString& output_folder, int64_t tot
   ui_->SplitButton->setEnabled(false);
   ui_->JoinButton->setEnabled(false);
   ui_->VerifyButton->setEnabled(false);
-  ui_->RecoveryPiecesSpin->setEnabled(false);
 }
 
 void TMainForm::EndRun() {

@@ -138,8 +138,8 @@ Command AddSplitCommand(CLI::App& cli) {
                     "flush each piece and read it back from the disk, not from the system's cache");
   command
       ->add_option("--recovery", args->recovery,
-                   "also write N recovery pieces (NAME.rec01 ...) per group of up to 255-N pieces; a join rebuilds "
-                   "up to N lost or damaged pieces of a group from them")
+                   "also write N recovery pieces (NAME.rec01 ...), 0 to 99; a join rebuilds up to N lost or "
+                   "damaged pieces of each group of up to 255-N pieces")
       ->type_name("N");
   return {command, [args] { return Split(*args); }};
 }

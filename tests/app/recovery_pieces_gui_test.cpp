@@ -90,7 +90,7 @@ TEST_F(RecoveryPiecesTest, TheNumberReachesTheSplitAndWaitsDuringTheRun) {
   ASSERT_EQ(CountText(), "= 3 pieces");
   Click(Button("SplitButton"));
   EXPECT_TRUE(form->RunInProgress());
-  EXPECT_FALSE(Spin()->isEnabled());
+  Spin()->setValue(5);  // the run took its settings when it started
   release = true;
   ASSERT_TRUE(WaitForRun());
   EXPECT_EQ(recovery_pieces, 3);
@@ -98,8 +98,7 @@ TEST_F(RecoveryPiecesTest, TheNumberReachesTheSplitAndWaitsDuringTheRun) {
   // As many as the page said, and no more.
   EXPECT_TRUE(QFileInfo::exists(Q(source + ".rec03")));
   EXPECT_FALSE(QFileInfo::exists(Q(source + ".rec04")));
-  EXPECT_TRUE(Spin()->isEnabled());
-  EXPECT_EQ(Spin()->value(), 3);  // the next split asks for the same
+  EXPECT_EQ(Spin()->value(), 5);
 }
 
 }  // namespace

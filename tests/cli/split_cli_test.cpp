@@ -161,7 +161,9 @@ TEST(CliSplit, RecoveryPiecesFromZeroToNinetyNine) {
     auto run = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("f.bin"), "--size", "1K", "--recovery", count});
     EXPECT_EQ(run.exit_status, 0) << count << run.err;
     EXPECT_NE(run.out.find("split SUCCESSFUL!"), std::string::npos) << count;
-    if (!last.empty()) EXPECT_TRUE(std::filesystem::exists(dir.File(last))) << count;
+    if (!last.empty()) {
+      EXPECT_TRUE(std::filesystem::exists(dir.File(last))) << count;
+    }
     EXPECT_EQ(std::filesystem::exists(dir.File("f.bin.rec01")), !last.empty()) << count;
   }
 }
