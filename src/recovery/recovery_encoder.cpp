@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <optional>
+#include <thread>
 
 #include "recovery/recovery_code.h"
 #include "support/crc32.h"
@@ -28,9 +30,34 @@ RecoveryEncoder::RecoveryEncoder(const RecoveryLayout& layout, const std::string
       static_cast<size_t>(layout.StripeCount() * (layout.data_count + layout.TotalRecoveryPieces())), 0);
 }
 
-bool RecoveryEncoder::EncodeGroup(int64_t group, const std::vector<std::string>& data_paths,
-                                  const std::vector<RawFile*>& recovery_files, const CancelFlag& cancelled,
-                                  const std::function<void(int64_t)>& progress) {
+void RecoveryEncoder::EncodeGroup(int64_t group, const std::vector<std::string>& data_paths,
+                                  const std::vector<NamedFile>& recovery_files) {
+  const int64_t stripes = header_.layout.StripeCount();
+  const int64_t half = stripes / 2;
+  std::exception_ptr failure;
+  std::thread other([&] {
+    try {
+      EncodeStripes(group, half, stripes, data_paths, recovery_files);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  try {
+    EncodeStripes(group, 0, half, data_paths, recovery_files);
+  } catch (...) {
+    other.join();
+    throw;
+  }
+  other.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+// Each thread has its own descriptors and buffers, and notes the CRCs of its
+// own stripes only.
+void RecoveryEncoder::EncodeStripes(int64_t group, int64_t first_stripe, int64_t end_stripe,
+                                    const std::vector<std::string>& data_paths,
+                                    const std::vector<NamedFile>& recovery_files) {
+  if (first_stripe >= end_stripe) return;
   const RecoveryLayout& layout = header_.layout;
   const int64_t first = layout.FirstDataOf(group);
   const int64_t width = layout.DataCountOf(group);
@@ -38,15 +65,16 @@ bool RecoveryEncoder::EncodeGroup(int64_t group, const std::vector<std::string>&
   const RecoveryCode code(static_cast<int>(width), m);
   std::vector<RawFile> data;
   for (int64_t i = 0; i < width; ++i) data.push_back(RawFile::OpenForReading(data_paths[first + i]));
+  std::vector<RawFile> recovery;
+  for (const NamedFile& file : recovery_files) recovery.push_back(RawFile::OpenForUpdate(file.path, file.shown_as));
 
   const auto stripe_size = static_cast<size_t>(layout.stripe_size);
   std::vector<uint8_t> row(stripe_size);
   std::vector<std::vector<uint8_t>> outputs(m, std::vector<uint8_t>(stripe_size));
   std::vector<uint8_t*> out;
   for (auto& output : outputs) out.push_back(output.data());
-  int64_t done = 0;
   const int64_t stripes = layout.StripeCount();
-  for (int64_t stripe = 0; stripe < stripes; ++stripe) {
+  for (int64_t stripe = first_stripe; stripe < end_stripe; ++stripe) {
     const int64_t length = layout.StripeLengthIn(layout.ColumnLength(group), stripe);
     for (auto& output : outputs) std::memset(output.data(), 0, static_cast<size_t>(length));
     for (int64_t i = 0; i < width; ++i) {
@@ -58,21 +86,17 @@ bool RecoveryEncoder::EncodeGroup(int64_t group, const std::vector<std::string>&
       header_.stripe_crcs[data_index * stripes + stripe] = Crc(row.data(), own);
       std::memset(row.data() + own, 0, static_cast<size_t>(length - own));
       code.AddToRecovery(static_cast<int>(length), static_cast<int>(i), row.data(), out.data());
-      done += own;
     }
     for (int j = 0; j < m; ++j) {
       const int64_t index = layout.RecoveryIndex(group, j);
       header_.stripe_crcs[(layout.data_count + index) * stripes + stripe] = Crc(out[j], length);
-      RawFile& file = *recovery_files[j];
-      if (file.WriteAt(out[j], length, header_.length + stripe * layout.stripe_size) != length) {
-        throw FileError(file.ShortWriteReason());
+      if (recovery[j].WriteAt(out[j], length, header_.length + stripe * layout.stripe_size) != length) {
+        throw FileError(recovery[j].ShortWriteReason());
       }
     }
-    progress(done);
-    if (cancelled) return false;
   }
+  for (RawFile& file : recovery) file.Close();
   for (RawFile& file : data) file.Close();
-  return true;
 }
 
 uint32_t RecoveryEncoder::DataPieceCrc(int64_t data_index) const {

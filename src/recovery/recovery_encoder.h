@@ -4,15 +4,19 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "recovery/recovery_header.h"
 #include "support/raw_file.h"
-#include "support/run_host.h"
 
 namespace partiva {
+
+// A file under a temporary path, named in messages by its final one.
+struct NamedFile {
+  std::string path;
+  std::string shown_as;
+};
 
 class RecoveryEncoder {
  public:
@@ -22,15 +26,15 @@ class RecoveryEncoder {
   int64_t HeaderLength() const { return header_.length; }
 
   // Writes the recovery data of group (its stripes, after room for the
-  // header) into recovery_files, reading the group's data pieces from
-  // data_paths (every data piece of the set, in order). Notes every stripe's
-  // CRC on the way. Calls progress(bytes of data read) after each stripe;
-  // false when cancelled stopped it. Raises FileError for a read or write
-  // that fails or falls short: a data piece that holds less than the set
-  // says has changed since it was written.
-  bool EncodeGroup(int64_t group, const std::vector<std::string>& data_paths,
-                   const std::vector<RawFile*>& recovery_files, const CancelFlag& cancelled,
-                   const std::function<void(int64_t)>& progress);
+  // header) into the existing files recovery_files (the group's rows in
+  // order), reading the group's data pieces from data_paths (every data
+  // piece of the set, in order). Notes every stripe's CRC on the way. Two
+  // threads share the stripes: after the copy both cores are free, and the
+  // pass is bound by reading the pieces back out of the cache. Raises
+  // FileError for a read or write that fails or falls short: a data piece
+  // that holds less than the set says has changed since it was written.
+  void EncodeGroup(int64_t group, const std::vector<std::string>& data_paths,
+                   const std::vector<NamedFile>& recovery_files);
 
   // The CRC-32 of a whole data piece, combined from its stripes' as the
   // encoding read them: held against the copy's proof, it shows the
@@ -42,6 +46,9 @@ class RecoveryEncoder {
   const RecoveryHeader& Header() const { return header_; }
 
  private:
+  void EncodeStripes(int64_t group, int64_t first_stripe, int64_t end_stripe, const std::vector<std::string>& data_paths,
+                     const std::vector<NamedFile>& recovery_files);
+
   RecoveryHeader header_;
 };
 

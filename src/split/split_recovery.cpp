@@ -29,16 +29,15 @@ std::string CountOf(int64_t count, const std::string& one, const std::string& ma
 void EncodeGroup(RecoveryEncoder& encoder, int64_t group, const SplitRecoveryJob& job, WorkFolder& work,
                  std::vector<ReplacementFile>& files) {
   const std::string set_name = ExtractFileName(job.source);
-  std::vector<RawFile*> open;
+  std::vector<NamedFile> rows;
   for (int32_t row = 0; row < job.recovery_count; ++row) {
     files.push_back(ReplacementFile::Create(
         RecoveryPath(job.target, set_name, encoder.Layout().RecoveryIndex(group, row)), work));
     SetPermissionBits(files.back().File(), job.permission_bits);
-    open.push_back(&files.back().File());
+    files.back().File().Close();
+    rows.push_back({files.back().CurrentPath(), files.back().FinalPath()});
   }
-  const CancelFlag never{false};
-  encoder.EncodeGroup(group, job.piece_paths, open, never, [](int64_t) {});
-  for (RawFile* file : open) file->Close();
+  encoder.EncodeGroup(group, job.piece_paths, rows);
 }
 
 // The encoding read the pieces again: it must have read what the copy proved.
@@ -62,7 +61,6 @@ std::vector<ReplacementFile> WriteRecoveryPieces(const SplitRecoveryJob& job, Ru
                           RecoveryPieceName(set_name, 0) +
                           (total > 1 ? " to " + RecoveryPieceName(set_name, total - 1) : "") + ")...");
   RecoveryEncoder encoder(layout, set_name, job.source_crc);
-  files.reserve(static_cast<size_t>(total));  // EncodeGroup holds on to the files it adds
   for (int64_t group = 0; group < layout.GroupCount(); ++group) EncodeGroup(encoder, group, job, work, files);
   CheckDataMatchesProofs(encoder, job);
   for (int64_t index = 0; index < total; ++index) {
