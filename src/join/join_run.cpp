@@ -120,6 +120,7 @@ class JoinRun {
   ChecksumResult ChecksumFromReadBack();
   bool SetAllowsJoin(const PieceSet& set);
   void CheckAgainstTheOriginal(const PieceSet* set, uint32_t output_crc);
+  PieceSet SetAsRebuilt(const PieceSet& listed) const;
   void CloseAndCheck();
   bool EndWithoutOutput(const std::string& message);
 
@@ -326,6 +327,23 @@ bool JoinRun::RecoveryCoversMissingPieces() {
   return true;
 }
 
+// The set as the join read it through the recovery pieces: every data piece
+// there, of its size in the set, whatever its file held.
+PieceSet JoinRun::SetAsRebuilt(const PieceSet& listed) const {
+  PieceSet set = listed;
+  const RecoveryLayout& layout = stripes_->Layout();
+  std::unordered_map<std::string, int64_t> index;
+  for (int64_t d = 0; d < layout.data_count; ++d) index.emplace(stripes_->NameOf(d), d);
+  for (SetPiece& piece : set.pieces) {
+    auto found = index.find(piece.name);
+    if (found == index.end()) continue;
+    piece.found = true;
+    piece.regular = true;
+    piece.size = layout.DataPieceLength(found->second);
+  }
+  return set;
+}
+
 // Ends a run that has written nothing: the error line alone, no report.
 bool JoinRun::EndWithoutOutput(const std::string& message) {
   buffer_.reset();
@@ -523,7 +541,7 @@ void JoinRun::CheckAgainstTheOriginal(const PieceSet* listed, uint32_t output_cr
       return;
     }
   }
-  const PieceSet& set = *listed;
+  const PieceSet set = stripes_ ? SetAsRebuilt(*listed) : *listed;
   if (set.manifest) {
     const std::string manifest = ExtractFileName(set.manifest_path);
     if (target_size_ != set.manifest->original_size) {

@@ -55,6 +55,12 @@ TEST(RecoveryJoin, RebuildsWhatTheRecoveryPiecesCoverAndRefusesTheRest) {
       {"nothing lost", [](const RecoverySplit&) {}, true, "Joined file matches orig.bin.info and orig.bin.sfv"},
       {"one data piece missing", [](const RecoverySplit& s) { s.Remove(s.Piece(3)); }, true,
        "Rebuilt orig.bin.0003, bytes 0 to 2621439, from the other pieces of its group."},
+      {"a data piece missing, no SFV file",
+       [](const RecoverySplit& s) {
+         s.Remove(s.Piece(2));
+         s.Remove("orig.bin.sfv");
+       },
+       true, "Joined file matches orig.bin.info, the original's size and checksums."},
       {"a data and a recovery piece missing",
        [](const RecoverySplit& s) {
          s.Remove(s.Piece(1));
