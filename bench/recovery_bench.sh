@@ -58,22 +58,20 @@ echo "peak memory: $(printf '%s\n' "${peaks[@]}" | sort -n | tail -1) KiB (budge
 # The set the joins and repairs start from, with its two recovery pieces.
 "$cli" split "$work/data.bin" --size 100M --recovery 2 --out "$work/set" > /dev/null
 cp "$work/set/data.bin.0007" "$work/piece7"
-join_complete() { "$cli" join "$work/set/data.bin.0001" --out "$work/out" > /dev/null; }
-join_rebuilding() {
-  rm -f "$work/set/data.bin.0007"
-  "$cli" join "$work/set/data.bin.0001" --out "$work/out" > /dev/null
-  cp "$work/piece7" "$work/set/data.bin.0007"
-}
-# The join that rebuilds also pays for removing and putting back the piece
-# (a copy of 100 MB): a little against it.
+join_set() { "$cli" join "$work/set/data.bin.0001" --out "$work/out" > /dev/null; }
+# The piece is taken away before each timed join that rebuilds it and put
+# back after it.
 echo "2. join rebuilding one missing piece of 21 against a join of the complete set"
-join_rebuilding; join_complete; rm -f "$work"/out/*; sync
+rm -f "$work/set/data.bin.0007"; join_set; cp "$work/piece7" "$work/set/data.bin.0007"
+join_set; rm -f "$work"/out/*; sync
 partiva_times=() other_times=()
 for (( round = 1; round <= rounds; ++round )); do
-  partiva_times+=("$(timed join_rebuilding)")
+  rm -f "$work/set/data.bin.0007"; sync
+  partiva_times+=("$(timed join_set)")
+  cp "$work/piece7" "$work/set/data.bin.0007"
   cmp -s "$work/out/data.bin" "$work/data.bin" || { echo "recovery_bench: rebuilt join differs" >&2; exit 1; }
   rm -f "$work"/out/*; sync
-  other_times+=("$(timed join_complete)")
+  other_times+=("$(timed join_set)")
   rm -f "$work"/out/*; sync
   echo "round $round: rebuilding ${partiva_times[-1]%% *} s, complete ${other_times[-1]%% *} s"
 done
