@@ -150,7 +150,6 @@ void RepairRun::OpenPieces() {
     try {
       RawFile file = RawFile::OpenForReading(path);
       lengths_[piece] = file.Length();
-      file.DropCachedPages();
       files_[piece] = std::move(file);
     } catch (const FileError& error) {
       lost_[piece] = true;
