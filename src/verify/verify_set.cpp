@@ -253,7 +253,9 @@ RunOutcome VerifyRun::End() {
   RunOutcome outcome = run_.FinishCheck(counts_.empty(), verdict);
   // Last, so that what the user does next is the line in view.
   if (damage_ && outcome.reported && damage_->BadPieceCount() > 0) {
-    run_.Host().AddToLog(true, DamageText(store_->Layout(), AssessDamage(*store_, *damage_)));
+    const DamageAssessment assessment = AssessDamage(*store_, *damage_);
+    run_.Host().AddToLog(true, DamageText(store_->Layout(), assessment));
+    outcome.repairable = assessment.repairable;
   }
   return outcome;
 }
