@@ -24,6 +24,7 @@
 #include "desktop_notices.h"
 #include "message_bar.h"
 #include "opened_file.h"
+#include "repair/repair_set.h"
 #include "verify/verify_set.h"
 #include "join/join_page.h"
 #include "join/join_run.h"
@@ -300,6 +301,7 @@ void TMainForm::AnchorControls() {
   log->Anchor(ui_->ProgressBar1, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
   log->Anchor(progress_text_, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
   log->Anchor(ui_->CancelButton, bottom_right);
+  log->Anchor(ui_->RepairButton, bottom_right);
 
   auto* readme = new ControlAnchors(ui_->ReadMePage, kDesignPage);
   readme->Anchor(ui_->Memo2, all);
@@ -360,6 +362,7 @@ void TMainForm::ConnectHandlers() {
   connect(ui_->JoinButton, &QPushButton::clicked, this, &TMainForm::JoinButtonClick);
   connect(ui_->VerifyButton, &QPushButton::clicked, this, &TMainForm::VerifyButtonClick);
 
+  connect(ui_->RepairButton, &QPushButton::clicked, this, &TMainForm::RepairButtonClick);
   connect(ui_->CancelButton, &QPushButton::clicked, this, &TMainForm::CancelButtonClick);
 
   connect(host_, &WindowRunHost::LogCleared, ui_->Memo1, &QPlainTextEdit::clear);
@@ -386,6 +389,7 @@ void TMainForm::FormCreate() {
   state_.MaxBufferSize = partiva::kDefaultMaxBufferSize;
   ui_->SplitBufSizeEdit->setText(QString::number(state_.MaxBufferSize / partiva::kBytesPerMb));
   ui_->CancelButton->setEnabled(false);
+  ui_->RepairButton->hide();
   ui_->SplitCombo->clear();
   for (const partiva::SplitSizePreset& preset : partiva::SplitSizePresets) {
     ui_->SplitCombo->addItem(QString::fromUtf8(preset.label.data(), qsizetype(preset.label.size())));
@@ -424,6 +428,9 @@ bool TMainForm::ConfirmClosingDuringRun() {
       break;
     case RunKind::Verify:
       question = tr("A verification is still running. Stop it and close Partiva?");
+      break;
+    case RunKind::Repair:
+      question = tr("A repair is still running. Stop it and close Partiva?");
       break;
   }
   return dialogs_->ConfirmStopRun(question);
@@ -674,8 +681,19 @@ void TMainForm::VerifyButtonClick() {
   ShowLogPage();
   if (!TakeBufferSetting(ui_->JoinBufSizeEdit, RunKind::Verify)) return;
   partiva::VerifySettings settings{Encode(state_.JoinSource), state_.MaxBufferSize};
+  verified_file_ = state_.JoinSource;
   StartRun(RunKind::Verify, FolderOf(state_.JoinSource), JoinSetBytes(),
            [this, settings] { return partiva::VerifySet(settings, *host_, state_.Cancelled); });
+}
+
+// Repairs the set that the last verify found repairable, whatever the Join
+// page names by now.
+void TMainForm::RepairButtonClick() {
+  if (RunInProgress() || !last_outcome_.repairable) return;
+  ShowLogPage();
+  partiva::RepairSettings settings{Encode(verified_file_)};
+  StartRun(RunKind::Repair, FolderOf(verified_file_), JoinSetBytes(),
+           [this, settings] { return partiva::RepairSet(settings, *host_, state_.Cancelled); });
 }
 
 // The bytes of the pieces found, which a join copies and a verify reads.
@@ -732,11 +750,15 @@ void TMainForm::StartRun(RunKind kind, const QString& output_folder, int64_t tot
   ui_->SplitButton->setEnabled(false);
   ui_->JoinButton->setEnabled(false);
   ui_->VerifyButton->setEnabled(false);
+  ui_->RepairButton->hide();
 }
 
 void TMainForm::EndRun() {
   host_->Flush();
   last_outcome_ = run_outcome_;
+  // Only a verify tells whether the set can be repaired; any other run ends
+  // what it said.
+  ui_->RepairButton->setVisible(run_kind_ == RunKind::Verify && last_outcome_.repairable);
   UpdateSplitInfo();
   UpdateJoinInfo();
   ShowOutcome();
@@ -750,14 +772,17 @@ void TMainForm::ShowOutcome() {
   notices_->SetTaskbarProgress(std::nullopt);
   const bool split = run_kind_ == RunKind::Split;
   const bool join = run_kind_ == RunKind::Join;
+  const bool repair = run_kind_ == RunKind::Repair;
   if (outcome.stop == partiva::StopReason::kNone && outcome.succeeded) {
-    QString title = split  ? tr("Split SUCCESSFUL")
-                    : join ? tr("Join SUCCESSFUL")
-                           : tr("Set verified");
+    QString title = split    ? tr("Split SUCCESSFUL")
+                    : join   ? tr("Join SUCCESSFUL")
+                    : repair ? tr("Set repaired")
+                             : tr("Set verified");
     QString where = QDir::toNativeSeparators(run_output_folder_);
-    QString text = split  ? tr("The pieces are in %1").arg(where)
-                   : join ? tr("The joined file is in %1").arg(where)
-                          : tr("Every listed piece in %1 is there, with its size and checksum.").arg(where);
+    QString text = split    ? tr("The pieces are in %1").arg(where)
+                   : join   ? tr("The joined file is in %1").arg(where)
+                   : repair ? tr("Every piece in %1 has its checksum again.").arg(where)
+                            : tr("Every listed piece in %1 is there, with its size and checksum.").arg(where);
     QString folder = run_output_folder_;
     message_bar_->ShowMessage(MessageBar::Kind::Success, title, text, tr("Open folder"),
                               [folder] { OpenUrl(QUrl::fromLocalFile(folder).toString()); });
@@ -766,9 +791,15 @@ void TMainForm::ShowOutcome() {
   }
   QString title;
   if (outcome.stop == partiva::StopReason::kCancelled) {
-    title = split ? tr("Split cancelled") : join ? tr("Join cancelled") : tr("Verification cancelled");
+    title = split    ? tr("Split cancelled")
+            : join   ? tr("Join cancelled")
+            : repair ? tr("Repair cancelled")
+                     : tr("Verification cancelled");
   } else {
-    title = split ? tr("Split FAILED") : join ? tr("Join FAILED") : tr("Verification FAILED");
+    title = split    ? tr("Split FAILED")
+            : join   ? tr("Join FAILED")
+            : repair ? tr("Repair FAILED")
+                     : tr("Verification FAILED");
   }
   // The verdict and the error line in the log's own words, whole.
   QStringList lines;

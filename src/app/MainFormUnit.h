@@ -130,9 +130,10 @@ class TMainForm : public QWidget {
   void SplitButtonClick();
   void JoinButtonClick();
   void VerifyButtonClick();
+  void RepairButtonClick();
   void CancelButtonClick();
   void ShowLogPage();
-  enum class RunKind { Split, Join, Verify };
+  enum class RunKind { Split, Join, Verify, Repair };
   bool TakeBufferSetting(QLineEdit* edit, RunKind kind);
   // total_bytes: what the run is expected to move, for the progress line
   // while the run reports only the bar's position.
@@ -173,6 +174,7 @@ class TMainForm : public QWidget {
   RunKind run_kind_ = RunKind::Split;
   QString run_output_folder_;  // where the run in progress writes
   int64_t run_total_bytes_ = 0;
+  QString verified_file_;  // what the last verify was given: a repair takes it
   TMainFormState state_;
   partiva::RunOutcome last_outcome_;
   QStringList readme_folders_;  // the first that holds readme.txt is shown

@@ -10,5 +10,6 @@ Command AddSplitCommand(CLI::App& cli);
 Command AddJoinCommand(CLI::App& cli);
 Command AddCrcCommand(CLI::App& cli);
 Command AddVerifyCommand(CLI::App& cli);
+Command AddRepairCommand(CLI::App& cli);
 
 }  // namespace partiva::cli

@@ -26,8 +26,8 @@ int Verify(const VerifyArguments& args) {
 Command AddVerifyCommand(CLI::App& cli) {
   auto args = std::make_shared<VerifyArguments>();
   CLI::App* command = cli.add_subcommand(
-      "verify", "check the set that FILE belongs to against its manifest or SFV file, read from the disk");
-  command->add_option("FILE", args->file, "the set's manifest (NAME.info), SFV file (NAME.sfv) or any piece")
+      "verify", "check the set that FILE belongs to against its manifest or SFV file and recovery pieces, read from the disk");
+  command->add_option("FILE", args->file, "the set's manifest (NAME.info), SFV file (NAME.sfv), any piece or any recovery piece (NAME.rec01)")
       ->required()
       ->type_name("");
   AddBufferOption(*command, args->buffer_mb);

@@ -41,6 +41,7 @@ struct RunOutcome {
   bool reported = false;   // a verification report was written
   bool succeeded = false;  // ...and its verdict was success
   bool cancelled = false;  // the user's stop request ended the run
+  bool repairable = false;  // a verify found damage that the set's recovery pieces can rebuild
   std::optional<std::string> error;  // the message of the error line, if any
   // What the read-back found, piece by piece, when a report was written.
   std::vector<ReadBackProof> read_back;

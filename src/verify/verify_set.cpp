@@ -1,15 +1,14 @@
 #include "verify/verify_set.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
 
+#include "recovery/recovery_set.h"
+#include "recovery/set_address.h"
+#include "recovery/set_damage.h"
 #include "set/crc_diagnosis.h"
 #include "set/piece_set.h"
 #include "support/crc32.h"
@@ -25,26 +24,6 @@ namespace {
 
 constexpr char kVerdictSuccess[] = "Set verified: every listed piece is there, with its size and checksum.";
 
-// The folder and stem of the set that file names, or why it names none.
-struct SetAddress {
-  std::string folder;
-  std::string stem;
-  std::string error;
-};
-
-SetAddress AddressOf(const std::string& file) {
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) return {{}, {}, "cannot open '" + file + "': " + std::strerror(errno)};
-  const std::string name = ExtractFileName(file);
-  for (std::string_view list_extension : {".info", ".sfv"}) {
-    if (name.size() > list_extension.size() && name.ends_with(list_extension)) {
-      return {ExtractFilePath(file), name.substr(0, name.size() - list_extension.size()), {}};
-    }
-  }
-  if (std::optional<std::string> stem = PieceSetStem(name)) return {ExtractFilePath(file), *stem, {}};
-  return {{}, {}, "'" + file + "' is no manifest (.info), SFV file (.sfv) or piece (a name ending in a dot and a number)"};
-}
-
 class VerifyRun {
  public:
   VerifyRun(const VerifySettings& settings, RunHost& host, const CancelFlag& cancel_request)
@@ -55,7 +34,10 @@ class VerifyRun {
  private:
   void Start();
   bool ResolveSet();
+  void FindRecovery();
   void CheckContents();
+  void CheckWithRecovery();
+  void ReportStripeDamage(const std::vector<std::string>& named);
   bool Readable(const SetPiece& piece) const;
   std::optional<uint32_t> PieceCrc(const std::string& path);
   void Report(const std::string& text, const std::string& kind) {
@@ -63,6 +45,7 @@ class VerifyRun {
     ++counts_[kind];
   }
   RunOutcome End();
+  void ReadProgress(int64_t bytes);
 
   // Raised where the check sees Cancel, so that it stops at once.
   struct Cancelled {};
@@ -75,6 +58,9 @@ class VerifyRun {
   int64_t to_read_ = 0;
   int64_t done_ = 0;
   std::map<std::string, int> counts_;  // problems by kind, for the verdict
+  RecoveryPieces recovery_;
+  std::optional<StripeStore> store_;  // when usable recovery pieces lie beside the set
+  std::optional<SetDamage> damage_;   // what reading their stripes found
 };
 
 RunOutcome VerifyRun::Execute() {
@@ -92,7 +78,7 @@ RunOutcome VerifyRun::Execute() {
 // Finds the set and logs what its lists say is wrong without reading a
 // piece; false when there is nothing to check the pieces against.
 bool VerifyRun::ResolveSet() {
-  SetAddress address = AddressOf(settings_.file);
+  SetAddress address = AddressOfSet(settings_.file);
   if (!address.error.empty()) throw RunError(address.error);
   set_ = ResolvePieceSet(address.folder, address.stem);
   if (!set_.listing_error.empty()) throw RunError(set_.listing_error);
@@ -106,13 +92,30 @@ bool VerifyRun::ResolveSet() {
                            EscapeControlCharacters(set_.ListNames()));
   const char* kinds[] = {"missing", "short", "long", "extra", "gap", "gap", "not a file"};
   for (const PieceFinding& finding : set_.findings) Report(finding.text, kinds[static_cast<int>(finding.fault)]);
+  FindRecovery();
   return true;
+}
+
+// The recovery pieces beside the set, when there are any: refused ones are
+// named; usable ones are checked too, stripe by stripe.
+void VerifyRun::FindRecovery() {
+  recovery_ = FindRecoveryPieces(set_.folder, set_.stem, set_.manifest);
+  if (!recovery_.Usable()) {
+    for (const std::string& refused : recovery_.refused) run_.Host().AddToLog(true, refused + ", so it is not used");
+    return;
+  }
+  run_.Host().AddToLog(true, "Checking " + std::to_string(recovery_.Found()) + " of " +
+                                 std::to_string(recovery_.paths.size()) + " recovery pieces too");
+  // Refused, the piece is lost to the set as if it were missing.
+  for (const std::string& refused : recovery_.refused) Report(refused, "damaged");
+  store_.emplace(recovery_);
 }
 
 // Only pieces of the right size are read: a piece of the wrong size is
 // already known to be wrong, and without an SFV only the whole set's CRC
 // can speak, which needs every piece.
 void VerifyRun::CheckContents() {
+  if (store_) return CheckWithRecovery();
   bool all_readable =
       std::all_of(set_.pieces.begin(), set_.pieces.end(), [&](const SetPiece& piece) { return Readable(piece); });
   if (!set_.HasSfv() && !(set_.manifest && all_readable)) return;
@@ -129,6 +132,81 @@ void VerifyRun::CheckContents() {
   for (const CrcFinding& finding : DiagnoseSetCrcs(set_, crcs)) {
     Report(finding.text, finding.fault == CrcFault::Damaged ? "damaged" : "wrong listing");
   }
+}
+
+// Every stripe of every piece, data and recovery, read once: the stripes'
+// CRCs make each data piece's CRC for the lists' checks, so no piece is read
+// twice. Only a piece whose file has another length than the set gives it
+// is read again on its own, as the lists see it.
+void VerifyRun::CheckWithRecovery() {
+  const int64_t data_count = store_->Layout().data_count;
+  std::map<std::string, int64_t> data_index;
+  for (int64_t d = 0; d < data_count; ++d) data_index[DataPieceName(store_->Header().set_name, d)] = d;
+  auto scanned_crc = [&](const SetPiece& piece) -> std::optional<uint32_t> {
+    auto found = data_index.find(piece.name);
+    return found == data_index.end() ? std::nullopt : damage_->pieces[static_cast<size_t>(found->second)].crc;
+  };
+  to_read_ = BytesToScan(*store_);
+  for (const SetPiece& piece : set_.pieces) {
+    if (Readable(piece) && !data_index.contains(piece.name)) to_read_ += piece.size;
+  }
+  run_.Host().SetProgressBytes(0, to_read_);
+  ScanHooks hooks{[&](int64_t bytes) { ReadProgress(bytes); }, [&] { return run_.CancelRequest().load(); }};
+  damage_ = ScanSetDamage(*store_, hooks);
+  if (!damage_) throw Cancelled{};
+
+  std::vector<std::optional<uint32_t>> crcs;
+  for (const SetPiece& piece : set_.pieces) {
+    std::optional<uint32_t> crc = Readable(piece) ? scanned_crc(piece) : std::nullopt;
+    if (Readable(piece) && !crc && !data_index.contains(piece.name)) {
+      if (!buffer_) {
+        buffer_size_ = std::clamp<int64_t>(to_read_, 1, settings_.max_buffer_size);
+        buffer_ = AllocateBuffer(buffer_size_);
+      }
+      crc = PieceCrc(set_.folder + piece.name);
+    }
+    crcs.push_back(crc);
+  }
+  std::vector<std::string> named;  // pieces the lists' checks name already
+  for (const PieceFinding& finding : set_.findings) named.push_back(finding.name);
+  bool data_damaged = false;
+  for (int64_t d = 0; d < data_count; ++d) data_damaged = data_damaged || damage_->pieces[static_cast<size_t>(d)].Bad();
+  for (const CrcFinding& finding : DiagnoseSetCrcs(set_, crcs)) {
+    // Without an SFV the lists cannot say which piece is damaged; the
+    // stripes can, and their lines below take the place of that one.
+    if (finding.fault == CrcFault::Damaged && finding.name.empty() && data_damaged) continue;
+    Report(finding.text, finding.fault == CrcFault::Damaged ? "damaged" : "wrong listing");
+    named.push_back(finding.name);
+  }
+  ReportStripeDamage(named);
+}
+
+// The bad stripes of the pieces that no list has named: those the lists
+// cannot see (the recovery pieces, a data piece without an SFV line) and
+// where in a piece the damage lies.
+void VerifyRun::ReportStripeDamage(const std::vector<std::string>& named) {
+  for (int64_t piece = 0; piece < store_->PieceCount(); ++piece) {
+    const PieceScan& scan = damage_->pieces[static_cast<size_t>(piece)];
+    const std::string name = store_->NameOf(piece);
+    if (!scan.Bad() || std::find(named.begin(), named.end(), name) != named.end()) continue;
+    if (store_->IsRecovery(piece) && store_->PathOf(piece).empty() && scan.missing) {
+      const bool refused = std::any_of(recovery_.refused.begin(), recovery_.refused.end(),
+                                       [&](const std::string& line) { return line.starts_with(name + ": "); });
+      if (!refused) Report(name + ": missing", "missing");
+    } else if (scan.missing) {
+      Report(name + ": missing", "missing");
+    } else if (!scan.read_error.empty()) {
+      Report(name + ": cannot be read (" + scan.read_error + ")", "unreadable");
+    } else {
+      Report(name + ": damaged in " + StripeStretchesText(*store_, piece, scan.bad_stripes), "damaged");
+    }
+  }
+}
+
+void VerifyRun::ReadProgress(int64_t bytes) {
+  done_ += bytes;
+  run_.Host().SetProgress(ProgressPosition(done_, to_read_));
+  run_.Host().SetProgressBytes(done_, to_read_);
 }
 
 bool VerifyRun::Readable(const SetPiece& piece) const {
@@ -172,7 +250,14 @@ RunOutcome VerifyRun::End() {
     }
     verdict += ".";
   }
-  return run_.FinishCheck(counts_.empty(), verdict);
+  RunOutcome outcome = run_.FinishCheck(counts_.empty(), verdict);
+  // Last, so that what the user does next is the line in view.
+  if (damage_ && outcome.reported && damage_->BadPieceCount() > 0) {
+    const DamageAssessment assessment = AssessDamage(*store_, *damage_);
+    run_.Host().AddToLog(true, DamageText(store_->Layout(), assessment));
+    outcome.repairable = assessment.repairable;
+  }
+  return outcome;
 }
 
 }  // namespace

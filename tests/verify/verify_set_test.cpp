@@ -135,8 +135,8 @@ TEST(VerifySet, NamesWhatIsWrong) {
       {"a gap and no list", [](auto& f) { std::filesystem::remove(f.Path("doc.bin.0002")); }, "doc.bin.0001",
        {"no piece numbered 2 \\(between doc.bin.0001 and doc.bin.0003\\)", "ERROR: no manifest .*"}, false},
       {"no set file", [](auto& f) { testkit::WriteFile(f.Path("doc.bin"), "x"); }, "doc.bin",
-       {"ERROR: '.*doc.bin' is no manifest \\(.info\\), SFV file \\(.sfv\\) or piece \\(a name ending in a dot and "
-        "a number\\)"},
+       {"ERROR: '.*doc.bin' is no manifest \\(.info\\), SFV file \\(.sfv\\), piece \\(a name ending in a dot and "
+        "a number\\) or recovery piece \\(.rec01\\)"},
        false},
       {"no such file", [](auto&) {}, "doc.bin.sfv", {"ERROR: cannot open '.*doc.bin.sfv': No such file or directory"},
        false},

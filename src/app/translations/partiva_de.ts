@@ -103,6 +103,14 @@
         <source>Also write this many recovery pieces per group of up to 255 minus this many pieces; a join rebuilds up to this many lost or damaged pieces of a group from them</source>
         <translation>Zusätzlich so viele Wiederherstellungsteile je Gruppe von bis zu 255 minus so vielen Teilen schreiben; beim Vereinen werden daraus bis zu so viele verlorene oder beschädigte Teile einer Gruppe wiederhergestellt</translation>
     </message>
+    <message>
+        <source>Rebuild the missing and damaged pieces from the recovery pieces</source>
+        <translation>Die fehlenden und beschädigten Teile aus den Wiederherstellungsteilen neu erstellen</translation>
+    </message>
+    <message>
+        <source>&amp;Repair</source>
+        <translation>&amp;Reparieren</translation>
+    </message>
 </context>
 <context>
     <name>MessageBar</name>
@@ -278,6 +286,26 @@
     <message>
         <source>= %1 pieces</source>
         <translation>= %1 Teile</translation>
+    </message>
+    <message>
+        <source>A repair is still running. Stop it and close Partiva?</source>
+        <translation>Eine Reparatur läuft noch. Abbrechen und Partiva schließen?</translation>
+    </message>
+    <message>
+        <source>Set repaired</source>
+        <translation>Satz repariert</translation>
+    </message>
+    <message>
+        <source>Every piece in %1 has its checksum again.</source>
+        <translation>Jedes Teil in %1 hat wieder seine Prüfsumme.</translation>
+    </message>
+    <message>
+        <source>Repair cancelled</source>
+        <translation>Reparatur abgebrochen</translation>
+    </message>
+    <message>
+        <source>Repair FAILED</source>
+        <translation>Reparatur FEHLGESCHLAGEN</translation>
     </message>
 </context>
 <context>

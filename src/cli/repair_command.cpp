@@ -1,0 +1,34 @@
+// partiva-cli repair FILE: rebuilds the missing and damaged pieces of the set
+// that FILE (a manifest, an SFV file, a piece or a recovery piece) belongs
+// to, from its recovery pieces.
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+
+#include "cli/commands.h"
+#include "repair/repair_set.h"
+
+namespace partiva::cli {
+namespace {
+
+int Repair(const std::string& file) {
+  if (file.empty()) throw UsageProblem("no file given");
+  RepairSettings settings{file};
+  return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return RepairSet(settings, host, cancelled); });
+}
+
+}  // namespace
+
+Command AddRepairCommand(CLI::App& cli) {
+  auto file = std::make_shared<std::string>();
+  CLI::App* command = cli.add_subcommand(
+      "repair", "rebuild the missing and damaged pieces of the set that FILE belongs to from its recovery pieces");
+  command
+      ->add_option("FILE", *file,
+                   "the set's manifest (NAME.info), SFV file (NAME.sfv), any piece or any recovery piece (NAME.rec01)")
+      ->required()
+      ->type_name("");
+  return {command, [file] { return Repair(*file); }};
+}
+
+}  // namespace partiva::cli

@@ -1,0 +1,188 @@
+#include "recovery/set_damage.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "support/crc32.h"
+#include "support/crc_combine.h"
+#include "support/file_error.h"
+
+namespace partiva {
+namespace {
+
+std::vector<int64_t> AllStripes(const StripeStore& store) {
+  std::vector<int64_t> stripes(static_cast<size_t>(store.Layout().StripeCount()));
+  for (size_t s = 0; s < stripes.size(); ++s) stripes[s] = static_cast<int64_t>(s);
+  return stripes;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && (::lstat(path.c_str(), &info) == 0 || errno != ENOENT);
+}
+
+}  // namespace
+
+uint32_t ExpectedStripeCrc(const StripeStore& store, int64_t piece, int64_t stripe) {
+  const RecoveryHeader& header = store.Header();
+  if (!store.IsRecovery(piece)) return header.DataStripeCrc(piece, stripe);
+  return header.RecoveryStripeCrc(piece - store.Layout().data_count, stripe);
+}
+
+bool SetDamage::Bad(int64_t piece, int64_t stripe) const {
+  const PieceScan& scan = pieces[static_cast<size_t>(piece)];
+  return std::binary_search(scan.bad_stripes.begin(), scan.bad_stripes.end(), stripe);
+}
+
+int64_t SetDamage::BadPieceCount() const {
+  return std::count_if(pieces.begin(), pieces.end(), [](const PieceScan& scan) { return scan.Bad(); });
+}
+
+StripeRead ReadStripe(const StripeStore& store, int64_t piece, int64_t stripe, RawFile& file, int64_t file_length,
+                      uint8_t* buffer) {
+  const int64_t length = store.StripeLength(piece, stripe);
+  const int64_t code_length = store.CodeLength(store.GroupOf(piece), stripe);
+  std::memset(buffer + length, 0, static_cast<size_t>(code_length - length));
+  const int64_t offset = store.StripeOffset(piece, stripe);
+  const int64_t got = length == 0 ? 0 : file.ReadAt(buffer, length, offset);
+  StripeRead read;
+  read.whole = got == length;
+  read.crc = FinishCrc(UpdateCrcBlock(buffer, static_cast<size_t>(got), kCrcStart));
+  const int64_t expected_length = store.ExpectedFileLength(piece);
+  const bool ends_piece = offset + store.Layout().stripe_size >= expected_length;
+  read.good = read.whole && read.crc == ExpectedStripeCrc(store, piece, stripe) &&
+              (!ends_piece || file_length == expected_length);
+  return read;
+}
+
+std::optional<PieceScan> ScanPiece(const StripeStore& store, int64_t piece, const std::string& path,
+                                   const ScanHooks& hooks, std::vector<uint8_t>& buffer) {
+  PieceScan scan;
+  if (!Exists(path)) {
+    scan.missing = true;
+    scan.bad_stripes = AllStripes(store);
+    return scan;
+  }
+  std::optional<RawFile> file;
+  int64_t file_length = 0;
+  try {
+    file = RawFile::OpenForReading(path, store.PathOf(piece).empty() ? path : store.PathOf(piece));
+    file_length = file->Length();
+    file->DropCachedPages();
+  } catch (const FileError& error) {
+    scan.read_error = error.what();
+    scan.bad_stripes = AllStripes(store);
+    return scan;
+  }
+  uint32_t crc = 0;  // of the bytes so far, combined stripe by stripe
+  bool read_whole = file_length == store.ExpectedFileLength(piece);
+  for (int64_t stripe = 0; stripe < store.Layout().StripeCount(); ++stripe) {
+    const int64_t length = store.StripeLength(piece, stripe);
+    StripeRead read;
+    try {
+      read = ReadStripe(store, piece, stripe, *file, file_length, buffer.data());
+    } catch (const FileError& error) {
+      if (scan.read_error.empty()) scan.read_error = error.what();
+    }
+    if (!read.good) scan.bad_stripes.push_back(stripe);
+    read_whole = read_whole && read.whole;
+    crc = CombineCrc(crc, read.crc, length);
+    hooks.progress(length);
+    if (hooks.cancelled()) return std::nullopt;
+  }
+  file->DropCachedPages();
+  // A recovery piece's CRC would need its header too; nothing asks for it.
+  if (read_whole && !store.IsRecovery(piece)) scan.crc = crc;
+  return scan;
+}
+
+std::optional<SetDamage> ScanSetDamage(const StripeStore& store, const ScanHooks& hooks) {
+  SetDamage damage;
+  std::vector<uint8_t> buffer(static_cast<size_t>(store.Layout().stripe_size));
+  for (int64_t piece = 0; piece < store.PieceCount(); ++piece) {
+    std::optional<PieceScan> scan = ScanPiece(store, piece, store.PathOf(piece), hooks, buffer);
+    if (!scan) return std::nullopt;
+    damage.pieces.push_back(std::move(*scan));
+  }
+  return damage;
+}
+
+int64_t BytesToScan(const StripeStore& store) {
+  int64_t bytes = 0;
+  for (int64_t piece = 0; piece < store.PieceCount(); ++piece) {
+    if (!Exists(store.PathOf(piece))) continue;
+    for (int64_t stripe = 0; stripe < store.Layout().StripeCount(); ++stripe) bytes += store.StripeLength(piece, stripe);
+  }
+  return bytes;
+}
+
+std::vector<int64_t> GroupPieces(const StripeStore& store, int64_t group) {
+  const RecoveryLayout& layout = store.Layout();
+  std::vector<int64_t> pieces;
+  for (int64_t i = 0; i < layout.DataCountOf(group); ++i) pieces.push_back(layout.FirstDataOf(group) + i);
+  for (int32_t row = 0; row < layout.recovery_count; ++row) {
+    pieces.push_back(layout.data_count + layout.RecoveryIndex(group, row));
+  }
+  return pieces;
+}
+
+int64_t BadPiecesIn(const StripeStore& store, const SetDamage& damage, int64_t group, int64_t stripe) {
+  const std::vector<int64_t> pieces = GroupPieces(store, group);
+  return std::count_if(pieces.begin(), pieces.end(), [&](int64_t piece) { return damage.Bad(piece, stripe); });
+}
+
+DamageAssessment AssessDamage(const StripeStore& store, const SetDamage& damage) {
+  DamageAssessment assessment;
+  assessment.bad_pieces = damage.BadPieceCount();
+  const RecoveryLayout& layout = store.Layout();
+  for (int64_t group = 0; group < layout.GroupCount(); ++group) {
+    for (int64_t stripe = 0; stripe < layout.StripeCount(); ++stripe) {
+      const int64_t bad = BadPiecesIn(store, damage, group, stripe);
+      if (bad > layout.recovery_count) {
+        assessment.repairable = false;
+        assessment.group = group;
+        assessment.stripe = stripe;
+        assessment.bad_in_stripe = bad;
+        return assessment;
+      }
+    }
+  }
+  return assessment;
+}
+
+std::string UnrepairableStripeText(const RecoveryLayout& layout, int64_t group, int64_t stripe, int64_t bad) {
+  std::string text = "stripe " + std::to_string(stripe + 1);
+  if (layout.GroupCount() > 1) text += " of group " + std::to_string(group + 1);
+  return text + " has " + std::to_string(bad) + " bad pieces, " + std::to_string(layout.recovery_count) +
+         " recovery pieces";
+}
+
+std::string DamageText(const RecoveryLayout& layout, const DamageAssessment& assessment) {
+  if (assessment.repairable) return std::to_string(assessment.bad_pieces) + " damaged, repairable";
+  return "not repairable: " +
+         UnrepairableStripeText(layout, assessment.group, assessment.stripe, assessment.bad_in_stripe);
+}
+
+std::string StripeStretchesText(const StripeStore& store, int64_t piece, const std::vector<int64_t>& stripes) {
+  std::vector<std::pair<int64_t, int64_t>> stretches;  // first and last byte
+  for (int64_t stripe : stripes) {
+    const int64_t length = store.StripeLength(piece, stripe);
+    if (length == 0) continue;
+    const int64_t first = store.StripeOffset(piece, stripe);
+    if (!stretches.empty() && stretches.back().second + 1 == first) {
+      stretches.back().second = first + length - 1;
+    } else {
+      stretches.emplace_back(first, first + length - 1);
+    }
+  }
+  std::string text = "bytes";
+  for (size_t i = 0; i < stretches.size(); ++i) {
+    text += (i == 0 ? " " : " and ") + std::to_string(stretches[i].first) + " to " + std::to_string(stretches[i].second);
+  }
+  return text;
+}
+
+}  // namespace partiva

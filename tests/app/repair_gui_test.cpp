@@ -1,0 +1,52 @@
+// The Repair button: shown after a verify that found the set repairable, and
+// it repairs the set on the worker thread.
+#include "main_form_fixture.h"
+#include "testkit/recovery_split.h"
+
+namespace partiva::gui_test {
+namespace {
+
+using testkit::RecoverySplit;
+
+class RepairTest : public MainFormTest {
+ protected:
+  bool LogHas(const QString& message) {
+    for (const QString& line : LogLines()) {
+      if (line.endsWith(": " + message)) return true;
+    }
+    return false;
+  }
+  bool RepairShown() { return !Button("RepairButton")->isHidden() && Button("RepairButton")->isEnabled(); }
+};
+
+TEST_F(RepairTest, AVerifyThatFindsTheSetRepairableOffersRepairAndItRepairs) {
+  RecoverySplit split(3 * 1024 * 1024, 1024 * 1024, 1);
+  EXPECT_FALSE(RepairShown());
+  split.Remove(split.Piece(2));
+  Click(Tool("JoinPageButton"));
+  Type(Edit("JoinSourceEdit"), Q(split.SetPath(split.Piece(1))));
+  Click(Button("VerifyButton"));
+  ASSERT_TRUE(WaitForRun());
+  EXPECT_TRUE(LogHas("1 damaged, repairable"));
+  ASSERT_TRUE(RepairShown());
+
+  Click(Button("RepairButton"));
+  EXPECT_FALSE(RepairShown());
+  ASSERT_TRUE(WaitForRun());
+  EXPECT_TRUE(LogLines().contains("Mode: Repair"));
+  EXPECT_TRUE(LogHas("Set repaired: 1 piece rebuilt and read back from the disk.")) << LogLines().join('\n').toStdString();
+  EXPECT_TRUE(form->LastOutcome().succeeded);
+  EXPECT_EQ(testkit::ZlibCrc(testkit::ReadFile(split.SetPath(split.Piece(2)))),
+            testkit::ZlibCrc(split.data.substr(1024 * 1024, 1024 * 1024)));
+  EXPECT_FALSE(RepairShown());
+
+  // A verify of the whole set offers nothing.
+  Click(Tool("JoinPageButton"));
+  Click(Button("VerifyButton"));
+  ASSERT_TRUE(WaitForRun());
+  EXPECT_TRUE(form->LastOutcome().succeeded);
+  EXPECT_FALSE(RepairShown());
+}
+
+}  // namespace
+}  // namespace partiva::gui_test
