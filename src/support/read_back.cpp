@@ -119,6 +119,11 @@ ReadBackResult ReadBack::Finish() {
 
 void ReadBack::Abandon() { Stop(true); }
 
+int64_t ReadBack::Sleeps() {
+  std::lock_guard lock(mutex_);
+  return sleeps_;
+}
+
 void ReadBack::Stop(bool abandon) {
   {
     std::lock_guard lock(mutex_);
@@ -134,7 +139,9 @@ void ReadBack::Work() {
     Item item;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return waiting_bytes_ >= kWakeUpBytes || finishing_; });
+      auto due = [this] { return waiting_bytes_ >= kWakeUpBytes || finishing_; };
+      if (!due()) ++sleeps_;
+      wake_.wait(lock, due);
       if (abandoned_ || !result_.ok || queue_.empty()) return;
       item = std::move(queue_.front());
       queue_.pop_front();

@@ -48,6 +48,10 @@ class ReadBack {
   // Stops at the next slice and ends the thread (a cancelled run).
   void Abandon();
 
+  // How many times the thread has gone to sleep because it had caught up
+  // with the writer: it waits on a condition, never spins.
+  int64_t Sleeps();
+
  private:
   struct Item {
     std::string path;
@@ -69,6 +73,7 @@ class ReadBack {
   std::condition_variable idle_;
   std::deque<Item> queue_;
   int64_t waiting_bytes_ = 0;  // of the queue's items; a whole file counts as a wake-up's worth
+  int64_t sleeps_ = 0;
   bool finishing_ = false;
   std::atomic<bool> abandoned_{false};  // looked at between slices
   ReadBackResult result_;

@@ -205,3 +205,41 @@ TEST_F(ReadBackTest, AbandoningEndsTheThreadAtOnce) {
 
 }  // namespace
 }  // namespace partiva
+
+namespace partiva {
+namespace {
+
+// Waits (up to a generous deadline, not as a measure of speed) until the
+// read-back thread has gone to sleep count times.
+bool SleptTimes(ReadBack& read_back, int64_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (read_back.Sleeps() < count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return read_back.Sleeps() == count;
+}
+
+TEST(ReadBack, TheThreadSleepsWhenItHasCaughtUpAndWakesForAMegabyte) {
+  testkit::TempDir dir;
+  const std::string bytes = testkit::RandomBytes(3 << 20, 5);
+  testkit::WriteFile(dir.File("f"), bytes);
+  auto file = std::make_shared<RawFile>(RawFile::OpenForReading(dir.File("f")));
+  ReadBack read_back(100 << 20);
+  ASSERT_TRUE(SleptTimes(read_back, 1));  // nothing queued: asleep, not spinning
+  // Steps below a wake-up's worth leave it asleep; a megabyte of them wakes
+  // it, and it reads until less than a megabyte waits, then sleeps again.
+  const int64_t step = 64 << 10;
+  int64_t offset = 0;
+  for (; offset < (1 << 20) + step; offset += step) read_back.AddRegion(file, offset, step, offset > 0);
+  ASSERT_TRUE(SleptTimes(read_back, 2));
+  read_back.AddRegion(file, offset, static_cast<int64_t>(bytes.size()) - offset, true);
+  ReadBackResult result = read_back.Finish();
+  ASSERT_TRUE(result.ok);
+  ASSERT_EQ(result.proofs.size(), 1u);
+  EXPECT_EQ(result.proofs[0].crc, CrcOf(bytes));
+  EXPECT_EQ(read_back.Sleeps(), 2);  // Finish woke it for the rest; it did not sleep again
+}
+
+}  // namespace
+}  // namespace partiva
