@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "join/join_run.h"
@@ -83,6 +84,13 @@ TEST(RecoveryJoin, RebuildsWhatTheRecoveryPiecesCoverAndRefusesTheRest) {
          s.Remove(s.Piece(2));
        },
        true, "Recovery piece refused: orig.bin.rec01: its header is damaged"},
+      {"a recovery piece of another split of the same name and a missing piece",
+       [](const RecoverySplit& s) {
+         RecoverySplit other(14 * kMiB + kMiB / 2 + 11, 5 * kMiB / 2, 2);
+         std::rename(other.SetPath(other.Recovery(2)).c_str(), s.SetPath(s.Recovery(2)).c_str());
+         s.Remove(s.Piece(5));
+       },
+       true, "Recovery piece refused: orig.bin.rec02: it belongs to another split of orig.bin than the manifest"},
       {"three pieces missing",
        [](const RecoverySplit& s) {
          s.Remove(s.Piece(1));
