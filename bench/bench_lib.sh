@@ -6,6 +6,14 @@
 memory=0
 bench_mode() { [[ ${1:-} == --memory ]] && memory=1; return 0; }
 
+# need_gnu_time: GNU time, for the peak-memory figures.
+need_gnu_time() {
+  if [[ ! -x /usr/bin/time ]]; then
+    echo "installing GNU time for the peak-memory figure..."
+    apt-get install -y -qq time > /dev/null
+  fi
+}
+
 # bench_prepare NAME CLI: checks the partiva-cli to measure and the folder
 # under BENCH_DIR (default /var/tmp, in memory /dev/shm), then makes the folder
 # $work, removed on exit.

@@ -24,10 +24,7 @@ bench_mode "$@"
 cli=${1:-build/bin/partiva-cli}
 rounds=${2:-5}
 
-if [[ ! -x /usr/bin/time ]]; then
-  echo "installing GNU time for the peak-memory figure..."
-  apt-get install -y -qq time > /dev/null
-fi
+need_gnu_time
 bench_prepare recovery-bench "$cli"
 
 echo "making 2 GiB of random data..."
