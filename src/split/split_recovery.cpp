@@ -80,9 +80,16 @@ std::vector<ReplacementFile> WriteRecoveryPieces(const SplitRecoveryJob& job, Ru
       throw std::runtime_error("the recovery piece '" + file.FinalPath() + "' did not read back as written: " + problem);
     }
   }
-  host.AddToLog(true, "Recovery pieces read back: any " + CountOf(layout.recovery_count, "piece", "pieces") +
-                          " of each group of up to " + std::to_string(layout.GroupWidth()) +
-                          " can be rebuilt.");
+  const std::string any = "any " + CountOf(layout.recovery_count, "piece", "pieces") + " may be lost or damaged";
+  if (layout.GroupCount() == 1) {
+    host.AddToLog(true, "Recovery pieces read back: of the set's " +
+                            std::to_string(layout.data_count + layout.recovery_count) + " pieces, " + any +
+                            " and the original can still be rebuilt.");
+  } else {
+    host.AddToLog(true, "Recovery pieces read back: in each of the " + std::to_string(layout.GroupCount()) +
+                            " groups of up to " + std::to_string(layout.GroupWidth()) + " pieces and their " +
+                            "recovery pieces, " + any + " and the original can still be rebuilt.");
+  }
   return files;
 }
 
