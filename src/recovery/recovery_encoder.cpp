@@ -14,6 +14,9 @@
 namespace partiva {
 namespace {
 
+// The bytes of every piece taken in turn while a stripe is encoded.
+constexpr int64_t kEncodeSlice = 256 * 1024;
+
 uint32_t Crc(const uint8_t* data, int64_t length) {
   return FinishCrc(UpdateCrcBlock(data, static_cast<size_t>(length), kCrcStart));
 }
@@ -69,24 +72,35 @@ void RecoveryEncoder::EncodeStripes(int64_t group, int64_t first_stripe, int64_t
   for (const NamedFile& file : recovery_files) recovery.push_back(RawFile::OpenForUpdate(file.path, file.shown_as));
 
   const auto stripe_size = static_cast<size_t>(layout.stripe_size);
-  std::vector<uint8_t> row(stripe_size);
+  std::vector<uint8_t> row(static_cast<size_t>(kEncodeSlice));
   std::vector<std::vector<uint8_t>> outputs(m, std::vector<uint8_t>(stripe_size));
   std::vector<uint8_t*> out;
   for (auto& output : outputs) out.push_back(output.data());
   const int64_t stripes = layout.StripeCount();
+  std::vector<uint32_t> registers(static_cast<size_t>(width));
+  std::vector<uint8_t*> out_at(static_cast<size_t>(m));
   for (int64_t stripe = first_stripe; stripe < end_stripe; ++stripe) {
     const int64_t length = layout.StripeLengthIn(layout.ColumnLength(group), stripe);
     for (auto& output : outputs) std::memset(output.data(), 0, static_cast<size_t>(length));
-    for (int64_t i = 0; i < width; ++i) {
-      const int64_t data_index = first + i;
-      const int64_t own = layout.StripeLengthIn(layout.DataPieceLength(data_index), stripe);
-      if (data[i].ReadAt(row.data(), own, stripe * layout.stripe_size) != own) {
-        throw FileError("'" + data_paths[data_index] + "' holds less than was written to it: it changed");
+    std::fill(registers.begin(), registers.end(), kCrcStart);
+    // A slice of every piece in turn, so that the slice read and the
+    // recovery slices it feeds stay in the processor's cache.
+    for (int64_t slice = 0; slice < length; slice += kEncodeSlice) {
+      const int64_t slice_length = std::min(kEncodeSlice, length - slice);
+      for (int j = 0; j < m; ++j) out_at[j] = out[j] + slice;
+      for (int64_t i = 0; i < width; ++i) {
+        const int64_t data_index = first + i;
+        const int64_t own = layout.StripeLengthIn(layout.DataPieceLength(data_index), stripe);
+        const int64_t take = std::clamp<int64_t>(own - slice, 0, slice_length);
+        if (data[i].ReadAt(row.data(), take, stripe * layout.stripe_size + slice) != take) {
+          throw FileError("'" + data_paths[data_index] + "' holds less than was written to it: it changed");
+        }
+        registers[i] = UpdateCrcBlock(row.data(), static_cast<size_t>(take), registers[i]);
+        std::memset(row.data() + take, 0, static_cast<size_t>(slice_length - take));
+        code.AddToRecovery(static_cast<int>(slice_length), static_cast<int>(i), row.data(), out_at.data());
       }
-      header_.stripe_crcs[data_index * stripes + stripe] = Crc(row.data(), own);
-      std::memset(row.data() + own, 0, static_cast<size_t>(length - own));
-      code.AddToRecovery(static_cast<int>(length), static_cast<int>(i), row.data(), out.data());
     }
+    for (int64_t i = 0; i < width; ++i) header_.stripe_crcs[(first + i) * stripes + stripe] = FinishCrc(registers[i]);
     for (int j = 0; j < m; ++j) {
       const int64_t index = layout.RecoveryIndex(group, j);
       header_.stripe_crcs[(layout.data_count + index) * stripes + stripe] = Crc(out[j], length);
