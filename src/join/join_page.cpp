@@ -1,5 +1,6 @@
 #include "join/join_page.h"
 
+#include "recovery/recovery_set.h"
 #include "set/piece_set.h"
 #include "support/path_parts.h"
 #include "support/folder_exists.h"
@@ -41,10 +42,13 @@ JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& 
   PieceSet set = join_source.empty() ? PieceSet{} : ResolveChosenPiece(join_source);
   view.files = set.Paths();
   for (const SetPiece& piece : set.pieces) view.total += piece.size;
+  // One piece found is enough when recovery pieces beside it can rebuild the rest.
+  const bool rebuildable =
+      view.files.size() == 1 && FindRecoveryPieces(set.folder, set.stem, set.manifest).Usable();
   view.set = std::move(set);
   view.size_label = JoinSizeLabel(view.total, decimal_separator);
   view.count_label = JoinCountLabel(view.files.size());
-  view.join_enabled = view.files.size() >= 2 && FolderExists(join_target);
+  view.join_enabled = (view.files.size() >= 2 || rebuildable) && FolderExists(join_target);
   return view;
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "join/join_page.h"
+#include "testkit/recovery_split.h"
 #include "testkit/temp_dir.h"
 
 namespace partiva {
@@ -91,6 +92,17 @@ TEST(JoinPage, AListTooLargeForAnySetIsRefusedUnread) {
   EXPECT_NE(view.set.listing_error.find("'" + dir.File("a.sfv") + "' is too long"), std::string::npos)
       << view.set.listing_error;
   ASSERT_TRUE(view.set.JoinProblem());
+}
+
+// A set of two pieces that lost one can still be joined from its recovery pieces.
+TEST(JoinPage, OnePieceWithRecoveryPiecesThatRebuildTheRestEnablesJoin) {
+  testkit::RecoverySplit split(3 << 20, 2 << 20, 1);
+  split.Remove(split.Piece(2));
+  JoinPageView view = ComputeJoinPage(split.SetPath(split.Piece(1)), split.OutFolder() + "/", '.');
+  EXPECT_EQ(view.count_label, "Only 1 file found!");
+  EXPECT_TRUE(view.join_enabled);
+  split.Remove(split.Recovery(1));
+  EXPECT_FALSE(ComputeJoinPage(split.SetPath(split.Piece(1)), split.OutFolder() + "/", '.').join_enabled);
 }
 
 }  // namespace
