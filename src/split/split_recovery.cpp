@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -110,6 +111,9 @@ void RemoveStaleRecoveryPieces(RunHost& host, const std::string& target, const s
     if (::unlink(it->path().c_str()) == 0) removed.push_back(name);
   }
   if (removed.empty()) return;
+  std::sort(removed.begin(), removed.end(), [&](const std::string& a, const std::string& b) {
+    return RecoveryPieceNumber(a, set_name) < RecoveryPieceNumber(b, set_name);
+  });
   std::string names;
   for (const std::string& name : removed) names += (names.empty() ? "" : ", ") + name;
   host.AddToLog(true, "Removed recovery pieces of an earlier split of " + set_name + ": " + names);

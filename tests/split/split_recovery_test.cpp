@@ -46,5 +46,29 @@ TEST(SplitRecovery, ARecoveryPieceThatCannotBeWrittenFailsTheSplitAndLeavesNothi
   }
 }
 
+// A later split leaves no recovery piece of an earlier one that it did not
+// write itself: a join would take it for a damaged one of this split. A file
+// that only has such a name is the user's and stays.
+TEST(SplitRecovery, RecoveryPiecesOfAnEarlierSplitAreRemovedOnlyWhenTheyAreOurs) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir.File("a.bin"), testkit::RandomBytes(3 << 20, 4));
+  testkit::WriteFile(dir.File("a.bin.rec05"), "the user's own notes");
+  SplitSettings settings;
+  settings.source = dir.File("a.bin");
+  settings.target = dir.Path();
+  settings.split_size = 1 << 20;
+  CancelFlag cancelled{false};
+  for (int recovery : {3, 1}) {
+    settings.recovery_pieces = recovery;
+    RecordingHost host;
+    ASSERT_TRUE(SplitFile(settings, host, cancelled).succeeded);
+    EXPECT_EQ(host.CountStartingWith("Removed recovery pieces of an earlier split of a.bin: a.bin.rec02, a.bin.rec03"),
+              recovery == 1 ? 1 : 0);
+  }
+  EXPECT_EQ(testkit::FileNames(dir.Path()),
+            (std::vector<std::string>{"a.bin", "a.bin.0001", "a.bin.0002", "a.bin.0003", "a.bin.info", "a.bin.rec01",
+                                      "a.bin.rec05"}));
+}
+
 }  // namespace
 }  // namespace partiva
