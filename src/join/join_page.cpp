@@ -42,9 +42,10 @@ JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& 
   PieceSet set = join_source.empty() ? PieceSet{} : ResolveChosenPiece(join_source);
   view.files = set.Paths();
   for (const SetPiece& piece : set.pieces) view.total += piece.size;
-  // One piece found is enough when recovery pieces beside it can rebuild the rest.
-  const bool rebuildable =
-      view.files.size() == 1 && FindRecoveryPieces(set.folder, set.stem, set.manifest).Usable();
+  // One piece found is enough when recovery pieces lie beside it: the run
+  // reads their headers and says whether they can rebuild the rest. Their
+  // names alone are looked at here, on every keystroke.
+  const bool rebuildable = view.files.size() == 1 && !RecoveryPieceNames(set.folder, set.stem).empty();
   view.set = std::move(set);
   view.size_label = JoinSizeLabel(view.total, decimal_separator);
   view.count_label = JoinCountLabel(view.files.size());

@@ -35,8 +35,8 @@ struct JoinPageView {
 };
 
 // The page refresh: discovery, total size, both labels and the Join button,
-// which needs two pieces or more (or one with recovery pieces that can
-// rebuild the rest) and an existing output folder.
+// which needs two pieces or more (or one with recovery pieces beside it)
+// and an existing output folder.
 JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& join_target,
                              char decimal_separator);
 

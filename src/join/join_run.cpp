@@ -14,6 +14,7 @@
 
 #include "recovery/checked_piece_reader.h"
 #include "recovery/recovery_set.h"
+#include "recovery/set_damage.h"
 #include "recovery/stripe_store.h"
 #include "set/crc_diagnosis.h"
 #include "support/block_copy.h"
@@ -384,11 +385,12 @@ void JoinRun::CopyPiece(size_t index) {
 
 // The stretches of a piece that were rebuilt from the recovery pieces.
 void JoinRun::LogRebuilt(CheckedPieceReader& reader) {
-  const std::string name = stripes_->NameOf(static_cast<int64_t>(piece_spans_.size() - 1));
-  for (const auto& [first, last] : reader.TakeRebuilt()) {
-    run_.Host().AddToLog(true, "Rebuilt " + name + ", bytes " + std::to_string(first) + " to " +
-                                   std::to_string(last) + ", from the other pieces of its group.");
-  }
+  const int64_t piece = static_cast<int64_t>(piece_spans_.size() - 1);
+  const std::vector<int64_t> stripes = reader.TakeRebuilt();
+  if (stripes.empty()) return;
+  run_.Host().AddToLog(true, "Rebuilt " + stripes_->NameOf(piece) + ", " +
+                                 StripeStretchesText(*stripes_, piece, stripes) +
+                                 ", from the other pieces of its group.");
 }
 
 void JoinRun::CopyBlocks(const BlockSource& piece, const std::function<int64_t()>& piece_length,

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "recovery/set_damage.h"
+
 namespace partiva {
 
 CheckedPieceReader::CheckedPieceReader(StripeStore& store, int64_t data_index)
@@ -32,25 +34,19 @@ void CheckedPieceReader::LoadStripe(int64_t stripe) {
   loaded_ = -1;
   if (!store_.ReadGoodStripe(piece_, stripe, stripe_.data())) {
     const int64_t more = store_.Rebuild(stripe, {piece_}, {stripe_.data()}, {piece_});
-    const int64_t first = stripe * store_.Layout().stripe_size;
-    const int64_t last = first + store_.StripeLength(piece_, stripe) - 1;
     if (more > 0) {
-      throw RebuildError("Cannot rebuild bytes " + std::to_string(first) + " to " + std::to_string(last) + " of " +
+      throw RebuildError("Cannot rebuild " + StripeStretchesText(store_, piece_, {stripe}) + " of " +
                          store_.NameOf(piece_) + ": too many pieces of its group are missing or damaged there; " +
                          std::to_string(more) + " more good " + (more == 1 ? "piece" : "pieces") +
                          " would be needed");
     }
-    if (!rebuilt_.empty() && rebuilt_.back().second + 1 == first) {
-      rebuilt_.back().second = last;
-    } else {
-      rebuilt_.emplace_back(first, last);
-    }
+    rebuilt_.push_back(stripe);
   }
   loaded_ = stripe;
 }
 
-std::vector<std::pair<int64_t, int64_t>> CheckedPieceReader::TakeRebuilt() {
-  std::vector<std::pair<int64_t, int64_t>> taken;
+std::vector<int64_t> CheckedPieceReader::TakeRebuilt() {
+  std::vector<int64_t> taken;
   taken.swap(rebuilt_);
   return taken;
 }

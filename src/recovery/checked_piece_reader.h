@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 #include "recovery/stripe_store.h"
@@ -30,9 +29,8 @@ class CheckedPieceReader {
   // piece's end. Raises RebuildError when a stripe can be neither read nor
   // rebuilt.
   int64_t Read(void* buffer, int64_t count);
-  // The stretches of the piece rebuilt since the last call, as byte ranges
-  // [first, last], neighbours merged.
-  std::vector<std::pair<int64_t, int64_t>> TakeRebuilt();
+  // The stripes of the piece rebuilt since the last call, in order.
+  std::vector<int64_t> TakeRebuilt();
 
  private:
   void LoadStripe(int64_t stripe);
@@ -43,7 +41,7 @@ class CheckedPieceReader {
   int64_t position_ = 0;
   int64_t loaded_ = -1;  // the stripe in stripe_, or -1
   std::vector<uint8_t> stripe_;
-  std::vector<std::pair<int64_t, int64_t>> rebuilt_;
+  std::vector<int64_t> rebuilt_;
 };
 
 }  // namespace partiva

@@ -22,21 +22,6 @@ bool MatchesManifest(const RecoveryHeader& header, const ManifestListing& manife
          header.set_name == ExtractFileName(manifest.original_file);
 }
 
-// The names in folder that are recovery pieces of stem, in number order.
-std::vector<std::string> RecoveryNames(const std::string& folder, const std::string& stem) {
-  namespace fs = std::filesystem;
-  std::vector<std::pair<int64_t, std::string>> found;
-  std::error_code error;
-  for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end; it.increment(error)) {
-    std::string name = it->path().filename().string();
-    if (int64_t number = RecoveryPieceNumber(name, stem); number > 0) found.emplace_back(number, std::move(name));
-  }
-  std::sort(found.begin(), found.end());
-  std::vector<std::string> names;
-  for (auto& [number, name] : found) names.push_back(std::move(name));
-  return names;
-}
-
 // The header most pieces agree on; the first of them on a tie.
 const RecoveryHeader* CommonHeader(const std::vector<FoundHeader>& found) {
   const RecoveryHeader* best = nullptr;
@@ -54,6 +39,20 @@ const RecoveryHeader* CommonHeader(const std::vector<FoundHeader>& found) {
 
 }  // namespace
 
+std::vector<std::string> RecoveryPieceNames(const std::string& folder, const std::string& stem) {
+  namespace fs = std::filesystem;
+  std::vector<std::pair<int64_t, std::string>> found;
+  std::error_code error;
+  for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end; it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (int64_t number = RecoveryPieceNumber(name, stem); number > 0) found.emplace_back(number, std::move(name));
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> names;
+  for (auto& [number, name] : found) names.push_back(std::move(name));
+  return names;
+}
+
 int64_t RecoveryPieces::Found() const {
   return std::count_if(paths.begin(), paths.end(), [](const std::string& path) { return !path.empty(); });
 }
@@ -67,7 +66,7 @@ RecoveryPieces FindRecoveryPieces(const std::string& folder, const std::string& 
   RecoveryPieces pieces;
   pieces.folder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   std::vector<FoundHeader> found;
-  for (const std::string& name : RecoveryNames(folder, stem)) {
+  for (const std::string& name : RecoveryPieceNames(folder, stem)) {
     const std::string path = pieces.folder + name;
     RecoveryHeaderRead read = ReadRecoveryHeader(path);
     if (!read.header) {

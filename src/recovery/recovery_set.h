@@ -29,6 +29,10 @@ struct RecoveryPieces {
   std::string DataPath(int64_t data_index) const;
 };
 
+// The names in folder ("" is the current folder) that are recovery pieces
+// of stem, in number order; their headers are not read.
+std::vector<std::string> RecoveryPieceNames(const std::string& folder, const std::string& stem);
+
 // Reads the headers of the recovery pieces of stem in folder ("" is the
 // current folder). With a manifest, only headers of its original (name,
 // size, Source CRC32 and piece size) count.

@@ -19,17 +19,11 @@ std::vector<int64_t> AllStripes(const StripeStore& store) {
   return stripes;
 }
 
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return !path.empty() && (::lstat(path.c_str(), &info) == 0 || errno != ENOENT);
-}
-
 }  // namespace
 
-uint32_t ExpectedStripeCrc(const StripeStore& store, int64_t piece, int64_t stripe) {
-  const RecoveryHeader& header = store.Header();
-  if (!store.IsRecovery(piece)) return header.DataStripeCrc(piece, stripe);
-  return header.RecoveryStripeCrc(piece - store.Layout().data_count, stripe);
+bool PieceIsThere(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && (::lstat(path.c_str(), &info) == 0 || errno != ENOENT);
 }
 
 bool SetDamage::Bad(int64_t piece, int64_t stripe) const {
@@ -41,27 +35,10 @@ int64_t SetDamage::BadPieceCount() const {
   return std::count_if(pieces.begin(), pieces.end(), [](const PieceScan& scan) { return scan.Bad(); });
 }
 
-StripeRead ReadStripe(const StripeStore& store, int64_t piece, int64_t stripe, RawFile& file, int64_t file_length,
-                      uint8_t* buffer) {
-  const int64_t length = store.StripeLength(piece, stripe);
-  const int64_t code_length = store.CodeLength(store.GroupOf(piece), stripe);
-  std::memset(buffer + length, 0, static_cast<size_t>(code_length - length));
-  const int64_t offset = store.StripeOffset(piece, stripe);
-  const int64_t got = length == 0 ? 0 : file.ReadAt(buffer, length, offset);
-  StripeRead read;
-  read.whole = got == length;
-  read.crc = FinishCrc(UpdateCrcBlock(buffer, static_cast<size_t>(got), kCrcStart));
-  const int64_t expected_length = store.ExpectedFileLength(piece);
-  const bool ends_piece = offset + store.Layout().stripe_size >= expected_length;
-  read.good = read.whole && read.crc == ExpectedStripeCrc(store, piece, stripe) &&
-              (!ends_piece || file_length == expected_length);
-  return read;
-}
-
 std::optional<PieceScan> ScanPiece(const StripeStore& store, int64_t piece, const std::string& path,
                                    const ScanHooks& hooks, std::vector<uint8_t>& buffer) {
   PieceScan scan;
-  if (!Exists(path)) {
+  if (!PieceIsThere(path)) {
     scan.missing = true;
     scan.bad_stripes = AllStripes(store);
     return scan;
@@ -83,7 +60,7 @@ std::optional<PieceScan> ScanPiece(const StripeStore& store, int64_t piece, cons
     const int64_t length = store.StripeLength(piece, stripe);
     StripeRead read;
     try {
-      read = ReadStripe(store, piece, stripe, *file, file_length, buffer.data());
+      read = store.ReadStripe(piece, stripe, *file, file_length, buffer.data());
     } catch (const FileError& error) {
       if (scan.read_error.empty()) scan.read_error = error.what();
     }
@@ -113,24 +90,14 @@ std::optional<SetDamage> ScanSetDamage(const StripeStore& store, const ScanHooks
 int64_t BytesToScan(const StripeStore& store) {
   int64_t bytes = 0;
   for (int64_t piece = 0; piece < store.PieceCount(); ++piece) {
-    if (!Exists(store.PathOf(piece))) continue;
+    if (!PieceIsThere(store.PathOf(piece))) continue;
     for (int64_t stripe = 0; stripe < store.Layout().StripeCount(); ++stripe) bytes += store.StripeLength(piece, stripe);
   }
   return bytes;
 }
 
-std::vector<int64_t> GroupPieces(const StripeStore& store, int64_t group) {
-  const RecoveryLayout& layout = store.Layout();
-  std::vector<int64_t> pieces;
-  for (int64_t i = 0; i < layout.DataCountOf(group); ++i) pieces.push_back(layout.FirstDataOf(group) + i);
-  for (int32_t row = 0; row < layout.recovery_count; ++row) {
-    pieces.push_back(layout.data_count + layout.RecoveryIndex(group, row));
-  }
-  return pieces;
-}
-
 int64_t BadPiecesIn(const StripeStore& store, const SetDamage& damage, int64_t group, int64_t stripe) {
-  const std::vector<int64_t> pieces = GroupPieces(store, group);
+  const std::vector<int64_t> pieces = store.GroupPieces(group);
   return std::count_if(pieces.begin(), pieces.end(), [&](int64_t piece) { return damage.Bad(piece, stripe); });
 }
 

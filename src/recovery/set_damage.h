@@ -43,23 +43,9 @@ struct ScanHooks {
   std::function<bool()> cancelled = [] { return false; };
 };
 
-// The CRC-32 the header gives the stripe of piece.
-uint32_t ExpectedStripeCrc(const StripeStore& store, int64_t piece, int64_t stripe);
-
-// One stripe as read: good when the whole stripe was read, has the header's
-// CRC and, when it ends the piece, the file ends with it (so the verdict is
-// that of StripeStore::ReadGoodStripe).
-struct StripeRead {
-  bool good = false;
-  bool whole = false;  // all of the stripe's bytes were read
-  uint32_t crc = 0;    // of the bytes read
-};
-
-// Reads the stripe of piece from file (file_length bytes long) into buffer,
-// zero bytes after it up to the stripe's code length. Raises FileError when
-// the read fails.
-StripeRead ReadStripe(const StripeStore& store, int64_t piece, int64_t stripe, RawFile& file, int64_t file_length,
-                      uint8_t* buffer);
+// Whether anything has the name path: a name that cannot be looked at for
+// another reason than its absence counts as there.
+bool PieceIsThere(const std::string& path);
 
 // Reads the file at path as piece, stripe by stripe, from the device (its
 // cached pages are dropped first). A file that cannot be opened is missing
@@ -82,10 +68,6 @@ struct DamageAssessment {
   int64_t stripe = 0;
   int64_t bad_in_stripe = 0;
 };
-
-// The pieces of group in the code's row order: its data pieces, then its
-// recovery pieces.
-std::vector<int64_t> GroupPieces(const StripeStore& store, int64_t group);
 
 // The bad pieces of group in stripe.
 int64_t BadPiecesIn(const StripeStore& store, const SetDamage& damage, int64_t group, int64_t stripe);

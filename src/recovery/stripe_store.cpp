@@ -59,6 +59,19 @@ int64_t StripeStore::PieceOfRow(int64_t group, int row) const {
   return layout.data_count + layout.RecoveryIndex(group, static_cast<int32_t>(row - width));
 }
 
+uint32_t StripeStore::ExpectedCrc(int64_t piece, int64_t stripe) const {
+  if (!IsRecovery(piece)) return header_.DataStripeCrc(piece, stripe);
+  return header_.RecoveryStripeCrc(piece - Layout().data_count, stripe);
+}
+
+std::vector<int64_t> StripeStore::GroupPieces(int64_t group) const {
+  const RecoveryLayout& layout = Layout();
+  const int rows = static_cast<int>(layout.DataCountOf(group) + layout.recovery_count);
+  std::vector<int64_t> pieces;
+  for (int row = 0; row < rows; ++row) pieces.push_back(PieceOfRow(group, row));
+  return pieces;
+}
+
 const RecoveryCode& StripeStore::CodeOf(int64_t group) {
   const int64_t width = Layout().DataCountOf(group);
   auto found = codes_.find(width);
@@ -68,38 +81,53 @@ const RecoveryCode& StripeStore::CodeOf(int64_t group) {
   return found->second;
 }
 
-RawFile* StripeStore::Open(int64_t piece) {
+StripeStore::OpenPiece* StripeStore::Open(int64_t piece) {
   auto found = files_.find(piece);
   if (found == files_.end()) {
-    std::optional<RawFile> file;
+    std::optional<OpenPiece> open;
     const std::string path = PathOf(piece);
     try {
-      if (!path.empty()) file = RawFile::OpenForReading(path);
+      if (!path.empty()) {
+        open.emplace();
+        open->file = RawFile::OpenForReading(path);
+        open->length = open->file.Length();
+      }
     } catch (const FileError&) {
-      // Missing or unreadable: every stripe of it is bad.
+      open.reset();  // missing or unreadable: every stripe of it is bad
     }
-    found = files_.emplace(piece, std::move(file)).first;
+    found = files_.emplace(piece, std::move(open)).first;
   }
   return found->second ? &*found->second : nullptr;
 }
 
-bool StripeStore::ReadGoodStripe(int64_t piece, int64_t stripe, uint8_t* buffer) {
+StripeRead StripeStore::ReadStripe(int64_t piece, int64_t stripe, RawFile& file, int64_t file_length,
+                                   uint8_t* buffer) const {
   const int64_t length = StripeLength(piece, stripe);
   const int64_t code_length = CodeLength(GroupOf(piece), stripe);
   std::memset(buffer + length, 0, static_cast<size_t>(code_length - length));
-  RawFile* file = Open(piece);
-  if (file == nullptr) return false;
+  const int64_t offset = StripeOffset(piece, stripe);
+  const int64_t got = length == 0 ? 0 : file.ReadAt(buffer, length, offset);
+  StripeRead read;
+  read.whole = got == length;
+  read.crc = FinishCrc(UpdateCrcBlock(buffer, static_cast<size_t>(got), kCrcStart));
+  const int64_t expected_length = ExpectedFileLength(piece);
+  const bool ends_piece = offset + Layout().stripe_size >= expected_length;
+  read.good = read.whole && read.crc == ExpectedCrc(piece, stripe) && (!ends_piece || file_length == expected_length);
+  return read;
+}
+
+bool StripeStore::ReadGoodStripe(int64_t piece, int64_t stripe, uint8_t* buffer) {
+  OpenPiece* open = Open(piece);
+  if (open == nullptr) {
+    const int64_t length = StripeLength(piece, stripe);
+    std::memset(buffer + length, 0, static_cast<size_t>(CodeLength(GroupOf(piece), stripe) - length));
+    return false;
+  }
   try {
-    const int64_t offset = StripeOffset(piece, stripe);
-    if (file->ReadAt(buffer, length, offset) != length) return false;
-    const bool last = (stripe + 1) * Layout().stripe_size >= ExpectedFileLength(piece) - StripeOffset(piece, 0);
-    if (last && file->Length() != ExpectedFileLength(piece)) return false;
+    return ReadStripe(piece, stripe, open->file, open->length, buffer).good;
   } catch (const FileError&) {
     return false;
   }
-  const uint32_t expected = IsRecovery(piece) ? header_.RecoveryStripeCrc(piece - Layout().data_count, stripe)
-                                              : header_.DataStripeCrc(piece, stripe);
-  return FinishCrc(UpdateCrcBlock(buffer, static_cast<size_t>(length), kCrcStart)) == expected;
 }
 
 int64_t StripeStore::Rebuild(int64_t stripe, const std::vector<int64_t>& wanted, const std::vector<uint8_t*>& out,

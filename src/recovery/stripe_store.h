@@ -16,6 +16,14 @@
 
 namespace partiva {
 
+// One stripe as read: good when the whole stripe was read, has the header's
+// CRC and, when it ends the piece, the file ends with it.
+struct StripeRead {
+  bool good = false;
+  bool whole = false;  // all of the stripe's bytes were read
+  uint32_t crc = 0;    // of the bytes read
+};
+
 class StripeStore {
  public:
   // pieces must be Usable(); its paths say which recovery pieces count.
@@ -37,6 +45,16 @@ class StripeStore {
   int64_t StripeOffset(int64_t piece, int64_t stripe) const;
   // The stripe's length in the code: that of the group's recovery stripes.
   int64_t CodeLength(int64_t group, int64_t stripe) const;
+  // The CRC-32 the header gives the stripe of piece.
+  uint32_t ExpectedCrc(int64_t piece, int64_t stripe) const;
+  // The pieces of group in the code's row order: its data pieces, then its
+  // recovery pieces.
+  std::vector<int64_t> GroupPieces(int64_t group) const;
+
+  // Reads the stripe of piece from file (file_length bytes long) into
+  // buffer, zero bytes after it up to the stripe's code length. Raises
+  // FileError when the read fails.
+  StripeRead ReadStripe(int64_t piece, int64_t stripe, RawFile& file, int64_t file_length, uint8_t* buffer) const;
 
   // Reads the stripe into buffer (CodeLength bytes, its tail past the
   // piece's own stripe set to zero); true when the piece is there, holds the
@@ -52,7 +70,11 @@ class StripeStore {
                   const std::vector<int64_t>& skip = {});
 
  private:
-  RawFile* Open(int64_t piece);
+  struct OpenPiece {
+    RawFile file;
+    int64_t length = 0;  // when it was opened
+  };
+  OpenPiece* Open(int64_t piece);
   int Row(int64_t piece) const;
   int64_t PieceOfRow(int64_t group, int row) const;
   const RecoveryCode& CodeOf(int64_t group);
@@ -60,7 +82,7 @@ class StripeStore {
   RecoveryHeader header_;
   std::string folder_;
   std::vector<std::string> recovery_paths_;
-  std::map<int64_t, std::optional<RawFile>> files_;  // opened on first use; nothing when it cannot be
+  std::map<int64_t, std::optional<OpenPiece>> files_;  // opened on first use; nothing when it cannot be
   std::map<int64_t, RecoveryCode> codes_;            // by group width
   std::vector<uint8_t> scratch_;
 };

@@ -1,9 +1,6 @@
 #include "repair/repair_set.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <map>
 #include <optional>
 #include <vector>
@@ -24,11 +21,6 @@
 
 namespace partiva {
 namespace {
-
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return !path.empty() && (::lstat(path.c_str(), &info) == 0 || errno != ENOENT);
-}
 
 class RepairRun {
  public:
@@ -142,9 +134,9 @@ void RepairRun::OpenPieces() {
   lost_.assign(static_cast<size_t>(count), false);
   for (int64_t piece = 0; piece < count; ++piece) {
     const std::string path = store_->PathOf(piece);
-    if (!Exists(path)) {
+    if (!PieceIsThere(path)) {
       lost_[piece] = true;
-      if (!path.empty() || !Exists(FinalPath(piece))) Log(store_->NameOf(piece) + ": missing");
+      if (!path.empty() || !PieceIsThere(FinalPath(piece))) Log(store_->NameOf(piece) + ": missing");
       continue;
     }
     try {
@@ -181,7 +173,7 @@ bool RepairRun::RebuildAll() {
 // feeds that rebuild. Only pieces found bad on the way make the stripe be
 // read again, to rebuild them too.
 bool RepairRun::RebuildStripe(int64_t group, int64_t stripe) {
-  const std::vector<int64_t> pieces = GroupPieces(*store_, group);
+  const std::vector<int64_t> pieces = store_->GroupPieces(group);
   const RecoveryCode& code = CodeOf(group);
   const int k = code.DataCount();
   const int m = code.RecoveryCount();
@@ -260,7 +252,7 @@ bool RepairRun::RebuildStripe(int64_t group, int64_t stripe) {
 StripeRead RepairRun::ReadSourceStripe(int64_t piece, int64_t stripe) {
   StripeRead read;
   try {
-    read = ReadStripe(*store_, piece, stripe, *files_[piece], lengths_[piece], buffer_.data());
+    read = store_->ReadStripe(piece, stripe, *files_[piece], lengths_[piece], buffer_.data());
   } catch (const FileError& error) {
     Log(store_->NameOf(piece) + ": cannot be read (" + error.what() + ")");
   }
@@ -275,7 +267,7 @@ void RepairRun::WriteStripe(int64_t piece, int64_t stripe, const uint8_t* bytes,
     // The code cannot give wrong bytes from good ones; the check costs little
     // beside a write, and a fault in memory would otherwise be written.
     if (FinishCrc(UpdateCrcBlock(bytes, static_cast<size_t>(length), kCrcStart)) !=
-        ExpectedStripeCrc(*store_, piece, stripe)) {
+        store_->ExpectedCrc(piece, stripe)) {
       throw RunError("stripe " + std::to_string(stripe + 1) + " of " + store_->NameOf(piece) +
                      " was rebuilt with a checksum other than the header's");
     }

@@ -2,17 +2,13 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
 #include "recovery/recovery_encoder.h"
 #include "recovery/recovery_layout.h"
-#include "support/crc32.h"
+#include "recovery/recovery_set.h"
 #include "support/file_error.h"
 #include "support/file_mode.h"
-#include "support/number_format.h"
 #include "support/path_parts.h"
 
 namespace partiva {
@@ -95,28 +91,19 @@ std::vector<ReplacementFile> WriteRecoveryPieces(const SplitRecoveryJob& job, Ru
 }
 
 void RemoveStaleRecoveryPieces(RunHost& host, const std::string& target, const std::string& source, int64_t kept) {
-  namespace fs = std::filesystem;
   const std::string set_name = ExtractFileName(source);
-  std::vector<std::string> removed;
-  std::error_code error;
-  for (fs::directory_iterator it(target.empty() ? "." : target, error), end; !error && it != end;
-       it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    const int64_t number = RecoveryPieceNumber(name, set_name);
-    if (number <= kept) continue;
+  std::string removed;
+  for (const std::string& name : RecoveryPieceNames(target, set_name)) {
+    if (RecoveryPieceNumber(name, set_name) <= kept) continue;
     // Only what a split of ours wrote: a file that merely has such a name
     // may be the user's.
-    const RecoveryHeaderRead read = ReadRecoveryHeader(it->path().string());
+    const std::string path = target + kPathSeparator + name;
+    const RecoveryHeaderRead read = ReadRecoveryHeader(path);
     if (!read.header || read.header->set_name != set_name) continue;
-    if (::unlink(it->path().c_str()) == 0) removed.push_back(name);
+    if (::unlink(path.c_str()) == 0) removed += (removed.empty() ? "" : ", ") + name;
   }
   if (removed.empty()) return;
-  std::sort(removed.begin(), removed.end(), [&](const std::string& a, const std::string& b) {
-    return RecoveryPieceNumber(a, set_name) < RecoveryPieceNumber(b, set_name);
-  });
-  std::string names;
-  for (const std::string& name : removed) names += (names.empty() ? "" : ", ") + name;
-  host.AddToLog(true, "Removed recovery pieces of an earlier split of " + set_name + ": " + names);
+  host.AddToLog(true, "Removed recovery pieces of an earlier split of " + set_name + ": " + removed);
 }
 
 }  // namespace partiva
