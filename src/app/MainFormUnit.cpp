@@ -226,8 +226,11 @@ void TMainForm::BuildLogPage() {
   progress_text_ = new QLabel(ui_->LogPage);
   progress_text_->setObjectName("ProgressText");
   QRect bar = ui_->ProgressBar1->geometry();
-  int left_of_cancel = ui_->CancelButton->geometry().left() - 8;
-  progress_text_->setGeometry(bar.left() + 2, ui_->CancelButton->geometry().top() + 4, left_of_cancel, 17);
+  // It ends left of the buttons beside Cancel too: a label over the Repair
+  // button would take the clicks meant for it.
+  const int left = bar.left() + 2;
+  const int right = std::min(ui_->CancelButton->geometry().left(), ui_->RepairButton->geometry().left()) - 8;
+  progress_text_->setGeometry(left, ui_->CancelButton->geometry().top() + 4, right - left, 17);
   ui_->ProgressBar1->setProperty("failed", false);
 }
 

@@ -29,6 +29,9 @@ TEST_F(RepairTest, AVerifyThatFindsTheSetRepairableOffersRepairAndItRepairs) {
   ASSERT_TRUE(WaitForRun());
   EXPECT_TRUE(LogHas("1 damaged, repairable"));
   ASSERT_TRUE(RepairShown());
+  // What a mouse pointed at the button reaches: the button, not a label over it.
+  QPushButton* repair = Button("RepairButton");
+  EXPECT_EQ(repair->parentWidget()->childAt(repair->geometry().center()), repair);
 
   Click(Button("RepairButton"));
   EXPECT_FALSE(RepairShown());
