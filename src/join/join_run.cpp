@@ -295,18 +295,15 @@ bool JoinRun::UseRecoveryPieces() {
 bool JoinRun::RecoveryCoversMissingPieces() {
   if (settings_.set && !settings_.set->listing_error.empty()) return EndWithoutOutput(*settings_.set->JoinProblem());
   const RecoveryLayout& layout = recovery_.header->layout;
-  std::vector<std::string> missing;
   for (int64_t group = 0; group < layout.GroupCount(); ++group) {
-    std::vector<std::string> lost;
-    for (int64_t d = layout.FirstDataOf(group); d < layout.FirstDataOf(group) + layout.DataCountOf(group); ++d) {
+    std::vector<std::string> lost;  // the data pieces first, as the group lists them
+    size_t data_lost = 0;
+    for (int64_t piece : stripes_->GroupPieces(group)) {
+      const std::string path = stripes_->PathOf(piece);
       struct stat info {};
-      if (::stat(files_[d].c_str(), &info) != 0) lost.push_back(stripes_->NameOf(d));
-    }
-    const size_t data_lost = lost.size();
-    for (int32_t row = 0; row < layout.recovery_count; ++row) {
-      if (recovery_.paths[layout.RecoveryIndex(group, row)].empty()) {
-        lost.push_back(stripes_->NameOf(layout.data_count + layout.RecoveryIndex(group, row)));
-      }
+      if (!path.empty() && ::stat(path.c_str(), &info) == 0) continue;
+      lost.push_back(stripes_->NameOf(piece));
+      if (!stripes_->IsRecovery(piece)) ++data_lost;
     }
     if (data_lost > 0) {
       std::string names;
@@ -332,15 +329,12 @@ bool JoinRun::RecoveryCoversMissingPieces() {
 // there, of its size in the set, whatever its file held.
 PieceSet JoinRun::SetAsRebuilt(const PieceSet& listed) const {
   PieceSet set = listed;
-  const RecoveryLayout& layout = stripes_->Layout();
-  std::unordered_map<std::string, int64_t> index;
-  for (int64_t d = 0; d < layout.data_count; ++d) index.emplace(stripes_->NameOf(d), d);
   for (SetPiece& piece : set.pieces) {
-    auto found = index.find(piece.name);
-    if (found == index.end()) continue;
+    const std::optional<int64_t> data_index = stripes_->DataPieceOf(piece.name);
+    if (!data_index) continue;
     piece.found = true;
     piece.regular = true;
-    piece.size = layout.DataPieceLength(found->second);
+    piece.size = stripes_->Layout().DataPieceLength(*data_index);
   }
   return set;
 }

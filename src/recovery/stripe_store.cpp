@@ -26,6 +26,21 @@ std::string StripeStore::NameOf(int64_t piece) const {
   return RecoveryPieceName(header_.set_name, piece - Layout().data_count);
 }
 
+std::optional<int64_t> StripeStore::DataPieceOf(const std::string& name) const {
+  const std::string prefix = header_.set_name + ".";
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  int64_t number = 0;
+  for (size_t i = prefix.size(); i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9' || number > Layout().data_count) return std::nullopt;
+    number = number * 10 + (name[i] - '0');
+  }
+  // "a.03" is no name the split gives: the number must be written as it writes it.
+  if (number < 1 || number > Layout().data_count || DataPieceName(header_.set_name, number - 1) != name) {
+    return std::nullopt;
+  }
+  return number - 1;
+}
+
 int64_t StripeStore::ExpectedFileLength(int64_t piece) const {
   if (!IsRecovery(piece)) return Layout().DataPieceLength(piece);
   return header_.length + Layout().ColumnLength(GroupOf(piece));

@@ -38,6 +38,8 @@ class StripeStore {
   // and its name for the log.
   std::string PathOf(int64_t piece) const;
   std::string NameOf(int64_t piece) const;
+  // The data piece a file name names ("a.0003" is 2), or nothing.
+  std::optional<int64_t> DataPieceOf(const std::string& name) const;
   // The bytes the whole file of the piece must have.
   int64_t ExpectedFileLength(int64_t piece) const;
   // The stripe's bytes in that piece, and where they lie in its file.

@@ -315,7 +315,7 @@ std::string SplitRun::GrewMessage() const {
 // out of the folder the user sees it in.
 std::optional<std::string> SplitRun::OutputThatIsTheSource() const {
   const FileStamp source = source_.Stamp();
-  const int64_t count = source_size_ / settings_.split_size + (source_size_ % settings_.split_size != 0);
+  const int64_t count = SplitPieceCount(source_size_, settings_.split_size);
   std::vector<std::string> outputs = {ManifestPath(settings_.target, settings_.source),
                                       SfvPath(settings_.target, settings_.source)};
   for (int64_t n = 1; n <= count; ++n) outputs.push_back(PiecePath(settings_.target, settings_.source, n));

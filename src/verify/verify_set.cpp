@@ -140,15 +140,14 @@ void VerifyRun::CheckContents() {
 // is read again on its own, as the lists see it.
 void VerifyRun::CheckWithRecovery() {
   const int64_t data_count = store_->Layout().data_count;
-  std::map<std::string, int64_t> data_index;
-  for (int64_t d = 0; d < data_count; ++d) data_index[DataPieceName(store_->Header().set_name, d)] = d;
+  auto is_data_piece = [&](const SetPiece& piece) { return store_->DataPieceOf(piece.name).has_value(); };
   auto scanned_crc = [&](const SetPiece& piece) -> std::optional<uint32_t> {
-    auto found = data_index.find(piece.name);
-    return found == data_index.end() ? std::nullopt : damage_->pieces[static_cast<size_t>(found->second)].crc;
+    const std::optional<int64_t> data_index = store_->DataPieceOf(piece.name);
+    return data_index ? damage_->pieces[static_cast<size_t>(*data_index)].crc : std::nullopt;
   };
   to_read_ = BytesToScan(*store_);
   for (const SetPiece& piece : set_.pieces) {
-    if (Readable(piece) && !data_index.contains(piece.name)) to_read_ += piece.size;
+    if (Readable(piece) && !is_data_piece(piece)) to_read_ += piece.size;
   }
   run_.Host().SetProgressBytes(0, to_read_);
   ScanHooks hooks{[&](int64_t bytes) { ReadProgress(bytes); }, [&] { return run_.CancelRequest().load(); }};
@@ -158,7 +157,7 @@ void VerifyRun::CheckWithRecovery() {
   std::vector<std::optional<uint32_t>> crcs;
   for (const SetPiece& piece : set_.pieces) {
     std::optional<uint32_t> crc = Readable(piece) ? scanned_crc(piece) : std::nullopt;
-    if (Readable(piece) && !crc && !data_index.contains(piece.name)) {
+    if (Readable(piece) && !crc && !is_data_piece(piece)) {
       if (!buffer_) {
         buffer_size_ = std::clamp<int64_t>(to_read_, 1, settings_.max_buffer_size);
         buffer_ = AllocateBuffer(buffer_size_);
