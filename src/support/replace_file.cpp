@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "support/file_error.h"
+#include "support/file_faults.h"
 #include "support/path_parts.h"
 #include "support/work_folder_scan.h"
 
@@ -85,6 +86,9 @@ void FlushFile(RawFile& file, const std::string& temporary, const std::string& s
 void ReplacementFile::Commit(Flush flush) {
   if (flush == Flush::First) FlushFile(file_, temporary_path_, final_path_);
   file_.Close();
+  if (FaultHit f = CheckFileFault(FileOp::Rename, final_path_); f.hit) {
+    ThrowFileError("cannot put the new file in place of", final_path_, f.error);
+  }
   // Within one file system, as the work folder lies in the final folder.
   if (::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
     ThrowFileError("cannot put the new file in place of", final_path_, errno);

@@ -66,5 +66,30 @@ TEST_F(RawFileTest, InjectedFaultsActAtTheChosenCall) {
   EXPECT_FALSE(out.IsOpen());
 }
 
+TEST_F(RawFileTest, HooksRunJustBeforeTheChosenCall) {
+  testkit::WriteFile(dir.File("f"), "0123456789");
+  std::string seen;
+  // The action changes the file under the reader: the read that follows sees it.
+  InjectFileHook({.op = FileOp::Read, .on_call = 2, .path_suffix = "/f", .action = [&] {
+                    seen += "hook;";
+                    testkit::WriteFile(dir.File("f"), "abcdefghij");
+                  }});
+  RawFile in = RawFile::OpenForReading(dir.File("f"));
+  char buffer[4] = {};
+  EXPECT_EQ(in.Read(buffer, 2), 2);
+  EXPECT_EQ(seen, "");
+  EXPECT_EQ(in.Read(buffer, 2), 2);
+  EXPECT_EQ(seen, "hook;");
+  EXPECT_EQ(std::string(buffer, 2), "cd");
+  in.Read(buffer, 2);
+  EXPECT_EQ(seen, "hook;");  // once, unless sticky
+
+  // A hook and a fault on the same call: the action runs, then the call fails.
+  InjectFileHook({.op = FileOp::Create, .path_suffix = "/g", .action = [&] { seen += "create;"; }});
+  InjectFileFault({.op = FileOp::Create, .path_suffix = "/g", .error = ENOSPC});
+  EXPECT_THROW(RawFile::Create(dir.File("g")), FileError);
+  EXPECT_EQ(seen, "hook;create;");
+}
+
 }  // namespace
 }  // namespace partiva
