@@ -15,7 +15,7 @@ const char kSfvExtension[] = "sfv";
 
 std::string FirstListedName(const std::string& list, const std::string& extension) {
   if (extension == kManifestExtension) {
-    partiva::ManifestListing listing = partiva::ReadManifest(list);
+    partiva::Manifest listing = partiva::ReadManifest(list);
     return listing.pieces.empty() ? std::string() : partiva::ListedFileName(listing.pieces.front());
   }
   std::vector<partiva::SfvEntry> entries = partiva::ReadSfv(list);

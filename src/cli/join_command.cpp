@@ -8,8 +8,7 @@
 #include "cli/commands.h"
 #include "join/join_page.h"
 #include "join/join_run.h"
-#include "recovery/recovery_set.h"
-#include "set/piece_set.h"
+#include "recovery/set_opening.h"
 #include "support/file_checksum.h"
 #include "support/folder_writable.h"
 #include "support/path_parts.h"
@@ -35,12 +34,14 @@ int Join(const JoinArguments& args) {
   if (folder.empty()) folder.push_back('.');  // not = ".", which GCC 12 wrongly flags with -Wrestrict
   if (auto problem = FolderTakesNewFiles(folder)) return CommandFailure("join", *problem);
 
-  PieceSet set = ResolveChosenPiece(args.piece);
+  // Any file of the set names it: a piece, its manifest, its SFV file or a
+  // recovery piece.
+  OpenedSet opened = OpenSet(args.piece);
+  const PieceSet& set = opened.set;
   JoinSettings settings{args.piece, folder, set.Paths(), buffer_size, set, args.from_disk};
   // A set its list or numbers show to be incomplete is refused by the run,
   // which says why in its log.
-  if (settings.files.size() < 2 && !set.JoinProblem() &&
-      !FindRecoveryPieces(set.folder, set.stem, set.manifest).Usable()) {
+  if (settings.files.size() < 2 && !set.JoinProblem() && !opened.recovery.Usable()) {
     return CommandFailure("join", "'" + args.piece + "': " + JoinCountLabel(settings.files.size()));
   }
   int64_t total = 0;

@@ -16,7 +16,7 @@ namespace {
 // with Windows backslashes; only its last part is used, so a manifest can
 // never send the output into another folder.
 std::optional<std::string> NameFromManifest(const std::string& folder, const std::string& stem) {
-  ManifestListing manifest;
+  Manifest manifest;
   try {
     manifest = ReadManifest(folder + stem + ".info");
   } catch (const std::exception&) {

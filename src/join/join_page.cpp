@@ -1,10 +1,13 @@
 #include "join/join_page.h"
 
-#include "recovery/recovery_set.h"
+#include <algorithm>
+
+#include "set/piece_runs.h"
 #include "set/piece_set.h"
 #include "support/path_parts.h"
 #include "support/folder_exists.h"
 #include "support/number_format.h"
+#include "support/text_to_int.h"
 
 namespace partiva {
 namespace {
@@ -18,7 +21,59 @@ std::string Scaled(int64_t total, int64_t unit, const char* unit_name, char deci
          unit_name;
 }
 
+// Without a list the pieces' numbers tell which are missing: the gaps, named
+// as their neighbours are written ("a.0007" between "a.0006" and "a.0008").
+std::vector<PieceRun> GapRuns(const PieceSet& set) {
+  std::vector<PieceRun> runs;
+  int64_t expected = 1;
+  for (size_t i = 0; i < set.pieces.size(); ++i) {
+    const std::string extension = ExtractFileExt(set.pieces[i].name);
+    const int64_t number = TextToInt(extension).value_or(-1);
+    if (i == 0 && number == 0) expected = 0;
+    if (number > expected) {
+      auto name = [&](int64_t n) {
+        std::string digits = std::to_string(n);
+        if (digits.size() < extension.size()) digits.insert(0, extension.size() - digits.size(), '0');
+        return set.stem + "." + digits;
+      };
+      runs.push_back({name(expected), name(number - 1), static_cast<size_t>(number - expected)});
+    }
+    expected = std::max(expected, number + 1);
+  }
+  return runs;
+}
+
+std::vector<PieceRun> WrongSizeRuns(const PieceSet& set) {
+  std::vector<std::string> names;
+  std::vector<bool> wrong;
+  for (const SetPiece& piece : set.pieces) {
+    names.push_back(piece.name);
+    wrong.push_back(std::any_of(set.findings.begin(), set.findings.end(), [&](const PieceFinding& finding) {
+      return finding.name == piece.name &&
+             (finding.fault == PieceFault::Short || finding.fault == PieceFault::Long ||
+              finding.fault == PieceFault::NotAFile || finding.fault == PieceFault::UnequalSize);
+    }));
+  }
+  return RunsOf(names, wrong);
+}
+
 }  // namespace
+
+std::string JoinSetStateLine(const PieceSet& set) {
+  std::vector<std::string> parts;
+  const std::vector<PieceRun> missing = set.Listed() ? set.MissingRuns() : GapRuns(set);
+  if (!missing.empty()) parts.push_back(RunsText(missing) + " missing");
+  if (const std::vector<PieceRun> wrong = WrongSizeRuns(set); !wrong.empty()) {
+    parts.push_back(RunsText(wrong) + " of the wrong size");
+  }
+  if (const size_t count = set.recovery_names.size(); count > 0) {
+    parts.push_back(std::to_string(count) + (count == 1 ? " recovery piece" : " recovery pieces") +
+                    " beside the set");
+  }
+  std::string line;
+  for (const std::string& part : parts) line += (line.empty() ? "" : "; ") + part;
+  return line;
+}
 
 std::string JoinSizeLabel(int64_t total, char decimal_separator) {
   if (total > kGiB) return Scaled(total, kGiB, "GB", decimal_separator);
@@ -45,7 +100,8 @@ JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& 
   // One piece found is enough when recovery pieces lie beside it: the run
   // reads their headers and says whether they can rebuild the rest. Their
   // names alone are looked at here, on every keystroke.
-  const bool rebuildable = view.files.size() == 1 && !RecoveryPieceNames(set.folder, set.stem).empty();
+  const bool rebuildable = view.files.size() == 1 && !set.recovery_names.empty();
+  view.state_line = JoinSetStateLine(set);
   view.set = std::move(set);
   view.size_label = JoinSizeLabel(view.total, decimal_separator);
   view.count_label = JoinCountLabel(view.files.size());

@@ -25,13 +25,21 @@ std::string JoinCountLabel(size_t count);
 // disabled rather than writing into a folder the page no longer shows.
 std::string JoinTargetFromText(std::string_view text);
 
+// The set's state before a run, from names, sizes and lists alone (no
+// recovery header is read on a keystroke): which pieces are missing or of
+// the wrong size, summarised in runs, and how many recovery pieces lie
+// beside the set: "a.0007 missing; 2 recovery pieces beside the set".
+// Empty when there is nothing to say.
+std::string JoinSetStateLine(const PieceSet& set);
+
 struct JoinPageView {
   std::vector<std::string> files;  // JoinFileList
   int64_t total = 0;
   std::string size_label;
   std::string count_label;
   bool join_enabled = false;
-  PieceSet set;  // the set the files come from
+  std::string state_line;  // JoinSetStateLine
+  PieceSet set;            // the set the files come from
 };
 
 // The page refresh: discovery, total size, both labels and the Join button,

@@ -13,10 +13,11 @@
 #include <unordered_map>
 
 #include "recovery/checked_piece_reader.h"
-#include "recovery/recovery_set.h"
 #include "recovery/set_damage.h"
+#include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
 #include "set/crc_diagnosis.h"
+#include "set/piece_runs.h"
 #include "support/block_copy.h"
 #include "support/crc32.h"
 #include "support/crc_combine.h"
@@ -271,13 +272,12 @@ bool JoinRun::SetAllowsJoin(const PieceSet& set) {
 // ones lie beside it. The pieces to join are then those their header names.
 bool JoinRun::UseRecoveryPieces() {
   if (files_.empty()) return false;
-  const std::optional<std::string> stem = PieceSetStem(ExtractFileName(files_.front()));
-  if (!stem) return false;
-  const std::string folder = ExtractFilePath(files_.front());
-  std::optional<ManifestListing> manifest;
-  if (settings_.set && settings_.set->manifest) manifest = settings_.set->manifest;
-  recovery_ = FindRecoveryPieces(folder, *stem, manifest);
-  for (const std::string& refused : recovery_.refused) run_.Host().AddToLog(true, "Recovery piece refused: " + refused);
+  const PieceSet set = settings_.set ? *settings_.set : ResolveChosenPiece(files_.front());
+  if (set.stem.empty()) return false;
+  recovery_ = TrustedRecoveryPieces(set);
+  for (const RefusedRecoveryPiece& refused : recovery_.refused) {
+    run_.Host().AddToLog(true, refused.stray ? refused.Text() : "Recovery piece refused: " + refused.Text());
+  }
   if (!recovery_.Usable()) return false;
   stripes_ = std::make_unique<StripeStore>(recovery_);
   files_.clear();
@@ -296,30 +296,33 @@ bool JoinRun::RecoveryCoversMissingPieces() {
   if (settings_.set && !settings_.set->listing_error.empty()) return EndWithoutOutput(*settings_.set->JoinProblem());
   const RecoveryLayout& layout = recovery_.header->layout;
   for (int64_t group = 0; group < layout.GroupCount(); ++group) {
-    std::vector<std::string> lost;  // the data pieces first, as the group lists them
-    size_t data_lost = 0;
+    // In the group's order, data pieces first: runs of them summarise a
+    // long list.
+    std::vector<std::string> names, data_names;
+    std::vector<bool> lost, data_lost;
     for (int64_t piece : stripes_->GroupPieces(group)) {
       const std::string path = stripes_->PathOf(piece);
       struct stat info {};
-      if (!path.empty() && ::stat(path.c_str(), &info) == 0) continue;
-      lost.push_back(stripes_->NameOf(piece));
-      if (!stripes_->IsRecovery(piece)) ++data_lost;
+      const bool gone = path.empty() || ::stat(path.c_str(), &info) != 0;
+      names.push_back(stripes_->NameOf(piece));
+      lost.push_back(gone);
+      if (!stripes_->IsRecovery(piece)) {
+        data_names.push_back(names.back());
+        data_lost.push_back(gone);
+      }
     }
-    if (data_lost > 0) {
-      std::string names;
-      for (size_t i = 0; i < data_lost; ++i) names += (i == 0 ? "" : ", ") + lost[i];
-      run_.Host().AddToLog(true, "Missing, to be rebuilt: " + names);
-    }
-    const int64_t more = static_cast<int64_t>(lost.size()) - layout.recovery_count;
+    const std::vector<PieceRun> data_runs = RunsOf(data_names, data_lost);
+    if (!data_runs.empty()) run_.Host().AddToLog(true, "Missing, to be rebuilt: " + RunsText(data_runs));
+    const std::vector<PieceRun> runs = RunsOf(names, lost);
+    const int64_t count = static_cast<int64_t>(PiecesIn(runs));
+    const int64_t more = count - layout.recovery_count;
     if (more > 0) {
-      std::string names;
-      for (const std::string& name : lost) names += (names.empty() ? "" : ", ") + name;
-      return EndWithoutOutput("Cannot rebuild the set: " + std::to_string(lost.size()) + " pieces of " +
+      return EndWithoutOutput("Cannot rebuild the set: " + std::to_string(count) + " pieces of " +
                               (layout.GroupCount() > 1 ? "group " + std::to_string(group + 1) : "the set") +
-                              " are missing (" + names + ") and it has " + std::to_string(layout.recovery_count) +
-                              " recovery " + (layout.recovery_count == 1 ? "piece" : "pieces") + ": " +
-                              std::to_string(more) + " more " + (more == 1 ? "piece is" : "pieces are") +
-                              " needed.");
+                              " are missing (" + RunsText(runs) + ") and it has " +
+                              std::to_string(layout.recovery_count) + " recovery " +
+                              (layout.recovery_count == 1 ? "piece" : "pieces") + ": " + std::to_string(more) +
+                              " more " + (more == 1 ? "piece is" : "pieces are") + " needed.");
     }
   }
   return true;

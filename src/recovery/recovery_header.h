@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "recovery/recovery_layout.h"
@@ -40,14 +41,34 @@ int64_t RecoveryHeaderLength(const RecoveryLayout& layout, const std::string& se
 // The header's bytes, header.length of them (padding included).
 std::vector<uint8_t> EncodeRecoveryHeader(const RecoveryHeader& header);
 
-// The header at the start of the file at path, or why there is none that
-// can be trusted (not a recovery piece, another format version, figures that
-// make no set, a header CRC that does not match, a file shorter than its
-// header says). Never throws.
+// What the set's lists say of the original, as far as they say it. A
+// header that differs from them was made for another split, and is refused
+// from its fixed fields, before its name or table is read.
+struct HeaderExpectation {
+  std::optional<int64_t> original_size;  // the manifest's
+  std::optional<int64_t> piece_size;     // the manifest's
+  std::optional<uint32_t> source_crc;    // the manifest's
+  std::optional<std::string> set_name;   // the manifest's original file name
+  std::optional<int64_t> data_count;     // the pieces the manifest or SFV lists
+};
+
+// The header at the start of a file, or why there is none that can be
+// trusted: not a recovery piece, another format version or code, a figure
+// beyond what any split of this program makes or that does not fit the
+// file's length, a header CRC that does not match, stripe CRCs that do not
+// make its Source CRC32. Every figure is checked before anything is
+// allocated or read beyond the fixed fields, so a refused header costs no
+// more than those. other_split: a whole header that the lists contradict.
 struct RecoveryHeaderRead {
   std::optional<RecoveryHeader> header;
   std::string problem;
+  bool other_split = false;
 };
-RecoveryHeaderRead ReadRecoveryHeader(const std::string& path);
+
+// bytes: the start of a file that is bytes.size() long. Never throws.
+RecoveryHeaderRead ParseRecoveryHeader(std::string_view bytes, const HeaderExpectation& expected = {});
+
+// The same for the file at path. Never throws.
+RecoveryHeaderRead ReadRecoveryHeader(const std::string& path, const HeaderExpectation& expected = {});
 
 }  // namespace partiva

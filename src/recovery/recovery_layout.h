@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "set/recovery_piece_names.h"
+
 namespace partiva {
 
 // The code works over bytes: a group of data and recovery pieces holds at
@@ -54,12 +56,5 @@ RecoveryLayout MakeRecoveryLayout(int64_t original_size, int64_t piece_size, int
 // "<stem>.0001": the name of a data piece (0-based index), as the split
 // names it.
 std::string DataPieceName(const std::string& stem, int64_t data_index);
-
-// "<stem>.rec01": recovery pieces are numbered from 1 across the whole set,
-// with at least two digits.
-std::string RecoveryPieceName(const std::string& stem, int64_t recovery_index);
-
-// The number of a recovery piece's name ("a.rec07" of stem "a" is 7), or 0.
-int64_t RecoveryPieceNumber(const std::string& name, const std::string& stem);
 
 }  // namespace partiva

@@ -104,6 +104,12 @@ int64_t BadPiecesIn(const StripeStore& store, const SetDamage& damage, int64_t g
 DamageAssessment AssessDamage(const StripeStore& store, const SetDamage& damage) {
   DamageAssessment assessment;
   assessment.bad_pieces = damage.BadPieceCount();
+  // A recovery piece that was refused reads as missing, but a file is there.
+  for (int64_t piece = 0; piece < store.PieceCount(); ++piece) {
+    if (damage.pieces[static_cast<size_t>(piece)].missing && !PieceIsThere(store.FolderPathOf(piece))) {
+      ++assessment.missing_pieces;
+    }
+  }
   const RecoveryLayout& layout = store.Layout();
   for (int64_t group = 0; group < layout.GroupCount(); ++group) {
     for (int64_t stripe = 0; stripe < layout.StripeCount(); ++stripe) {
@@ -128,7 +134,13 @@ std::string UnrepairableStripeText(const RecoveryLayout& layout, int64_t group, 
 }
 
 std::string DamageText(const RecoveryLayout& layout, const DamageAssessment& assessment) {
-  if (assessment.repairable) return std::to_string(assessment.bad_pieces) + " damaged, repairable";
+  if (assessment.repairable) {
+    const int64_t damaged = assessment.bad_pieces - assessment.missing_pieces;
+    std::string text;
+    if (damaged > 0 || assessment.missing_pieces == 0) text = std::to_string(damaged) + " damaged, ";
+    if (assessment.missing_pieces > 0) text += std::to_string(assessment.missing_pieces) + " missing, ";
+    return text + "repairable";
+  }
   return "not repairable: " +
          UnrepairableStripeText(layout, assessment.group, assessment.stripe, assessment.bad_in_stripe);
 }

@@ -61,7 +61,8 @@ std::optional<SetDamage> ScanSetDamage(const StripeStore& store, const ScanHooks
 int64_t BytesToScan(const StripeStore& store);
 
 struct DamageAssessment {
-  int64_t bad_pieces = 0;  // pieces with at least one bad stripe
+  int64_t bad_pieces = 0;      // pieces with at least one bad stripe
+  int64_t missing_pieces = 0;  // of them, those with no file at all
   bool repairable = true;
   // The first stripe with more bad pieces than recovery pieces, when not repairable.
   int64_t group = 0;
@@ -74,7 +75,7 @@ int64_t BadPiecesIn(const StripeStore& store, const SetDamage& damage, int64_t g
 
 DamageAssessment AssessDamage(const StripeStore& store, const SetDamage& damage);
 
-// "2 damaged, repairable", or "not repairable: stripe 3 has 2 bad pieces, 1
+// "2 damaged, repairable", "1 damaged, 1 missing, repairable", or "not repairable: stripe 3 has 2 bad pieces, 1
 // recovery pieces" (the group named only when the set has more than one).
 std::string DamageText(const RecoveryLayout& layout, const DamageAssessment& assessment);
 // The part after "not repairable: " for the stripe that cannot be rebuilt.

@@ -38,6 +38,8 @@ class StripeStore {
   // and its name for the log.
   std::string PathOf(int64_t piece) const;
   std::string NameOf(int64_t piece) const;
+  // Where the piece belongs in the set's folder, whether it is used or not.
+  std::string FolderPathOf(int64_t piece) const { return folder_ + NameOf(piece); }
   // The data piece a file name names ("a.0003" is 2), or nothing.
   std::optional<int64_t> DataPieceOf(const std::string& name) const;
   // The bytes the whole file of the piece must have.

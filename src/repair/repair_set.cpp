@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "recovery/recovery_code.h"
-#include "recovery/recovery_set.h"
-#include "recovery/set_address.h"
 #include "recovery/set_damage.h"
+#include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
+#include "set/piece_runs.h"
 #include "set/piece_set.h"
 #include "support/crc32.h"
 #include "support/disk_flush.h"
@@ -42,6 +42,7 @@ class RepairRun {
   void CopyGoodStarts();
   void LogRebuilt();
   bool ProveFixes();
+  bool FixesMatchTheLists();
   void CommitFixes();
   void Progress(int64_t bytes);
   void Log(const std::string& text) { run_.Host().AddToLog(true, text); }
@@ -51,6 +52,7 @@ class RepairRun {
 
   const RepairSettings& settings_;
   RunSequence run_;
+  PieceSet set_;
   RecoveryPieces recovery_;
   std::optional<StripeStore> store_;
   std::vector<std::optional<RawFile>> files_;  // the pieces as found; nothing when missing or unreadable
@@ -59,6 +61,7 @@ class RepairRun {
   std::map<int64_t, int64_t> first_bad_;       // pieces found damaged: their first bad stripe
   std::map<int64_t, std::vector<int64_t>> rebuilt_;  // stripes rebuilt, by piece
   std::map<int64_t, ReplacementFile> fixes_;         // the pieces being rewritten
+  std::map<int64_t, uint32_t> proven_crcs_;          // rebuilt data pieces' CRCs, as read back
   std::optional<WorkFolder> work_;
   std::map<int64_t, RecoveryCode> codes_;  // by group width
   std::vector<uint8_t> buffer_;            // one stripe read
@@ -81,13 +84,15 @@ RunOutcome RepairRun::Execute() {
       } else {
         CopyGoodStarts();
         LogRebuilt();
-        if (ProveFixes()) {
+        if (!ProveFixes()) {
+          verdict_ = "Set NOT repaired: a rebuilt piece did not read back as written; nothing was changed.";
+        } else if (!FixesMatchTheLists()) {
+          verdict_ = "Set NOT repaired: a rebuilt piece does not match " + set_.ListNames() + "; nothing was changed.";
+        } else {
           CommitFixes();
           passed_ = true;
           verdict_ = "Set repaired: " + std::to_string(fixes_.size()) + (fixes_.size() == 1 ? " piece" : " pieces") +
                      " rebuilt and read back from the disk.";
-        } else {
-          verdict_ = "Set NOT repaired: a rebuilt piece did not read back as written; nothing was changed.";
         }
       }
     }
@@ -106,22 +111,29 @@ RunOutcome RepairRun::Execute() {
 // The set, its recovery pieces and the header they agree on; a run error
 // when there is nothing to repair it from.
 void RepairRun::FindSet() {
-  SetAddress address = AddressOfSet(settings_.file);
-  if (!address.error.empty()) throw RunError(address.error);
-  PieceSet set = ResolvePieceSet(address.folder, address.stem);
-  if (!set.listing_error.empty()) Log(set.listing_error + "; the repair goes by the recovery pieces alone");
-  recovery_ = FindRecoveryPieces(set.folder, set.stem, set.listing_error.empty() ? set.manifest : std::nullopt);
+  OpenedSet opened = OpenSet(settings_.file);
+  if (!opened.error.empty()) throw RunError(opened.error);
+  set_ = std::move(opened.set);
+  recovery_ = std::move(opened.recovery);
+  if (!set_.listing_error.empty()) Log(set_.listing_error + "; the repair goes by the recovery pieces alone");
+  for (const RefusedRecoveryPiece& refused : recovery_.refused) {
+    if (refused.stray) Log(refused.Text());
+  }
   if (!recovery_.Usable()) {
-    for (const std::string& refused : recovery_.refused) Log(refused);
-    throw RunError("no usable recovery piece of '" + set.stem + "' beside the set: there is nothing to repair it from");
+    for (const RefusedRecoveryPiece& refused : recovery_.refused) {
+      if (!refused.stray) Log(refused.Text());
+    }
+    throw RunError("no usable recovery piece of '" + set_.stem + "' beside the set: there is nothing to repair it from");
   }
   // A refused piece stands where one of the set's recovery pieces belongs:
   // it is rebuilt like a missing one.
-  for (const std::string& refused : recovery_.refused) Log(refused + ", so it is rebuilt");
+  for (const RefusedRecoveryPiece& refused : recovery_.refused) {
+    if (!refused.stray) Log(refused.Text() + ", so it is rebuilt");
+  }
   store_.emplace(recovery_);
   const RecoveryLayout& layout = store_->Layout();
   Log("Checking " + std::to_string(layout.data_count) + " pieces and " +
-      std::to_string(layout.TotalRecoveryPieces()) + " recovery pieces of " + set.stem + ", stripe by stripe");
+      std::to_string(layout.TotalRecoveryPieces()) + " recovery pieces of " + set_.stem + ", stripe by stripe");
 }
 
 // Opens every piece that is there; the others are known to be lost before
@@ -132,11 +144,15 @@ void RepairRun::OpenPieces() {
   files_.resize(static_cast<size_t>(count));
   lengths_.assign(static_cast<size_t>(count), 0);
   lost_.assign(static_cast<size_t>(count), false);
+  std::vector<std::string> names;
+  std::vector<bool> missing;
   for (int64_t piece = 0; piece < count; ++piece) {
     const std::string path = store_->PathOf(piece);
+    names.push_back(store_->NameOf(piece));
+    missing.push_back(false);
     if (!PieceIsThere(path)) {
       lost_[piece] = true;
-      if (!path.empty() || !PieceIsThere(FinalPath(piece))) Log(store_->NameOf(piece) + ": missing");
+      missing.back() = !path.empty() || !PieceIsThere(FinalPath(piece));
       continue;
     }
     try {
@@ -152,6 +168,7 @@ void RepairRun::OpenPieces() {
       to_read_ += store_->StripeLength(piece, stripe);
     }
   }
+  for (const std::string& line : MissingLines(RunsOf(names, missing))) Log(line);
   run_.Host().SetProgressBytes(0, to_read_);
   buffer_.resize(static_cast<size_t>(store_->Layout().stripe_size));
 }
@@ -358,6 +375,7 @@ bool RepairRun::ProveFixes() {
   bool all_good = true;
   for (const auto& [piece, fix] : fixes_) {
     std::optional<PieceScan> scan = ScanPiece(*store_, piece, fix.CurrentPath(), hooks, buffer_);
+    if (scan->crc) proven_crcs_[piece] = *scan->crc;
     if (scan->Bad() || !scan->read_error.empty()) {
       all_good = false;
       run_.CheckFailed({store_->NameOf(piece) + ": read back, " + StripeStretchesText(*store_, piece, scan->bad_stripes) +
@@ -366,6 +384,37 @@ bool RepairRun::ProveFixes() {
     }
   }
   return all_good;
+}
+
+// The lists outrank the recovery pieces: a rebuilt data piece that the SFV
+// or the manifest contradicts never takes its name, whatever the header
+// says. (The Source CRC32 holds already: the header's stripe CRCs make it,
+// the manifest's is the header's, and every stripe was proven against them.)
+bool RepairRun::FixesMatchTheLists() {
+  std::vector<std::string> faults;
+  for (const auto& [piece, fix] : fixes_) {
+    if (store_->IsRecovery(piece)) continue;
+    const std::string name = store_->NameOf(piece);
+    auto listed = std::find_if(set_.pieces.begin(), set_.pieces.end(),
+                               [&](const SetPiece& listed) { return listed.name == name; });
+    if (listed == set_.pieces.end()) {
+      if (set_.Listed()) faults.push_back(name + ": rebuilt, but " + set_.ListNames() + " does not list it");
+      continue;
+    }
+    const int64_t length = store_->ExpectedFileLength(piece);
+    if (listed->listed_size && length != *listed->listed_size) {
+      faults.push_back(name + ": rebuilt with " + std::to_string(length) + " bytes where " +
+                       std::to_string(*listed->listed_size) + " are listed");
+    }
+    const std::optional<uint32_t> listed_crc = set_.TrustedCrc(*listed);
+    if (listed_crc && proven_crcs_[piece] != *listed_crc) {
+      faults.push_back(name + ": rebuilt with CRC-32 " + CrcToHex(proven_crcs_[piece]) + " where " +
+                       CrcToHex(*listed_crc) + " is listed");
+    }
+  }
+  if (faults.empty()) return true;
+  run_.CheckFailed(faults, "Rebuilt pieces do not match " + set_.ListNames());
+  return false;
 }
 
 void RepairRun::CommitFixes() {

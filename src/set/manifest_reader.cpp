@@ -16,7 +16,7 @@ class ManifestParser {
  public:
   ManifestParser(std::string_view text, const std::string& path) : path_(path), lines_(ListingLines(text)) {}
 
-  ManifestListing Parse();
+  Manifest Parse();
 
  private:
   std::string_view Figure(std::string_view key) const;
@@ -29,12 +29,12 @@ class ManifestParser {
   size_t file_list_ = 0;  // index of the "File List:" line
 };
 
-ManifestListing ManifestParser::Parse() {
+Manifest ManifestParser::Parse() {
   auto list = std::find(lines_.begin(), lines_.end(), kFileListLine);
   if (list == lines_.end()) Fail("has no \"File List:\" line: it is no manifest or it was cut short");
   file_list_ = static_cast<size_t>(list - lines_.begin());
 
-  ManifestListing manifest;
+  Manifest manifest;
   manifest.original_file = std::string(Figure("Original File: "));
   manifest.original_size = Bytes("Original Size: ");
   manifest.split_size = Bytes("Split Size: ");
@@ -89,15 +89,15 @@ void ManifestParser::Fail(const std::string& what) const { throw ListingError("t
 
 }  // namespace
 
-int64_t ManifestListing::ExpectedPieceSize(size_t index) const {
+int64_t Manifest::ExpectedPieceSize(size_t index) const {
   int64_t before = static_cast<int64_t>(index) * split_size;
   return std::clamp<int64_t>(original_size - before, 0, split_size);
 }
 
-ManifestListing ParseManifest(std::string_view text, const std::string& path) {
+Manifest ParseManifest(std::string_view text, const std::string& path) {
   return ManifestParser(text, path).Parse();
 }
 
-ManifestListing ReadManifest(const std::string& path) { return ParseManifest(ReadListingText(path), path); }
+Manifest ReadManifest(const std::string& path) { return ParseManifest(ReadListingText(path), path); }
 
 }  // namespace partiva

@@ -1,5 +1,6 @@
-// Reading back the ".info" manifest that a split writes beside its pieces:
-// the original file's name, size and CRC-32, the piece size and the pieces.
+// The ".info" manifest that a split writes beside its pieces, and reading it
+// back: the original file's name, size and CRC-32, the piece size and the
+// pieces. One type for the split that writes it and every run that reads it.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +10,13 @@
 
 namespace partiva {
 
-struct ManifestListing {
-  std::string original_file;  // "Original File:" as the split was given it
+struct Manifest {
+  std::string original_file;  // "Original File:", the source as the split was given it
   int64_t original_size = 0;
   int64_t split_size = 0;
   uint32_t source_crc = 0;
   uint32_t target_crc = 0;
-  std::vector<std::string> pieces;  // the listed paths, in piece order
+  std::vector<std::string> pieces;  // the listed paths, in piece order (the split writes every path of its run)
 
   // The size the n-th listed piece (from 0) must have: split_size for every
   // piece but the last, which holds the rest.
@@ -26,9 +27,9 @@ struct ManifestListing {
 // messages. Throws ListingError when a figure line is missing or malformed,
 // a figure is out of range, the "File List:" is missing, or the number of
 // listed pieces does not fit the sizes.
-ManifestListing ParseManifest(std::string_view text, const std::string& path);
+Manifest ParseManifest(std::string_view text, const std::string& path);
 
 // ParseManifest of the file's text (ReadListingText).
-ManifestListing ReadManifest(const std::string& path);
+Manifest ReadManifest(const std::string& path);
 
 }  // namespace partiva

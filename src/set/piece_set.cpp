@@ -13,9 +13,12 @@
 
 #include "set/listing_text.h"
 #include "set/piece_discovery.h"
+#include "set/piece_runs.h"
+#include "set/recovery_piece_names.h"
 #include "set/sfv_file.h"
 #include "support/crc_combine.h"
 #include "support/file_error.h"
+#include "support/number_format.h"
 #include "support/path_parts.h"
 #include "support/shown_text.h"
 #include "support/text_to_int.h"
@@ -103,6 +106,7 @@ class SetResolver {
   void FindListFaults();
   void FindSameNumbers();
   void FindNumberFaults();
+  void FindUnequalSizes();
   void Add(PieceFault fault, const std::string& name, std::string text) {
     set_.findings.push_back({fault, name, std::move(text)});
   }
@@ -131,6 +135,7 @@ void SetResolver::Resolve() {
     FindListFaults();
   } else {
     FindNumberFaults();
+    FindUnequalSizes();
   }
 }
 
@@ -150,7 +155,7 @@ void SetResolver::ReadLists() {
 // The manifest's pieces in number order: the n-th of them holds the n-th
 // slice of the original, whatever line lists it.
 std::vector<SetPiece> SetResolver::FromManifest(const std::string& path) {
-  ManifestListing manifest = ReadManifest(path);
+  Manifest manifest = ReadManifest(path);
   std::vector<std::string> names;
   std::set<std::string, std::less<>> seen;
   for (const std::string& listed : manifest.pieces) {
@@ -269,6 +274,24 @@ void SetResolver::FindNumberFaults() {
   }
 }
 
+// Without a list, only the sizes can tell pieces of two splits apart: every
+// piece but the last has the size of the first. A folder or device among
+// them is refused by the join on its own.
+void SetResolver::FindUnequalSizes() {
+  if (set_.pieces.size() < 3) return;
+  const SetPiece& first = set_.pieces.front();
+  if (!first.regular) return;
+  for (size_t i = 1; i + 1 < set_.pieces.size(); ++i) {
+    const SetPiece& piece = set_.pieces[i];
+    if (!piece.regular || piece.size == first.size) continue;
+    Add(PieceFault::UnequalSize, piece.name,
+        Shown(piece.name) + " is " + FormatGrouped(piece.size) + " bytes where " +
+            (i == 1 ? "the piece before it is " : "the pieces before it are ") + FormatGrouped(first.size) +
+            " bytes: these are not the pieces of one split");
+    return;
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> PieceSetStem(std::string_view piece_name) {
@@ -283,18 +306,39 @@ bool IsPieceOf(std::string_view name, std::string_view stem) {
          PassesNumberTest(name.substr(stem.size() + 1));
 }
 
-std::vector<std::string> FindSetMembers(const std::string& folder, const std::string& stem) {
-  std::vector<std::string> names;
-  // readdir rather than std::filesystem: no path object per entry, and the
-  // page refresh runs after every keystroke over up to 9999 pieces.
+namespace {
+
+struct FolderNames {
+  std::vector<std::string> pieces;    // in number order
+  std::vector<std::string> recovery;  // in number order
+};
+
+// One pass over the folder for both kinds of names. readdir rather than
+// std::filesystem: no path object per entry, and the page refresh runs
+// after every keystroke over up to 9999 pieces.
+FolderNames ListFolder(const std::string& folder, const std::string& stem) {
+  FolderNames names;
+  std::vector<std::pair<int64_t, std::string>> recovery;
   DIR* search = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!search) return names;
   while (const dirent* entry = ::readdir(search)) {
-    if (IsPieceOf(entry->d_name, stem)) names.emplace_back(entry->d_name);
+    if (IsPieceOf(entry->d_name, stem)) {
+      names.pieces.emplace_back(entry->d_name);
+    } else if (int64_t number = RecoveryPieceNumber(entry->d_name, stem); number > 0) {
+      recovery.emplace_back(number, entry->d_name);
+    }
   }
   ::closedir(search);
-  SortByNumber(names);
+  SortByNumber(names.pieces);
+  std::sort(recovery.begin(), recovery.end());
+  for (auto& [number, name] : recovery) names.recovery.push_back(std::move(name));
   return names;
+}
+
+}  // namespace
+
+std::vector<std::string> FindSetMembers(const std::string& folder, const std::string& stem) {
+  return ListFolder(folder, stem).pieces;
 }
 
 std::vector<std::string> PieceSet::Paths() const {
@@ -314,15 +358,33 @@ std::string PieceSet::ListNames() const {
 std::optional<std::string> PieceSet::JoinProblem() const {
   if (!listing_error.empty()) return listing_error + "; nothing was joined.";
   constexpr size_t kShown = 5;
-  std::string text;
-  size_t count = 0;
+  std::vector<std::string> parts;
+  if (std::string missing = MissingText(); !missing.empty()) parts.push_back(missing);
   for (const PieceFinding& finding : findings) {
-    if (finding.fault == PieceFault::Extra) continue;
-    if (++count <= kShown) text += (text.empty() ? "" : "; ") + finding.text;
+    if (finding.fault != PieceFault::Extra && finding.fault != PieceFault::Missing) parts.push_back(finding.text);
   }
-  if (count == 0) return std::nullopt;
-  if (count > kShown) text += "; and " + std::to_string(count - kShown) + " more";
-  return "The set '" + Shown(stem) + "' is not complete: " + text + ". Nothing was joined.";
+  if (parts.empty()) return std::nullopt;
+  std::string text;
+  for (size_t i = 0; i < parts.size() && i < kShown; ++i) text += (i == 0 ? "" : "; ") + parts[i];
+  if (parts.size() > kShown) text += "; and " + std::to_string(parts.size() - kShown) + " more";
+  return "The set '" + Shown(stem) + "' cannot be joined: " + text + ". Nothing was joined.";
+}
+
+std::vector<PieceRun> PieceSet::MissingRuns() const {
+  std::vector<std::string> names;
+  std::vector<bool> missing;
+  for (const SetPiece& piece : pieces) {
+    names.push_back(piece.name);
+    missing.push_back(!piece.found);
+  }
+  return RunsOf(names, missing);
+}
+
+std::string PieceSet::MissingText() const {
+  const std::vector<PieceRun> runs = MissingRuns();
+  if (runs.empty()) return "";
+  if (runs.size() == 1 && runs.front().count == 1) return Shown(runs.front().first) + ": missing";
+  return RunsText(runs) + " missing";
 }
 
 std::optional<uint32_t> PieceSet::TrustedCrc(const SetPiece& piece) const {
@@ -334,7 +396,9 @@ PieceSet ResolvePieceSet(const std::string& folder, const std::string& stem) {
   PieceSet set;
   set.folder = IncludeTrailingSeparator(folder);
   set.stem = stem;
-  SetResolver(set, FindSetMembers(set.folder, stem)).Resolve();
+  FolderNames names = ListFolder(set.folder, stem);
+  set.recovery_names = std::move(names.recovery);
+  SetResolver(set, std::move(names.pieces)).Resolve();
   return set;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "set/manifest_reader.h"
+#include "set/piece_runs.h"
 
 namespace partiva {
 
@@ -26,7 +27,10 @@ bool IsPieceOf(std::string_view name, std::string_view stem);
 // Folders count, as a directory search sees them.
 std::vector<std::string> FindSetMembers(const std::string& folder, const std::string& stem);
 
-enum class PieceFault { Missing, Short, Long, Extra, Gap, SameNumber, NotAFile };
+// UnequalSize: without a list, a piece before the last whose size is not
+// that of the pieces before it. Every splitter makes equal pieces but the
+// last, so such a set mixes pieces of different splits.
+enum class PieceFault { Missing, Short, Long, Extra, Gap, SameNumber, NotAFile, UnequalSize };
 
 // One thing wrong with a set, and its log text ("doc.0003: missing").
 struct PieceFinding {
@@ -49,7 +53,7 @@ struct PieceSet {
   std::string stem;
   std::string manifest_path;  // the manifest read, if any
   std::string sfv_path;       // the SFV read, if any
-  std::optional<ManifestListing> manifest;
+  std::optional<Manifest> manifest;
   // A manifest or SFV that is there but unusable; the set is then the
   // pieces found, and nothing may be joined.
   std::string listing_error;
@@ -57,6 +61,9 @@ struct PieceSet {
   // piece (found or not) when a list was read, otherwise the pieces found.
   std::vector<SetPiece> pieces;
   std::vector<PieceFinding> findings;
+  // The names beside the set that look like its recovery pieces
+  // ("<stem>.rec01"), in number order; their headers are not read here.
+  std::vector<std::string> recovery_names;
   // With both lists read: whether the SFV's CRCs, combined over the sizes
   // the manifest gives the pieces, make the manifest's Source CRC32. When
   // they do not, one list is wrong, and only the pieces' own CRCs can tell
@@ -74,12 +81,20 @@ struct PieceSet {
   // it: the SFV's, unless the manifest disagrees with the SFV.
   std::optional<uint32_t> TrustedCrc(const SetPiece& piece) const;
   // Why a join must not start (an unusable list, a listed piece missing or
-  // of the wrong size, a gap or a number used twice), or nothing. Pieces
-  // found but not listed do not stop a join.
+  // of the wrong size, a gap, a number used twice, or without a list pieces
+  // of unequal sizes), or nothing. Pieces found but not listed do not stop
+  // a join.
   std::optional<std::string> JoinProblem() const;
+  // The listed pieces that are not there, in runs ("a.0001 to a.9999"); a
+  // set without a list has its gaps as findings instead.
+  std::vector<PieceRun> MissingRuns() const;
+  // "a.0002: missing", "a.0001 to a.9999 missing", or "" when none is.
+  std::string MissingText() const;
 };
 
-// The set of stem in folder, with its findings.
+// The set of stem in folder, with its findings: from names, sizes and the
+// lists alone, cheap enough for every keystroke. Recovery headers are read
+// and weighed against the lists by OpenSet (recovery/set_opening.h).
 PieceSet ResolvePieceSet(const std::string& folder, const std::string& stem);
 
 // The set the chosen piece belongs to; an empty set when its name is no piece.

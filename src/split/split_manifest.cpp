@@ -13,14 +13,14 @@ void AddLine(std::string& text, const std::string& line) {
 
 }  // namespace
 
-std::string ManifestText(const SplitManifest& manifest) {
+std::string ManifestText(const Manifest& manifest) {
   std::string text;
   AddLine(text, "The following files were created using:");
   AddLine(text, BannerLine());
   AddLine(text, kManifestWebAddress);
   AddLine(text, "");
-  AddLine(text, "Original File: " + manifest.source);
-  AddLine(text, "Original Size: " + std::to_string(manifest.source_size) + " bytes");
+  AddLine(text, "Original File: " + manifest.original_file);
+  AddLine(text, "Original Size: " + std::to_string(manifest.original_size) + " bytes");
   AddLine(text, "Split Size: " + std::to_string(manifest.split_size) + " bytes");
   AddLine(text, "Source CRC32: " + CrcToHex(manifest.source_crc));
   AddLine(text, "Target CRC32: " + CrcToHex(manifest.target_crc));

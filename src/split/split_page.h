@@ -8,16 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "set/set_limits.h"
+
 namespace partiva {
 
-// The largest piece is what the window's custom-size edit can hold: a signed
-// 32-bit number of KB, (2^31 - 1) x 1024 bytes, just under 2 TiB. Pieces of
-// 2 GiB and more are there for file systems such as FAT32 (4 GiB - 1 per
-// file); the transfer buffer stays below 2^31 bytes whatever the piece size.
-// Piece numbers are written with four digits, so a split that makes 10000
-// pieces or more is not offered.
-inline constexpr int64_t kMaxPieceSize = int64_t{2147483647} * 1024;
-inline constexpr int64_t kMaxPieceCount = 9999;
 
 // The proposed piece size for a source: the largest preset strictly smaller
 // than it, 1024 for a source of 1 to 1024 bytes, 0 for an empty one.

@@ -443,7 +443,7 @@ void SplitRun::WriteRecovery(uint32_t source_crc) {
 // The manifest and, when asked for, the SFV file from the CRCs the
 // read-back found, under temporary names beside the pieces.
 void SplitRun::WriteListings(uint32_t source_crc, uint32_t target_crc) {
-  const SplitManifest manifest{settings_.source, source_size_, settings_.split_size, source_crc, target_crc,
+  const Manifest manifest{settings_.source, source_size_, settings_.split_size, source_crc, target_crc,
                                piece_paths_};
   listings_.push_back(WritePendingTextFile(ManifestPath(settings_.target, settings_.source), ManifestText(manifest), work_));
   if (!settings_.write_sfv) return;

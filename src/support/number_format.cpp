@@ -22,4 +22,13 @@ std::string FormatFourDigits(int64_t value) {
   return text;
 }
 
+std::string FormatGrouped(int64_t value) {
+  std::string digits = std::to_string(value);
+  const int first_digit = value < 0 ? 1 : 0;
+  for (int at = static_cast<int>(digits.size()) - 3; at > first_digit; at -= 3) {
+    digits.insert(static_cast<size_t>(at), ",");
+  }
+  return digits;
+}
+
 }  // namespace partiva

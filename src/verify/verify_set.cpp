@@ -6,9 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "recovery/recovery_set.h"
-#include "recovery/set_address.h"
 #include "recovery/set_damage.h"
+#include "recovery/set_opening.h"
 #include "set/crc_diagnosis.h"
 #include "set/piece_set.h"
 #include "support/crc32.h"
@@ -40,10 +39,11 @@ class VerifyRun {
   void ReportStripeDamage(const std::vector<std::string>& named);
   bool Readable(const SetPiece& piece) const;
   std::optional<uint32_t> PieceCrc(const std::string& path);
-  void Report(const std::string& text, const std::string& kind) {
+  void Report(const std::string& text, const std::string& kind, int count = 1) {
     run_.Host().AddToLog(true, text);
-    ++counts_[kind];
+    counts_[kind] += count;
   }
+  void ReportMissing(const std::vector<PieceRun>& runs);
   RunOutcome End();
   void ReadProgress(int64_t bytes);
 
@@ -78,36 +78,57 @@ RunOutcome VerifyRun::Execute() {
 // Finds the set and logs what its lists say is wrong without reading a
 // piece; false when there is nothing to check the pieces against.
 bool VerifyRun::ResolveSet() {
-  SetAddress address = AddressOfSet(settings_.file);
-  if (!address.error.empty()) throw RunError(address.error);
-  set_ = ResolvePieceSet(address.folder, address.stem);
+  OpenedSet opened = OpenSet(settings_.file);
+  if (!opened.error.empty()) throw RunError(opened.error);
+  set_ = std::move(opened.set);
+  recovery_ = std::move(opened.recovery);
   if (!set_.listing_error.empty()) throw RunError(set_.listing_error);
   if (!set_.Listed()) {
     for (const PieceFinding& finding : set_.findings) Report(finding.text, "gap");
-    const std::string stem = EscapeControlCharacters(address.stem);
+    const std::string stem = EscapeControlCharacters(set_.stem);
     throw RunError("no manifest (" + stem + ".info) or SFV file (" + stem +
                    ".sfv) beside the pieces: there is nothing to check them against");
   }
   run_.Host().AddToLog(true, "Checking " + std::to_string(set_.pieces.size()) + " pieces listed in " +
                            EscapeControlCharacters(set_.ListNames()));
-  const char* kinds[] = {"missing", "short", "long", "extra", "gap", "gap", "not a file"};
-  for (const PieceFinding& finding : set_.findings) Report(finding.text, kinds[static_cast<int>(finding.fault)]);
+  const char* kinds[] = {"missing", "short", "long", "extra", "gap", "gap", "not a file", "wrong size"};
+  ReportMissing(set_.MissingRuns());
+  for (const PieceFinding& finding : set_.findings) {
+    if (finding.fault != PieceFault::Missing) Report(finding.text, kinds[static_cast<int>(finding.fault)]);
+  }
   FindRecovery();
   return true;
 }
 
+// Missing pieces in runs, each piece counted: a set that lost them all is
+// a line, not a line for each.
+void VerifyRun::ReportMissing(const std::vector<PieceRun>& runs) {
+  const std::vector<std::string> lines = MissingLines(runs);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const size_t count = i < runs.size() ? runs[i].count : PiecesIn(runs) - PiecesIn({runs.begin(), runs.begin() + i});
+    Report(lines[i], "missing", static_cast<int>(count));
+  }
+}
+
 // The recovery pieces beside the set, when there are any: refused ones are
-// named; usable ones are checked too, stripe by stripe.
+// named; usable ones are checked too, stripe by stripe. A name past the
+// set's own recovery pieces is named and counts for nothing.
 void VerifyRun::FindRecovery() {
-  recovery_ = FindRecoveryPieces(set_.folder, set_.stem, set_.manifest);
+  for (const RefusedRecoveryPiece& refused : recovery_.refused) {
+    if (refused.stray) run_.Host().AddToLog(true, refused.Text());
+  }
   if (!recovery_.Usable()) {
-    for (const std::string& refused : recovery_.refused) run_.Host().AddToLog(true, refused + ", so it is not used");
+    for (const RefusedRecoveryPiece& refused : recovery_.refused) {
+      if (!refused.stray) run_.Host().AddToLog(true, refused.Text() + ", so it is not used");
+    }
     return;
   }
   run_.Host().AddToLog(true, "Checking " + std::to_string(recovery_.Found()) + " of " +
                                  std::to_string(recovery_.paths.size()) + " recovery pieces too");
-  // Refused, the piece is lost to the set as if it were missing.
-  for (const std::string& refused : recovery_.refused) Report(refused, "damaged");
+  // Refused, the set's own recovery piece is lost to it as if it were damaged.
+  for (const RefusedRecoveryPiece& refused : recovery_.refused) {
+    if (!refused.stray) Report(refused.Text(), "damaged");
+  }
   store_.emplace(recovery_);
 }
 
@@ -184,22 +205,27 @@ void VerifyRun::CheckWithRecovery() {
 // cannot see (the recovery pieces, a data piece without an SFV line) and
 // where in a piece the damage lies.
 void VerifyRun::ReportStripeDamage(const std::vector<std::string>& named) {
+  std::vector<std::string> names;
+  std::vector<bool> missing;
   for (int64_t piece = 0; piece < store_->PieceCount(); ++piece) {
     const PieceScan& scan = damage_->pieces[static_cast<size_t>(piece)];
     const std::string name = store_->NameOf(piece);
+    names.push_back(name);
+    missing.push_back(false);
     if (!scan.Bad() || std::find(named.begin(), named.end(), name) != named.end()) continue;
     if (store_->IsRecovery(piece) && store_->PathOf(piece).empty() && scan.missing) {
-      const bool refused = std::any_of(recovery_.refused.begin(), recovery_.refused.end(),
-                                       [&](const std::string& line) { return line.starts_with(name + ": "); });
-      if (!refused) Report(name + ": missing", "missing");
+      // A refused piece was named with its reason already.
+      missing.back() = std::none_of(recovery_.refused.begin(), recovery_.refused.end(),
+                                    [&](const RefusedRecoveryPiece& refused) { return refused.name == name; });
     } else if (scan.missing) {
-      Report(name + ": missing", "missing");
+      missing.back() = true;
     } else if (!scan.read_error.empty()) {
       Report(name + ": cannot be read (" + scan.read_error + ")", "unreadable");
     } else {
       Report(name + ": damaged in " + StripeStretchesText(*store_, piece, scan.bad_stripes), "damaged");
     }
   }
+  ReportMissing(RunsOf(names, missing));
 }
 
 void VerifyRun::ReadProgress(int64_t bytes) {

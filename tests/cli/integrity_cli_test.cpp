@@ -122,7 +122,9 @@ TEST(CliSetNumbers, UnpaddedPiecesJoinInNumberOrderAndAGapStopsTheJoin) {
   testkit::TempDir dir;
   std::string data;
   for (int n = 1; n <= 11; ++n) {
-    std::string piece = "piece " + std::to_string(n) + ";";
+    // Of equal sizes, as a splitter makes them: a set of unequal pieces
+    // without a list is refused.
+    std::string piece = "piece " + std::string(n < 10 ? "0" : "") + std::to_string(n) + ";";
     testkit::WriteFile(dir.File("p." + std::to_string(n)), piece);
     data += piece;
   }

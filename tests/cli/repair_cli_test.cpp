@@ -43,7 +43,7 @@ TEST(CliRepair, RebuildsOnlyTheBadPiecesAndVerifySaysSoFirst) {
 
   auto verify = RunProgram(PARTIVA_CLI_PATH, {"verify", split.Manifest()});
   EXPECT_EQ(verify.exit_status, 1);
-  EXPECT_NE(LastLine(verify.out).find(": 3 damaged, repairable"), std::string::npos) << verify.out;
+  EXPECT_NE(LastLine(verify.out).find(": 2 damaged, 1 missing, repairable"), std::string::npos) << verify.out;
 
   auto repair = RunProgram(PARTIVA_CLI_PATH, {"repair", split.SetPath(split.Piece(1))});
   ASSERT_EQ(repair.exit_status, 0) << repair.out << repair.err;

@@ -105,5 +105,28 @@ TEST(JoinPage, OnePieceWithRecoveryPiecesThatRebuildTheRestEnablesJoin) {
   EXPECT_FALSE(ComputeJoinPage(split.SetPath(split.Piece(1)), split.OutFolder() + "/", '.').join_enabled);
 }
 
+// The set's state before the run, from names, sizes and lists: which pieces
+// are missing or of the wrong size, and how many recovery pieces lie beside.
+TEST(JoinPage, SaysWhichPiecesAreMissingAndHowManyRecoveryPiecesLieBeside) {
+  testkit::RecoverySplit split(11 * (1 << 20) + 5, 1 << 20, 2);
+  const std::string out = split.OutFolder() + "/";
+  EXPECT_EQ(ComputeJoinPage(split.SetPath(split.Piece(1)), out, '.').state_line, "2 recovery pieces beside the set");
+  split.Remove(split.Piece(7));
+  EXPECT_EQ(ComputeJoinPage(split.SetPath(split.Piece(1)), out, '.').state_line,
+            "orig.bin.0007 missing; 2 recovery pieces beside the set");
+  split.Remove(split.Recovery(1));
+  split.Remove(split.Recovery(2));
+  split.Remove(split.Piece(8));
+  testkit::WriteFile(split.SetPath(split.Piece(2)), "short");
+  EXPECT_EQ(ComputeJoinPage(split.SetPath(split.Piece(1)), out, '.').state_line,
+            "orig.bin.0007 to orig.bin.0008 missing; orig.bin.0002 of the wrong size");
+  // Without a list the numbers and sizes alone tell.
+  split.Remove("orig.bin.info");
+  split.Remove("orig.bin.sfv");
+  testkit::WriteFile(split.SetPath(split.Piece(2)), std::string(1 << 20, 'x'));
+  EXPECT_EQ(ComputeJoinPage(split.SetPath(split.Piece(1)), out, '.').state_line,
+            "orig.bin.0007 to orig.bin.0008 missing");
+}
+
 }  // namespace
 }  // namespace partiva

@@ -80,7 +80,7 @@ TEST(RecoveryJoin, RebuildsWhatTheRecoveryPiecesCoverAndRefusesTheRest) {
        true, "Rebuilt orig.bin.0005, bytes 2097152 to 2621439"},
       {"a damaged recovery header and a missing piece",
        [](const RecoverySplit& s) {
-         s.Damage(s.Recovery(1), 30);
+         s.Damage(s.Recovery(1), 100);  // in the header's table
          s.Remove(s.Piece(2));
        },
        true, "Recovery piece refused: orig.bin.rec01: its header is damaged"},
@@ -90,7 +90,7 @@ TEST(RecoveryJoin, RebuildsWhatTheRecoveryPiecesCoverAndRefusesTheRest) {
          std::rename(other.SetPath(other.Recovery(2)).c_str(), s.SetPath(s.Recovery(2)).c_str());
          s.Remove(s.Piece(5));
        },
-       true, "Recovery piece refused: orig.bin.rec02: it belongs to another split of orig.bin than the manifest"},
+       true, "Recovery piece refused: orig.bin.rec02: made for another split of orig.bin"},
       {"three pieces missing",
        [](const RecoverySplit& s) {
          s.Remove(s.Piece(1));
@@ -98,7 +98,7 @@ TEST(RecoveryJoin, RebuildsWhatTheRecoveryPiecesCoverAndRefusesTheRest) {
          s.Remove(s.Recovery(1));
        },
        false,
-       "Cannot rebuild the set: 3 pieces of the set are missing (orig.bin.0001, orig.bin.0002, orig.bin.rec01) and "
+       "Cannot rebuild the set: 3 pieces of the set are missing (orig.bin.0001 to orig.bin.0002, orig.bin.rec01) and "
        "it has 2 recovery pieces: 1 more piece is needed."},
       {"three pieces damaged in one stripe",
        [](const RecoverySplit& s) {

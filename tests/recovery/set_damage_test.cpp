@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "recovery/recovery_set.h"
+#include "recovery/set_opening.h"
 #include "testkit/recovery_split.h"
 
 namespace partiva {
@@ -32,7 +32,7 @@ TEST(SetDamage, ReadsEveryStripeAndSaysWhetherTheSetCanBeRepaired) {
       {"a data piece and a recovery piece missing",
        [](auto& s) { s.Remove(s.Piece(2)), s.Remove(s.Recovery(1)); },
        {{"orig.bin.0002", {0, 1}}, {"orig.bin.rec01", {0, 1}}},
-       "2 damaged, repairable"},
+       "2 missing, repairable"},
       {"three pieces damaged, no more than two in a stripe",
        [](auto& s) { s.Damage(s.Piece(1), 5), s.Damage(s.Recovery(2), 4096 + 7), s.Damage(s.Piece(3), kMiB + 9); },
        {{"orig.bin.0001", {0}}, {"orig.bin.rec02", {0}}, {"orig.bin.0003", {1}}},
@@ -50,7 +50,7 @@ TEST(SetDamage, ReadsEveryStripeAndSaysWhetherTheSetCanBeRepaired) {
     SCOPED_TRACE(c.what);
     RecoverySplit split(9 * kMiB + 77, 2 * kMiB, 2);
     c.arrange(split);
-    RecoveryPieces pieces = FindRecoveryPieces(split.dir.File("set"), "orig.bin", std::nullopt);
+    RecoveryPieces pieces = TrustedRecoveryPieces(ResolvePieceSet(split.dir.File("set"), "orig.bin"));
     ASSERT_TRUE(pieces.Usable());
     StripeStore store(pieces);
     int64_t read = 0;
@@ -69,7 +69,7 @@ TEST(SetDamage, ReadsEveryStripeAndSaysWhetherTheSetCanBeRepaired) {
 
 TEST(SetDamage, AGoodDataPieceHasTheCrcOfItsBytes) {
   RecoverySplit split(5 * kMiB / 2, 2 * kMiB, 1);
-  RecoveryPieces pieces = FindRecoveryPieces(split.dir.File("set"), "orig.bin", std::nullopt);
+  RecoveryPieces pieces = TrustedRecoveryPieces(ResolvePieceSet(split.dir.File("set"), "orig.bin"));
   StripeStore store(pieces);
   std::optional<SetDamage> damage = ScanSetDamage(store, {});
   ASSERT_TRUE(damage);
@@ -79,7 +79,7 @@ TEST(SetDamage, AGoodDataPieceHasTheCrcOfItsBytes) {
 
 TEST(SetDamage, AScanStopsWhenCancelled) {
   RecoverySplit split(3 * kMiB, kMiB, 1);
-  RecoveryPieces pieces = FindRecoveryPieces(split.dir.File("set"), "orig.bin", std::nullopt);
+  RecoveryPieces pieces = TrustedRecoveryPieces(ResolvePieceSet(split.dir.File("set"), "orig.bin"));
   StripeStore store(pieces);
   int polls = 0;
   EXPECT_FALSE(ScanSetDamage(store, {[](int64_t) {}, [&] { return ++polls == 2; }}));

@@ -4,8 +4,7 @@
 
 #include <cstring>
 
-#include "recovery/recovery_set.h"
-#include "set/manifest_reader.h"
+#include "recovery/set_opening.h"
 #include "testkit/recovery_split.h"
 
 namespace partiva {
@@ -32,7 +31,7 @@ bool Holds(const std::vector<uint8_t>& buffer, const std::string& expected) {
 TEST(StripeStore, ASplitWritesRecoveryPiecesThatRebuildAnyTwoLostPieces) {
   // Five pieces of 2.5 MiB (three stripes, the last a half), the last piece shorter.
   RecoverySplit split(11 * kMiB + 123, 5 * kMiB / 2, 2);
-  RecoveryPieces pieces = FindRecoveryPieces(split.dir.File("set"), "orig.bin", std::nullopt);
+  RecoveryPieces pieces = TrustedRecoveryPieces(ResolvePieceSet(split.dir.File("set"), "orig.bin"));
   ASSERT_TRUE(pieces.Usable());
   EXPECT_TRUE(pieces.refused.empty());
   EXPECT_EQ(pieces.Found(), 2);
@@ -55,7 +54,7 @@ TEST(StripeStore, ASplitWritesRecoveryPiecesThatRebuildAnyTwoLostPieces) {
 
 TEST(StripeStore, AStripeWithMoreBadPiecesThanRecoveryPiecesSaysHowManyMoreItNeeds) {
   RecoverySplit split(11 * kMiB / 2, 2 * kMiB, 1);
-  RecoveryPieces pieces = FindRecoveryPieces(split.dir.File("set"), "orig.bin", std::nullopt);
+  RecoveryPieces pieces = TrustedRecoveryPieces(ResolvePieceSet(split.dir.File("set"), "orig.bin"));
   ASSERT_TRUE(pieces.Usable());
   split.Damage(split.Piece(1), 10);
   split.Damage(split.Piece(2), 20);
@@ -67,20 +66,6 @@ TEST(StripeStore, AStripeWithMoreBadPiecesThanRecoveryPiecesSaysHowManyMoreItNee
   // Stripe 1 of piece 3 has only itself bad: rebuilt from pieces 1, 2 and the recovery piece.
   EXPECT_EQ(store.Rebuild(1, {2}, {out.data()}), 0);
   EXPECT_TRUE(Holds(out, OriginalStripe(split, pieces.header->layout, 2, 1)));
-}
-
-TEST(RecoverySet, PiecesOfAnotherSplitOrWithADamagedHeaderAreRefusedByName) {
-  RecoverySplit split(3 * kMiB, kMiB, 2);
-  RecoverySplit other(3 * kMiB + 1, kMiB, 2);  // another original of the same name
-  std::rename(other.SetPath(other.Recovery(2)).c_str(), split.SetPath(split.Recovery(2)).c_str());
-  split.Damage(split.Recovery(1), 100);
-  const std::string folder = split.dir.File("set");
-  ManifestListing manifest = ReadManifest(split.Manifest());
-  RecoveryPieces pieces = FindRecoveryPieces(folder, "orig.bin", manifest);
-  EXPECT_FALSE(pieces.Usable());
-  ASSERT_EQ(pieces.refused.size(), 2u);
-  EXPECT_EQ(pieces.refused[0], "orig.bin.rec01: its header is damaged");
-  EXPECT_EQ(pieces.refused[1], "orig.bin.rec02: it belongs to another split of orig.bin than the manifest");
 }
 
 }  // namespace

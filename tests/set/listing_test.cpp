@@ -84,7 +84,7 @@ TEST(SfvFile, RefusesWhatIsNoSfv) {
   }
 }
 
-SplitManifest SampleManifest() {
+Manifest SampleManifest() {
   return {"/data/doc.bin", 2500, 1000, 0x12345678, 0x12345678, {"/data/doc.bin.0001", "/data/doc.bin.0002", "/data/doc.bin.0003"}};
 }
 
@@ -95,7 +95,7 @@ TEST(ManifestReader, ReadsWhatTheSplitWrites) {
          for (char c : text) if (c != '\r') lf += c;
          return lf;
        }()}) {
-    ManifestListing listing = ParseManifest(variant, "doc.bin.info");
+    Manifest listing = ParseManifest(variant, "doc.bin.info");
     EXPECT_EQ(listing.original_file, "/data/doc.bin");
     EXPECT_EQ(listing.original_size, 2500);
     EXPECT_EQ(listing.split_size, 1000);
@@ -104,7 +104,7 @@ TEST(ManifestReader, ReadsWhatTheSplitWrites) {
     EXPECT_EQ(listing.ExpectedPieceSize(0), 1000);
     EXPECT_EQ(listing.ExpectedPieceSize(2), 500);
   }
-  SplitManifest empty{"e", 0, 1024, 0, 0, {}};
+  Manifest empty{"e", 0, 1024, 0, 0, {}};
   EXPECT_TRUE(ParseManifest(ManifestText(empty), "e.info").pieces.empty());
 }
 
@@ -187,9 +187,9 @@ TEST(ListingName, WhatTheListsHoldReadsBackAndTheRestIsRefused) {
     }
     if (!c.held) continue;
     const std::string piece = c.name + ".0001";
-    SplitManifest written{"/in/" + c.name, 3, 1024, 0x12345678, 0x12345678, {"/out//" + piece}};
-    ManifestListing manifest = ParseManifest(ManifestText(written), "m.info");
-    EXPECT_EQ(manifest.original_file, written.source) << c.name;
+    Manifest written{"/in/" + c.name, 3, 1024, 0x12345678, 0x12345678, {"/out//" + piece}};
+    Manifest manifest = ParseManifest(ManifestText(written), "m.info");
+    EXPECT_EQ(manifest.original_file, written.original_file) << c.name;
     EXPECT_EQ(manifest.pieces, written.pieces) << c.name;
     std::vector<SfvEntry> sfv = ParseSfv(SfvText({{piece, 0xCBF43926}}), "m.sfv");
     ASSERT_EQ(sfv.size(), 1u) << c.name;

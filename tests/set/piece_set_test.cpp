@@ -126,6 +126,73 @@ TEST(PieceSet, WithoutAListTheNumbersMustRunOn) {
   }
 }
 
+// Without a list, pieces before the last must have one size: a set that
+// mixes the pieces of two splits (the earlier one's left beyond the new
+// one's count) is refused, not joined into a file that never existed.
+TEST(PieceSet, WithoutAListPiecesBeforeTheLastHaveOneSize) {
+  const struct {
+    std::vector<int> sizes;
+    std::string problem;  // empty: the set may be joined
+  } cases[] = {
+      {{6, 6, 6, 2}, ""},
+      {{6, 6, 6, 6}, ""},
+      {{6, 2}, ""},
+      {{6, 6, 1, 1, 1}, "n.0003 is 1 bytes where the pieces before it are 6 bytes: these are not the pieces of one split"},
+      {{6, 1, 1}, "n.0002 is 1 bytes where the piece before it is 6 bytes"},
+      {{6, 6, 7, 1}, "n.0003 is 7 bytes where the pieces before it are 6 bytes"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    for (size_t i = 0; i < c.sizes.size(); ++i) {
+      testkit::WriteFile(dir.File("n.000" + std::to_string(i + 1)), std::string(static_cast<size_t>(c.sizes[i]), 'x'));
+    }
+    std::optional<std::string> problem = ResolveChosenPiece(dir.File("n.0001")).JoinProblem();
+    if (c.problem.empty()) {
+      EXPECT_FALSE(problem) << *problem;
+    } else {
+      ASSERT_TRUE(problem) << c.problem;
+      EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+    }
+  }
+  // With the pieces' own sizes in bytes grouped as a person reads them.
+  TempDir dir;
+  testkit::MakeSparseFile(dir.File("a.0001"), 6291456);
+  testkit::MakeSparseFile(dir.File("a.0002"), 6291456);
+  testkit::MakeSparseFile(dir.File("a.0003"), 1048576);
+  testkit::MakeSparseFile(dir.File("a.0004"), 1048576);
+  std::optional<std::string> problem = ResolveChosenPiece(dir.File("a.0004")).JoinProblem();
+  ASSERT_TRUE(problem);
+  EXPECT_NE(problem->find("a.0003 is 1,048,576 bytes where the pieces before it are 6,291,456 bytes: these are not "
+                          "the pieces of one split"),
+            std::string::npos)
+      << *problem;
+}
+
+// A long list of missing pieces is one summary, not a line for each.
+TEST(PieceSet, MissingPiecesAreSummarisedInRuns) {
+  SplitFolder folder;
+  folder.Manifest();
+  std::filesystem::remove(folder.Path("doc.bin.0001"));
+  std::filesystem::remove(folder.Path("doc.bin.0002"));
+  PieceSet set = ResolvePieceSet(folder.dir.Path(), "doc.bin");
+  EXPECT_EQ(set.MissingText(), "doc.bin.0001 to doc.bin.0002 missing");
+  std::vector<std::string> names;
+  std::vector<bool> flags;
+  for (int n = 1; n <= 9999; ++n) {
+    names.push_back("a." + std::to_string(10000 + n).substr(1));
+    flags.push_back(n % 2 == 1 || n > 100);
+  }
+  EXPECT_EQ(RunsText(RunsOf(names, {true, true, true})), "a.0001 to a.0003");
+  const std::vector<PieceRun> runs = RunsOf(names, flags);
+  EXPECT_EQ(PiecesIn(runs), 9999u - 50u);
+  EXPECT_EQ(RunsText(runs, 2), "a.0001, a.0003, and 9947 more");
+  const std::vector<std::string> lines = MissingLines(runs, 3);
+  EXPECT_EQ(lines, (std::vector<std::string>{"a.0001: missing", "a.0003: missing", "a.0005: missing",
+                                             "and 9946 more pieces missing"}));
+  EXPECT_EQ(MissingLines(RunsOf(names, std::vector<bool>(9999, true))),
+            std::vector<std::string>{"a.0001 to a.9999 missing"});
+}
+
 TEST(PieceSet, NameRule) {
   EXPECT_EQ(PieceSetStem("a.bak.0001"), "a.bak");
   EXPECT_EQ(PieceSetStem("doc.bin.info"), std::nullopt);

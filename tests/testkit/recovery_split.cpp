@@ -13,8 +13,8 @@
 
 namespace partiva::testkit {
 
-RecoverySplit::RecoverySplit(int64_t original_size, int64_t piece_size, int32_t recovery)
-    : data(RandomBytes(static_cast<size_t>(original_size), 11)) {
+RecoverySplit::RecoverySplit(int64_t original_size, int64_t piece_size, int32_t recovery, uint32_t seed)
+    : data(RandomBytes(static_cast<size_t>(original_size), seed)) {
   WriteFile(dir.File("orig.bin"), data);
   ::mkdir(dir.File("set").c_str(), 0755);
   ::mkdir(dir.File("out").c_str(), 0755);

@@ -11,9 +11,9 @@
 namespace partiva::testkit {
 
 struct RecoverySplit {
-  // original_size random bytes in pieces of piece_size, with recovery
-  // recovery pieces per group; the split must succeed.
-  RecoverySplit(int64_t original_size, int64_t piece_size, int32_t recovery);
+  // original_size random bytes (from seed) in pieces of piece_size, with
+  // recovery recovery pieces per group; the split must succeed.
+  RecoverySplit(int64_t original_size, int64_t piece_size, int32_t recovery, uint32_t seed = 11);
 
   std::string SetPath(const std::string& name) const { return dir.File("set/" + name); }
   std::string Piece(int number) const;     // "orig.bin.0001" for 1

@@ -21,7 +21,7 @@ void SplitFolder::Manifest(std::vector<std::string> listed) const {
   if (listed.empty()) {
     for (const auto& name : names) listed.push_back("/far/away/" + name);
   }
-  SplitManifest manifest{"/far/away/doc.bin", 2500, 1000, Crc(data), Crc(data), listed};
+  partiva::Manifest manifest{"/far/away/doc.bin", 2500, 1000, Crc(data), Crc(data), listed};
   WriteFile(dir.File("doc.bin.info"), ManifestText(manifest));
 }
 

@@ -54,7 +54,7 @@ TEST(VerifyRecovery, ChecksTheRecoveryPiecesTooAndSaysWhetherTheSetCanBeRepaired
        false},
       {"a missing recovery piece", 2, [](auto& s) { s.Remove(s.Recovery(2)); }, "orig.bin.sfv",
        {checking, "Checking 1 of 2 recovery pieces too", "orig.bin.rec02: missing",
-        "Set FAILED verification: 1 missing.", "1 damaged, repairable"},
+        "Set FAILED verification: 1 missing.", "1 missing, repairable"},
        false},
       {"a recovery piece damaged in its second stripe", 1, [](auto& s) { s.Damage(s.Recovery(1), 4096 + kMiB + 1); },
        "orig.bin.info",

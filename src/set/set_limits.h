@@ -1,0 +1,18 @@
+// The largest set a split makes: every run that reads a set holds what it
+// is told (a recovery piece's header above all) against these.
+#pragma once
+
+#include <cstdint>
+
+namespace partiva {
+
+// The largest piece is what the window's custom-size edit can hold: a signed
+// 32-bit number of KB, (2^31 - 1) x 1024 bytes, just under 2 TiB. Pieces of
+// 2 GiB and more are there for file systems such as FAT32 (4 GiB - 1 per
+// file); the transfer buffer stays below 2^31 bytes whatever the piece size.
+// Piece numbers are written with four digits, so a split that makes 10000
+// pieces or more is not offered.
+inline constexpr int64_t kMaxPieceSize = int64_t{2147483647} * 1024;
+inline constexpr int64_t kMaxPieceCount = 9999;
+
+}  // namespace partiva
