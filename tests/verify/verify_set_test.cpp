@@ -124,6 +124,13 @@ TEST(VerifySet, NamesWhatIsWrong) {
        {checking, "doc.bin.0001: missing", "doc.bin.0003: short, 3 bytes where 500 are listed",
         "doc.bin.0004: extra, not listed in doc.bin.info", failed + "1 extra, 1 missing, 1 short."},
        false},
+      {"two pieces missing, in one line and counted each",
+       [](auto& f) {
+         f.Manifest(), f.Sfv();
+         std::filesystem::remove(f.Path("doc.bin.0001"));
+         std::filesystem::remove(f.Path("doc.bin.0002"));
+       },
+       "doc.bin.0003", {checking, "doc.bin.0001 to doc.bin.0002 missing", failed + "2 missing."}, false},
       {"a manifest of another set", [](auto& f) { f.Manifest({"a.0001", "a.0002", "a.0003"}); }, "doc.bin.info",
        {"ERROR: '.*doc.bin.info' lists 'a.0001', which is no piece of 'doc.bin': the list belongs to "
         "another set"},
