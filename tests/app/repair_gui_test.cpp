@@ -27,7 +27,7 @@ TEST_F(RepairTest, AVerifyThatFindsTheSetRepairableOffersRepairAndItRepairs) {
   Type(Edit("JoinSourceEdit"), Q(split.SetPath(split.Piece(1))));
   Click(Button("VerifyButton"));
   ASSERT_TRUE(WaitForRun());
-  EXPECT_TRUE(LogHas("1 damaged, repairable"));
+  EXPECT_TRUE(LogHas("1 missing, repairable"));  // a missing piece is not a damaged one
   ASSERT_TRUE(RepairShown());
   // What a mouse pointed at the button reaches: the button, not a label over it.
   QPushButton* repair = Button("RepairButton");
