@@ -123,11 +123,13 @@ RecoveryHeaderRead HeaderReader::Read() {
   const uint8_t* table = bytes.data() + kFixedPart + name_length;
   for (size_t i = 0; i < header_.stripe_crcs.size(); ++i) header_.stripe_crcs[i] = GetU32(table + 4 * i);
   // The data pieces' stripes are the original, in order.
+  const CrcCombiner whole_stripe(layout.stripe_size);
   uint32_t combined = 0;
   for (int64_t d = 0; d < layout.data_count; ++d) {
     for (int64_t stripe = 0; stripe < layout.StripeCount(); ++stripe) {
-      combined = CombineCrc(combined, header_.DataStripeCrc(d, stripe),
-                            layout.StripeLengthIn(layout.DataPieceLength(d), stripe));
+      const int64_t length = layout.StripeLengthIn(layout.DataPieceLength(d), stripe);
+      const uint32_t crc = header_.DataStripeCrc(d, stripe);
+      combined = length == layout.stripe_size ? whole_stripe.Combine(combined, crc) : CombineCrc(combined, crc, length);
     }
   }
   if (combined != header_.source_crc) return Refused("its stripe checksums do not make its Source CRC32");

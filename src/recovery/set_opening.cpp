@@ -36,11 +36,13 @@ HeaderExpectation ExpectationOf(const PieceSet& set) {
 }
 
 // The CRC-32 of data piece d as the header's stripe CRCs make it.
-uint32_t HeaderPieceCrc(const RecoveryHeader& header, int64_t d) {
+uint32_t HeaderPieceCrc(const RecoveryHeader& header, int64_t d, const CrcCombiner& whole_stripe) {
   const RecoveryLayout& layout = header.layout;
   uint32_t crc = 0;
   for (int64_t stripe = 0; stripe < layout.StripeCount(); ++stripe) {
-    crc = CombineCrc(crc, header.DataStripeCrc(d, stripe), layout.StripeLengthIn(layout.DataPieceLength(d), stripe));
+    const int64_t length = layout.StripeLengthIn(layout.DataPieceLength(d), stripe);
+    crc = length == layout.stripe_size ? whole_stripe.Combine(crc, header.DataStripeCrc(d, stripe))
+                                       : CombineCrc(crc, header.DataStripeCrc(d, stripe), length);
   }
   return crc;
 }
@@ -55,18 +57,30 @@ class SfvWitness {
     for (const SetPiece& piece : set.pieces) listed_[piece.name] = &piece;
   }
 
+  // Every recovery piece of a split carries the same table: it is held
+  // against the SFV once.
   bool Contradicts(const RecoveryHeader& header) {
+    for (const auto& [seen, verdict] : seen_) {
+      if (seen.SameSetAs(header)) return verdict;
+    }
+    const bool verdict = Weigh(header);
+    seen_.emplace_back(header, verdict);
+    return verdict;
+  }
+
+ private:
+  bool Weigh(const RecoveryHeader& header) {
+    const CrcCombiner whole_stripe(header.layout.stripe_size);
     for (int64_t d = 0; d < header.layout.data_count; ++d) {
       auto listed = listed_.find(DataPieceName(set_.stem, d));
       if (listed == listed_.end()) return true;  // the SFV lists other pieces
       const SetPiece& piece = *listed->second;
-      if (!piece.listed_crc || HeaderPieceCrc(header, d) == *piece.listed_crc) continue;
+      if (!piece.listed_crc || HeaderPieceCrc(header, d, whole_stripe) == *piece.listed_crc) continue;
       if (std::optional<uint32_t> crc = PieceCrc(piece); crc == piece.listed_crc) return true;
     }
     return false;
   }
 
- private:
   std::optional<uint32_t> PieceCrc(const SetPiece& piece) {
     if (!piece.found || !piece.regular) return std::nullopt;
     auto known = read_.find(piece.name);
@@ -80,6 +94,7 @@ class SfvWitness {
   const PieceSet& set_;
   std::map<std::string, const SetPiece*> listed_;
   std::map<std::string, std::optional<uint32_t>> read_;
+  std::vector<std::pair<RecoveryHeader, bool>> seen_;
 };
 
 // The header most pieces agree on; the first of them on a tie.

@@ -11,4 +11,17 @@ namespace partiva {
 // is the start of a running combination.
 uint32_t CombineCrc(uint32_t crc_a, uint32_t crc_b, int64_t length_b);
 
+// CombineCrc for many stretches B of one length: the step for that length is
+// worked out once, so each combination costs a few dozen operations (a
+// recovery header's table holds a CRC for every stripe of every piece).
+class CrcCombiner {
+ public:
+  explicit CrcCombiner(int64_t length_b);
+  uint32_t Combine(uint32_t crc_a, uint32_t crc_b) const;
+
+ private:
+  int64_t length_b_;
+  unsigned long step_ = 0;
+};
+
 }  // namespace partiva
