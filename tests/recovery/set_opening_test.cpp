@@ -117,6 +117,9 @@ TEST(SetOpening, TheListsOutrankTheRecoveryHeaders) {
     RecordingHost join_host;
     EXPECT_TRUE(JoinFiles(settings, join_host, cancelled).succeeded);
     EXPECT_TRUE(testkit::ReadFile(split.OutFolder() + "/orig.bin") == split.data);
+    std::string join_log;
+    for (const std::string& line : join_host.lines) join_log += line + "\n";
+    for (const std::string& refused : c.refused) EXPECT_NE(join_log.find(refused), std::string::npos) << join_log;
   }
 }
 
