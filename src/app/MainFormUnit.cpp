@@ -787,8 +787,13 @@ void TMainForm::ShowOutcome() {
                    : repair ? tr("Every piece in %1 has its checksum again.").arg(where)
                             : tr("Every listed piece in %1 is there, with its size and checksum.").arg(where);
     QString folder = run_output_folder_;
-    message_bar_->ShowMessage(MessageBar::Kind::Success, title, text, tr("Open folder"),
-                              [folder] { OpenUrl(QUrl::fromLocalFile(folder).toString()); });
+    // A warning is the run's own line, whole, where no one can miss it.
+    const bool warned = !outcome.warnings.empty();
+    for (const std::string& warning : outcome.warnings) {
+      text += '\n' + QString::fromStdString(partiva::EscapeControlCharacters(warning));
+    }
+    message_bar_->ShowMessage(warned ? MessageBar::Kind::Warning : MessageBar::Kind::Success, title, text,
+                              tr("Open folder"), [folder] { OpenUrl(QUrl::fromLocalFile(folder).toString()); });
     TellDesktopRunEnded(title, text, false);
     return;
   }

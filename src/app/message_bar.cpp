@@ -12,6 +12,8 @@ namespace {
 // Fixed light tints with dark text, readable in a light and in a dark theme.
 const QColor kSuccessBackground(0xdf, 0xf0, 0xd8);
 const QColor kSuccessEdge(0x3c, 0x76, 0x3d);
+const QColor kWarningBackground(0xfc, 0xf3, 0xcf);
+const QColor kWarningEdge(0x8a, 0x6d, 0x3b);
 const QColor kFailureBackground(0xf8, 0xd7, 0xda);
 const QColor kFailureEdge(0xa9, 0x44, 0x42);
 const QColor kText(0x20, 0x20, 0x20);
@@ -88,16 +90,20 @@ void MessageBar::Retranslate() {
 }
 
 void MessageBar::ApplyKind() {
-  bool failure = kind_ == Kind::Failure;
+  const bool failure = kind_ == Kind::Failure;
+  const bool warning = kind_ == Kind::Warning;
+  const QColor edge = failure ? kFailureEdge : warning ? kWarningEdge : kSuccessEdge;
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, failure ? kFailureBackground : kSuccessBackground);
+  palette.setColor(QPalette::Window, failure ? kFailureBackground : warning ? kWarningBackground : kSuccessBackground);
   palette.setColor(QPalette::WindowText, kText);
-  palette.setColor(QPalette::Light, failure ? kFailureEdge : kSuccessEdge);
-  palette.setColor(QPalette::Dark, failure ? kFailureEdge : kSuccessEdge);
-  palette.setColor(QPalette::Mid, failure ? kFailureEdge : kSuccessEdge);
+  palette.setColor(QPalette::Light, edge);
+  palette.setColor(QPalette::Dark, edge);
+  palette.setColor(QPalette::Mid, edge);
   setPalette(palette);
   int size = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
-  QIcon icon = style()->standardIcon(failure ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxInformation);
+  QIcon icon = style()->standardIcon(failure   ? QStyle::SP_MessageBoxCritical
+                                     : warning ? QStyle::SP_MessageBoxWarning
+                                               : QStyle::SP_MessageBoxInformation);
   icon_->setPixmap(icon.pixmap(size, size));
-  setAccessibleName(failure ? tr("Run failed") : tr("Run finished"));
+  setAccessibleName(failure ? tr("Run failed") : warning ? tr("Run finished with a warning") : tr("Run finished"));
 }

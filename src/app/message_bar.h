@@ -15,7 +15,8 @@ class MessageBar : public QFrame {
   Q_OBJECT
 
  public:
-  enum class Kind { Success, Failure };
+  // Warning: a run that succeeded but left the user something to act on.
+  enum class Kind { Success, Warning, Failure };
 
   explicit MessageBar(QWidget* parent = nullptr);
 

@@ -60,6 +60,11 @@ int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run, in
     ConsoleHost host(run_total);  // erases its progress line before the exit status is decided
     outcome = run(host, cancelled);
   }
+  // The log may go to a file; a warning must still reach the user.
+  FlushStandardOutput();
+  for (const std::string& warning : outcome.warnings) {
+    std::fprintf(stderr, "partiva-cli: %s\n", EscapeControlCharacters(warning).c_str());
+  }
   if (outcome.cancelled) return InterruptExitStatus();
   return outcome.succeeded && !outcome.error ? kExitSuccess : kExitFailure;
 }

@@ -33,6 +33,7 @@
 #include "support/read_back.h"
 #include "support/replace_file.h"
 #include "support/run_sequence.h"
+#include "support/set_lock.h"
 #include "support/work_folder.h"
 #include "support/work_folder_scan.h"
 #include "support/written_read_back.h"
@@ -80,8 +81,10 @@ PieceSet BareSet(const std::vector<std::string>& files) {
 std::optional<std::string> SetBeingWrittenProblem(const std::vector<std::string>& files) {
   if (files.empty()) return std::nullopt;
   const std::optional<std::string> stem = PieceSetStem(ExtractFileName(files.front()));
-  if (!stem || !SetBeingWritten(ExtractFilePath(files.front()), *stem)) return std::nullopt;
-  return "The set '" + *stem + "' is being written by another run of Partiva: join it once that run has ended.";
+  if (!stem) return std::nullopt;
+  const std::optional<SetWriter> writer = FindSetWriter(ExtractFilePath(files.front()), *stem);
+  if (!writer) return std::nullopt;
+  return SetBusyText(*stem, writer->Text()) + ": join it once that run has ended.";
 }
 
 // The first piece that is there but is no regular file (a folder, pipe or
@@ -233,11 +236,13 @@ bool JoinRun::OpenOutput() {
                             "': choose another output folder.");
   }
   if (auto problem = OutputIsNoFile(output_path_)) return EndWithoutOutput(*problem);
-  RemoveStaleWorkFolders(target_, files_);
+  for (const std::string& left : RemoveStaleWorkFolders(target_, files_)) run_.Host().AddToLog(true, left);
   try {
-    work_ = WorkFolder::Create(target_, output_name_);
+    // The output's name is a set of its own in the output folder: a second
+    // join or a split of that name waits for this one.
+    work_ = TakeSetLock(target_, output_name_, "join");
     output_ = ReplacementFile::Create(output_path_, work_);
-  } catch (const FileError& error) {
+  } catch (const std::exception& error) {
     return EndWithoutOutput(error.what());
   }
   // The joined file is as private as the pieces it is made of.

@@ -1,11 +1,14 @@
 #include "repair/repair_set.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <map>
 #include <optional>
 #include <vector>
 
 #include "recovery/recovery_code.h"
+#include "recovery/set_address.h"
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
@@ -14,10 +17,15 @@
 #include "support/crc32.h"
 #include "support/disk_flush.h"
 #include "support/file_error.h"
+#include "support/file_mode.h"
+#include "support/file_stamp.h"
+#include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/replace_file.h"
 #include "support/run_sequence.h"
+#include "support/set_lock.h"
 #include "support/work_folder.h"
+#include "support/work_folder_scan.h"
 
 namespace partiva {
 namespace {
@@ -31,12 +39,14 @@ class RepairRun {
 
  private:
   void FindSet();
+  void LockSet(const SetAddress& address);
   void OpenPieces();
   bool RebuildAll();
   bool RebuildStripe(int64_t group, int64_t stripe);
   StripeRead ReadSourceStripe(int64_t piece, int64_t stripe);
   void WriteStripe(int64_t piece, int64_t stripe, const uint8_t* bytes, bool rebuilt);
   ReplacementFile& FixOf(int64_t piece);
+  mode_t ModeOfTheSet(int64_t piece) const;
   std::string FinalPath(int64_t piece) const;
   const RecoveryCode& CodeOf(int64_t group);
   void CopyGoodStarts();
@@ -44,6 +54,7 @@ class RepairRun {
   bool ProveFixes();
   bool FixesMatchTheLists();
   void CommitFixes();
+  void StoppedWhileReplacing(size_t replaced_count);
   void Progress(int64_t bytes);
   void Log(const std::string& text) { run_.Host().AddToLog(true, text); }
 
@@ -57,6 +68,10 @@ class RepairRun {
   std::optional<StripeStore> store_;
   std::vector<std::optional<RawFile>> files_;  // the pieces as found; nothing when missing or unreadable
   std::vector<int64_t> lengths_;               // their files' lengths
+  // What stood at each piece's name when the pieces were opened: a rebuilt
+  // piece takes the name only from that same file, unchanged.
+  std::vector<FileStamp> seen_;
+  std::vector<std::optional<mode_t>> modes_;  // the permission bits of the pieces opened
   std::vector<bool> lost_;                     // bad in every stripe, known before reading
   std::map<int64_t, int64_t> first_bad_;       // pieces found damaged: their first bad stripe
   std::map<int64_t, std::vector<int64_t>> rebuilt_;  // stripes rebuilt, by piece
@@ -111,6 +126,9 @@ RunOutcome RepairRun::Execute() {
 // The set, its recovery pieces and the header they agree on; a run error
 // when there is nothing to repair it from.
 void RepairRun::FindSet() {
+  SetAddress address = AddressOfSet(settings_.file);
+  if (!address.error.empty()) throw RunError(address.error);
+  LockSet(address);
   OpenedSet opened = OpenSet(settings_.file);
   if (!opened.error.empty()) throw RunError(opened.error);
   set_ = std::move(opened.set);
@@ -136,6 +154,15 @@ void RepairRun::FindSet() {
       std::to_string(layout.TotalRecoveryPieces()) + " recovery pieces of " + set_.stem + ", stripe by stripe");
 }
 
+// The set's lock, held from before the pieces are looked at until the end:
+// no split or other repair of the set changes it under this one. Dead work
+// folders of killed runs are cleared first, as every run that writes does.
+void RepairRun::LockSet(const SetAddress& address) {
+  const std::vector<std::string> inputs = ResolvePieceSet(address.folder, address.stem).Paths();
+  for (const std::string& left : RemoveStaleWorkFolders(address.folder, inputs)) Log(left);
+  work_ = TakeSetLock(address.folder, address.stem, "repair");
+}
+
 // Opens every piece that is there; the others are known to be lost before
 // anything is read, so their rebuild is fed by the same reads that check the
 // rest.
@@ -144,12 +171,15 @@ void RepairRun::OpenPieces() {
   files_.resize(static_cast<size_t>(count));
   lengths_.assign(static_cast<size_t>(count), 0);
   lost_.assign(static_cast<size_t>(count), false);
+  seen_.assign(static_cast<size_t>(count), FileStamp{});
+  modes_.assign(static_cast<size_t>(count), std::nullopt);
   std::vector<std::string> names;
   std::vector<bool> missing;
   for (int64_t piece = 0; piece < count; ++piece) {
     const std::string path = store_->PathOf(piece);
     names.push_back(store_->NameOf(piece));
     missing.push_back(false);
+    seen_[piece] = StampOfName(FinalPath(piece));
     if (!PieceIsThere(path)) {
       lost_[piece] = true;
       missing.back() = !path.empty() || !PieceIsThere(FinalPath(piece));
@@ -158,6 +188,8 @@ void RepairRun::OpenPieces() {
     try {
       RawFile file = RawFile::OpenForReading(path);
       lengths_[piece] = file.Length();
+      struct stat info {};
+      if (::fstat(file.Handle(), &info) == 0) modes_[piece] = info.st_mode & 0777;
       files_[piece] = std::move(file);
     } catch (const FileError& error) {
       lost_[piece] = true;
@@ -305,8 +337,11 @@ std::string RepairRun::FinalPath(int64_t piece) const {
 ReplacementFile& RepairRun::FixOf(int64_t piece) {
   auto found = fixes_.find(piece);
   if (found != fixes_.end()) return found->second;
-  if (!work_) work_ = WorkFolder::Create(recovery_.folder, store_->Header().set_name);
   ReplacementFile fix = ReplacementFile::Create(FinalPath(piece), *work_);
+  fix.ExpectAtFinalPath(seen_[piece]);
+  // A set kept private stays private: the new file is no more open than the
+  // set's other pieces.
+  SetPermissionBits(fix.File(), ModeOfTheSet(piece));
   if (store_->IsRecovery(piece)) {
     RecoveryHeader header = store_->Header();
     header.own_index = piece - store_->Layout().data_count;
@@ -318,6 +353,15 @@ ReplacementFile& RepairRun::FixOf(int64_t piece) {
     }
   }
   return fixes_.emplace(piece, std::move(fix)).first->second;
+}
+
+// The permission bits of the first other piece of the set that could be
+// opened; the piece's own when it is the only one; else no limit.
+mode_t RepairRun::ModeOfTheSet(int64_t piece) const {
+  for (size_t other = 0; other < modes_.size(); ++other) {
+    if (static_cast<int64_t>(other) != piece && modes_[other]) return *modes_[other];
+  }
+  return modes_[piece].value_or(0777);
 }
 
 const RecoveryCode& RepairRun::CodeOf(int64_t group) {
@@ -417,14 +461,41 @@ bool RepairRun::FixesMatchTheLists() {
   return false;
 }
 
+// Puts the proven pieces in place one by one. At the first that cannot take
+// its name (it holds another file than the one the scan saw, or the rename
+// fails) nothing more is replaced, and the log and the verdict name the
+// pieces already replaced and those not.
 void RepairRun::CommitFixes() {
   std::vector<std::string> finals;
   for (auto& [piece, fix] : fixes_) {
-    // The data is on the disk already: the read-back came from there.
-    fix.Commit(ReplacementFile::Flush::Later);
+    try {
+      // The data is on the disk already: the read-back came from there.
+      fix.Commit(ReplacementFile::Flush::Later);
+    } catch (const std::exception&) {
+      StoppedWhileReplacing(finals.size());
+      throw;
+    }
     finals.push_back(fix.FinalPath());
   }
-  FlushToDisk(finals);
+  try {
+    FlushToDisk(finals);
+  } catch (const std::exception&) {
+    StoppedWhileReplacing(finals.size());
+    throw;
+  }
+}
+
+void RepairRun::StoppedWhileReplacing(size_t replaced_count) {
+  std::string replaced, not_replaced;
+  size_t index = 0;
+  for (const auto& [piece, fix] : fixes_) {
+    std::string& list = index++ < replaced_count ? replaced : not_replaced;
+    list += (list.empty() ? "" : ", ") + store_->NameOf(piece);
+  }
+  if (replaced.empty()) replaced = "none";
+  if (not_replaced.empty()) not_replaced = "none";
+  Log("Replaced before the repair stopped: " + replaced + ". Not replaced: " + not_replaced + ".");
+  verdict_ = "Set NOT repaired: the repair stopped after replacing " + replaced + "; not replaced: " + not_replaced + ".";
 }
 
 void RepairRun::Progress(int64_t bytes) {

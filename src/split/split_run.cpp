@@ -13,6 +13,7 @@
 #include "set/piece_set.h"
 #include "recovery/recovery_layout.h"
 #include "set/sfv_file.h"
+#include "split/earlier_set.h"
 #include "split/piece_naming.h"
 #include "split/piece_read_back.h"
 #include "split/split_manifest.h"
@@ -33,6 +34,7 @@
 #include "support/read_back.h"
 #include "support/replace_file.h"
 #include "support/run_sequence.h"
+#include "support/set_lock.h"
 #include "support/text_file_write.h"
 #include "support/shown_text.h"
 #include "support/work_folder.h"
@@ -97,6 +99,7 @@ class SplitRun {
   void CopyBlocks(const std::string& source_name, const std::string& piece_name);
   std::string ShrunkMessage() const;
   std::string GrewMessage() const;
+  void CheckSourceUnchanged();
   std::optional<std::string> OutputThatIsTheSource() const;
   void ClosePiece();
   void CloseFiles();
@@ -106,8 +109,9 @@ class SplitRun {
   void WriteListings(uint32_t source_crc, uint32_t target_crc);
   bool FlushOutputs();
   void NameOutputs();
+  void CommitInOrder(std::vector<ReplacementFile*> files);
   void DiscardOutputs();
-  void LogEarlierPieces();
+  void HandleEarlierPieces();
   std::vector<std::string> TemporaryPaths() const;
 
   const SplitSettings settings_;  // a copy: edits of the page during the run do not reach it
@@ -120,6 +124,9 @@ class SplitRun {
   // of /proc): it is read to its end instead.
   bool size_unknown_ = false;
   mode_t source_mode_ = 0644;
+  // The source as the run opened it: any change to it before the verdict
+  // makes the pieces a mix of two files.
+  FileStamp source_stamp_;
   int64_t total_written_ = 0;
   uint32_t crc_register_ = kCrcStart;
   RawFile source_;
@@ -135,6 +142,10 @@ class SplitRun {
   std::vector<ReplacementFile> recovery_;  // the recovery pieces, likewise
   std::vector<std::string> named_;         // final paths that this run has filled
   std::vector<ReadBackProof> proofs_;      // the pieces as the read-back found them
+  // The set of this name that an earlier split left, as its manifest said
+  // before this split's took its place.
+  EarlierSet earlier_;
+  std::vector<std::string> warnings_;
   // Reads each written block back on a second thread while the copy goes on.
   std::unique_ptr<PieceReadBack> read_back_;
   TargetWatch* piece_watch_ = nullptr;  // told of each write to the piece
@@ -174,19 +185,26 @@ RunOutcome SplitRun::Run() {
   CloseAndCheck();
   if (!succeeded_) DiscardOutputs();
   work_.Remove();
-  return run_.Finish();
+  RunOutcome outcome = run_.Finish();
+  outcome.warnings = warnings_;
+  return outcome;
 }
 
-// The run's work folder in the output folder, after the folders that runs
-// killed before their end left there are cleared away.
+// The run's work folder in the output folder, which is the set's lock, after
+// the folders that runs killed before their end left there are cleared away.
+// The earlier set of the name is read once the lock keeps other runs of
+// Partiva from changing it.
 bool SplitRun::MakeWorkFolder() {
-  RemoveStaleWorkFolders(settings_.target, {settings_.source});
+  for (const std::string& left : RemoveStaleWorkFolders(settings_.target, {settings_.source})) {
+    run_.Host().AddToLog(true, left);
+  }
   try {
-    work_ = WorkFolder::Create(settings_.target, ExtractFileName(settings_.source));
-  } catch (const FileError& error) {
+    work_ = TakeSetLock(settings_.target, ExtractFileName(settings_.source), "split");
+  } catch (const std::exception& error) {
     run_.Error(error.what());
     return false;
   }
+  earlier_ = ReadEarlierSet(settings_.target, settings_.source);
   return true;
 }
 
@@ -206,6 +224,7 @@ bool SplitRun::OpenSource() {
     return false;
   }
   source_size_ = info.st_size;
+  source_stamp_ = source_.Stamp();
   size_unknown_ = source_size_ == 0;
   run_.Host().SetProgressBytes(0, source_size_);
   source_mode_ = info.st_mode & 0777;
@@ -309,6 +328,16 @@ std::string SplitRun::GrewMessage() const {
          " bytes were copied: it grew during the split";
 }
 
+// A source written to, truncated, appended to or replaced while it was read
+// gives pieces that match neither its old nor its new content, and a proof of
+// the copy cannot see it: the bytes read were written faithfully. A file
+// that gives no size (the files of /proc) has no stamp that means anything.
+void SplitRun::CheckSourceUnchanged() {
+  if (run_.Failed() || size_unknown_ || StampOfPath(settings_.source) == source_stamp_) return;
+  run_.Error("The source changed while it was being split: '" + settings_.source +
+             "' is not as it was when the split started.");
+}
+
 // A piece or a listing that would be the source itself (the same file
 // through a hard or symbolic link), or nothing. Checked before anything is
 // opened for writing: replacing such a name would take the source's data
@@ -371,6 +400,7 @@ void SplitRun::CloseAndCheck() {
   }
   if (size_unknown_) source_size_ = total_written_;  // what the source held, read to its end
   if (!run_.Failed() && total_written_ > source_size_) run_.Error(GrewMessage());
+  CheckSourceUnchanged();
   const uint32_t source_crc = FinishCrc(crc_register_);
   uint32_t target_crc = 0;
   bool matched = run_.ReportCopy(source_crc, source_size_, total_written_, [&] {
@@ -378,6 +408,7 @@ void SplitRun::CloseAndCheck() {
     target_crc = target.crc;
     return target;
   });
+  CheckSourceUnchanged();  // the proof takes time too
   if (!matched || run_.Failed()) return;
   try {
     WriteRecovery(source_crc);
@@ -404,7 +435,7 @@ void SplitRun::CloseAndCheck() {
     run_.StepFailed("The device did not confirm the pieces' names", raised.what());
     return;
   }
-  LogEarlierPieces();
+  HandleEarlierPieces();
   for (size_t i = 0; i < proofs_.size() && i < piece_paths_.size(); ++i) proofs_[i].path = piece_paths_[i];
   run_.KeepProofs(std::move(proofs_));
   succeeded_ = true;
@@ -473,20 +504,35 @@ bool SplitRun::FlushOutputs() {
 // listing that names the pieces still missing, so no join takes the set.
 void SplitRun::NameOutputs() {
   HandleStaleListings(run_.Host(), settings_.target, settings_.source, settings_.write_sfv, proofs_, piece_paths_);
-  for (ReplacementFile& listing : listings_) {
-    listing.Commit(ReplacementFile::Flush::Later);
-    named_.push_back(listing.FinalPath());
-  }
-  for (ReplacementFile& piece : pieces_) {
-    piece.Commit(ReplacementFile::Flush::Later);
-    named_.push_back(piece.FinalPath());
-  }
+  std::vector<ReplacementFile*> in_order;
+  for (ReplacementFile& listing : listings_) in_order.push_back(&listing);
+  for (ReplacementFile& piece : pieces_) in_order.push_back(&piece);
   // A set is whole without its recovery pieces, so they come last.
-  for (ReplacementFile& piece : recovery_) {
-    piece.Commit(ReplacementFile::Flush::Later);
-    named_.push_back(piece.FinalPath());
-  }
+  for (ReplacementFile& piece : recovery_) in_order.push_back(&piece);
+  CommitInOrder(std::move(in_order));
   RemoveStaleRecoveryPieces(run_.Host(), settings_.target, settings_.source, static_cast<int64_t>(recovery_.size()));
+}
+
+// Gives each file its name in turn; at the first that cannot take it (its
+// name holds another file than the one this run saw there, or the rename
+// fails) nothing more is named, and the log says which names were taken.
+void SplitRun::CommitInOrder(std::vector<ReplacementFile*> files) {
+  for (size_t i = 0; i < files.size(); ++i) {
+    try {
+      files[i]->Commit(ReplacementFile::Flush::Later);
+    } catch (const std::exception&) {
+      std::string taken, not_taken;
+      for (size_t j = 0; j < files.size(); ++j) {
+        std::string& list = j < i ? taken : not_taken;
+        list += (list.empty() ? "" : ", ") + ExtractFileName(files[j]->FinalPath());
+      }
+      run_.Host().AddToLog(true, "The split stopped while its files took their names. Named, in place of any "
+                                 "file of that name: " + (taken.empty() ? std::string("none") : taken) +
+                                 ". Not named: " + not_taken + ".");
+      throw;
+    }
+    named_.push_back(files[i]->FinalPath());
+  }
 }
 
 // A split that did not succeed leaves nothing a join would take: the
@@ -515,21 +561,17 @@ std::vector<std::string> SplitRun::TemporaryPaths() const {
 }
 
 // Pieces with higher numbers from an earlier, longer split of the same name
-// would join into a mix of both sets where no manifest says otherwise.
-void SplitRun::LogEarlierPieces() {
-  constexpr size_t kShown = 5;
+// would join into a mix of both sets where no manifest says otherwise: those
+// that the earlier manifest proves to be its split's go; the others stay,
+// and a warning names them just before the verdict.
+void SplitRun::HandleEarlierPieces() {
   std::vector<std::string> ours;
   for (const std::string& path : piece_paths_) ours.push_back(ExtractFileName(path));
-  std::sort(ours.begin(), ours.end());
-  std::string earlier;
-  size_t count = 0;
-  for (const std::string& name : FindSetMembers(settings_.target, ExtractFileName(settings_.source))) {
-    if (std::binary_search(ours.begin(), ours.end(), name)) continue;
-    if (++count <= kShown) earlier += (earlier.empty() ? "" : ", ") + name;
-  }
-  if (count == 0) return;
-  if (count > kShown) earlier += " and " + std::to_string(count - kShown) + " more";
-  run_.Host().AddToLog(true, "Not part of this split, left in the folder by an earlier one: " + earlier);
+  const std::vector<std::string> left =
+      RemoveEarlierPieces(run_.Host(), settings_.target, settings_.source, earlier_, ours);
+  if (left.empty()) return;
+  warnings_.push_back(EarlierPiecesWarning(left, ExtractFileName(ManifestPath(settings_.target, settings_.source))));
+  run_.Host().AddToLog(true, warnings_.back());
 }
 
 }  // namespace

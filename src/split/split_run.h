@@ -43,8 +43,16 @@ inline constexpr char kShortWriteMessage[] =
 // take their names, the listings first; then the one verdict line, the
 // elapsed time and the error line. Until then every piece lies under a
 // temporary name; a split that is cancelled or fails removes what it wrote
-// and says so. Pieces take the source's permission bits. An SFV file of the
-// set that an earlier split wrote and this one does not is removed. Reports
+// and says so. The run holds the set's lock (set_lock.h) from before its
+// first write: a second run writing the set there is refused at once. A
+// source whose stamp changes before the verdict fails the split. A file
+// that holds another file at its final name than the run saw there is not
+// named, and nothing after it. Pieces take the source's permission bits. An
+// SFV file of the set that an earlier split wrote and this one does not is
+// removed; so are the earlier split's pieces beyond this split's count that
+// its manifest lists with the sizes they have, and a warning line before the
+// verdict (and in the outcome's warnings) names the other files of the set's
+// name left in the folder. Reports
 // only through host; polls cancelled right after each read and at the end of
 // each block, and never sets it. Settings that no run can use (no source or
 // output folder, a piece size outside 1 to kMaxPieceSize, a buffer limit

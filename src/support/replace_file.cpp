@@ -1,6 +1,7 @@
 #include "support/replace_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,8 +37,20 @@ ReplacementFile ReplacementFile::Create(const std::string& final_path) {
   return replacement;
 }
 
+FileStamp StampOfName(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || ::lstat(path.c_str(), &info) != 0) return {};
+  return {true,
+          static_cast<uint64_t>(info.st_dev),
+          static_cast<uint64_t>(info.st_ino),
+          info.st_size,
+          int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec,
+          int64_t{info.st_ctim.tv_sec} * 1'000'000'000 + info.st_ctim.tv_nsec};
+}
+
 ReplacementFile ReplacementFile::Adopt(const std::string& final_path, std::string temporary, RawFile file) {
   ReplacementFile replacement;
+  replacement.seen_at_final_ = StampOfName(final_path);
   replacement.final_path_ = final_path;
   replacement.temporary_path_ = std::move(temporary);
   replacement.file_ = std::move(file);
@@ -49,6 +62,7 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       temporary_path_(std::exchange(other.temporary_path_, {})),
       file_(std::move(other.file_)),
       committed_(other.committed_),
+      seen_at_final_(other.seen_at_final_),
       own_work_(std::exchange(other.own_work_, std::nullopt)) {}
 
 ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
@@ -58,6 +72,7 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
     temporary_path_ = std::exchange(other.temporary_path_, {});
     file_ = std::move(other.file_);
     committed_ = other.committed_;
+    seen_at_final_ = other.seen_at_final_;
     own_work_ = std::exchange(other.own_work_, std::nullopt);
   }
   return *this;
@@ -88,6 +103,12 @@ void ReplacementFile::Commit(Flush flush) {
   file_.Close();
   if (FaultHit f = CheckFileFault(FileOp::Rename, final_path_); f.hit) {
     ThrowFileError("cannot put the new file in place of", final_path_, f.error);
+  }
+  // Another program may have put its own file there since the run looked:
+  // the run's file must not take the place of one it never saw.
+  if (StampOfName(final_path_) != seen_at_final_) {
+    throw FinalNameChangedError("'" + final_path_ + "' is no longer the file this run found there: it was " +
+                                "changed or replaced meanwhile, and is left as it is");
   }
   // Within one file system, as the work folder lies in the final folder.
   if (::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {

@@ -10,10 +10,22 @@
 #include <string>
 #include <string_view>
 
+#include "support/file_error.h"
+#include "support/file_stamp.h"
 #include "support/raw_file.h"
 #include "support/work_folder.h"
 
 namespace partiva {
+
+// Commit found another file at the final path than the one the run saw there.
+class FinalNameChangedError : public FileError {
+ public:
+  using FileError::FileError;
+};
+
+// What stands at path itself (a symbolic link is not followed): which file,
+// its size and times; exists is false when nothing does. A folder counts.
+FileStamp StampOfName(const std::string& path);
 
 class ReplacementFile {
  public:
@@ -43,6 +55,12 @@ class ReplacementFile {
   // Whether a temporary waits for Commit or Discard.
   bool Pending() const { return !committed_ && !temporary_path_.empty(); }
 
+  // What the run saw at the final path: Commit puts the file in place only
+  // while the same file, unchanged, still stands there (or still nothing).
+  // Create takes it as the final path stands then; a run that looked
+  // earlier gives what it saw.
+  void ExpectAtFinalPath(const FileStamp& seen) { seen_at_final_ = seen; }
+
   // How Commit treats the data before the rename.
   enum class Flush { First, Later };
 
@@ -50,7 +68,9 @@ class ReplacementFile {
   // With Flush::First the data is forced to the device before the rename, so
   // that a crash leaves either the earlier file or the whole new one; a
   // caller that flushes the file itself later may skip that. Throws
-  // FileError; the temporary then stays until Discard.
+  // FinalNameChangedError, renaming nothing, when the final path no longer
+  // holds what the run saw there, and FileError when the rename fails; the
+  // temporary then stays until Discard.
   void Commit(Flush flush = Flush::First);
   // Closes the file quietly and removes the temporary, unless committed.
   void Discard() noexcept;
@@ -63,6 +83,7 @@ class ReplacementFile {
   std::string temporary_path_;
   RawFile file_;
   bool committed_ = false;
+  FileStamp seen_at_final_;
   std::optional<WorkFolder> own_work_;  // made by the one-argument Create
 };
 

@@ -43,6 +43,9 @@ struct RunOutcome {
   bool cancelled = false;  // the user's stop request ended the run
   bool repairable = false;  // a verify found damage that the set's recovery pieces can rebuild
   std::optional<std::string> error;  // the message of the error line, if any
+  // Warning lines of a run that still succeeded (files left beside its
+  // output that are not its own), as the log shows them.
+  std::vector<std::string> warnings;
   // What the read-back found, piece by piece, when a report was written.
   std::vector<ReadBackProof> read_back;
 };

@@ -46,7 +46,7 @@ int LockExclusive(int handle) {
 
 }  // namespace
 
-WorkFolder WorkFolder::Create(const std::string& folder, std::string_view set_name) {
+WorkFolder WorkFolder::Create(const std::string& folder, std::string_view set_name, std::string_view run) {
   if (FaultHit f = CheckFileFault(FileOp::Create, JoinPath(folder, ".partiva-work")); f.hit) {
     ThrowCannotCreate(folder, f.error);
   }
@@ -57,14 +57,14 @@ WorkFolder WorkFolder::Create(const std::string& folder, std::string_view set_na
   std::string path = JoinPath(folder, std::string(kWorkFolderPrefix) + "XXXXXX");
   if (!::mkdtemp(path.data())) ThrowCannotCreate(folder, errno);
   work.path_ = path;
-  if (int error_number = work.OpenAndMark(set_name)) {
+  if (int error_number = work.OpenAndMark(set_name, run)) {
     work.Remove();
     ThrowCannotCreate(folder, error_number);
   }
   return work;
 }
 
-int WorkFolder::OpenAndMark(std::string_view set_name) {
+int WorkFolder::OpenAndMark(std::string_view set_name, std::string_view run) {
   folder_handle_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder_handle_ < 0) return errno;
   const std::string marker_name(kWorkMarkerName);
@@ -75,7 +75,7 @@ int WorkFolder::OpenAndMark(std::string_view set_name) {
   // Locked before it says whose it is, so that no cleaner ever finds a
   // marker of ours that it could take for a dead run's.
   if (int error_number = LockExclusive(marker_handle_)) return error_number;
-  return WriteAll(marker_handle_, WorkMarkerText({std::string(set_name)}, static_cast<long>(::getpid())));
+  return WriteAll(marker_handle_, WorkMarkerText({std::string(set_name)}, static_cast<long>(::getpid()), run));
 }
 
 WorkFolder::WorkFolder(WorkFolder&& other) noexcept

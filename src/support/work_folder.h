@@ -17,10 +17,11 @@ namespace partiva {
 class WorkFolder {
  public:
   // Creates the work folder in folder ("" is the current folder) for a run
-  // that writes the set set_name there, with its marker, and locks the
-  // marker. Throws FileError naming folder and the system's reason. Tests
-  // make it fail with a Create fault on the path "<folder>/.partiva-work".
-  static WorkFolder Create(const std::string& folder, std::string_view set_name);
+  // of the kind run ("split", "join", "repair"; may be empty) that writes
+  // the set set_name there, with its marker, and locks the marker. Throws
+  // FileError naming folder and the system's reason. Tests make it fail with
+  // a Create fault on the path "<folder>/.partiva-work".
+  static WorkFolder Create(const std::string& folder, std::string_view set_name, std::string_view run = {});
 
   WorkFolder() = default;
   WorkFolder(WorkFolder&& other) noexcept;
@@ -52,7 +53,7 @@ class WorkFolder {
  private:
   // Opens the new folder and writes and locks its marker: 0, or the errno
   // of the step that failed.
-  int OpenAndMark(std::string_view set_name);
+  int OpenAndMark(std::string_view set_name, std::string_view run);
 
   std::string parent_;
   std::string path_;

@@ -1,6 +1,7 @@
 // What a run's work folder holds and how its parts are named. The marker file
 // makes the folder recognisably Partiva's: its first line says whose it is,
-// then come the run's process id and the names of the sets the run writes.
+// then come the run's process id, what kind of run it is and the names of the
+// sets the run writes.
 // Its lock, held for the run's whole life, tells a live run's folder from one
 // that a killed run left behind. Beside the marker are only the run's
 // temporaries, ".<final name>.<number>.partiva-tmp".
@@ -29,12 +30,26 @@ bool IsWorkFolderName(std::string_view name);
 std::string WorkTemporaryName(std::string_view final_name, unsigned long number);
 // Whether a name inside a work folder is that of a temporary.
 bool IsWorkTemporaryName(std::string_view name);
+// Whether a temporary's name is one that a run writing set_name gives its
+// files: the set's own name, or that name with an extension after a dot (a
+// piece, a listing, a recovery piece), as far as the name keeps them.
+bool IsTemporaryOfSet(std::string_view name, std::string_view set_name);
 
-// The marker's text for the run with process id pid writing set_names.
-std::string WorkMarkerText(const std::vector<std::string>& set_names, long pid);
+// What a marker says of the run that wrote it.
+struct WorkMarker {
+  long pid = 0;
+  std::string run;  // "split", "join", "repair"; empty from a marker without it
+  std::vector<std::string> set_names;
+};
 
-// The set names of a marker's text; nothing when the text is not a marker
-// that this program wrote.
+// The marker's text for the run with process id pid, of the kind run
+// (may be empty), writing set_names.
+std::string WorkMarkerText(const std::vector<std::string>& set_names, long pid, std::string_view run = {});
+
+// What a marker's text says; nothing when the text is not a marker that this
+// program wrote.
+std::optional<WorkMarker> ParseWorkMarker(std::string_view text);
+// The set names of a marker's text, as ParseWorkMarker gives them.
 std::optional<std::vector<std::string>> WorkMarkerSetNames(std::string_view text);
 
 }  // namespace partiva

@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "support/path_parts.h"
 #include "support/work_folder_layout.h"
 
 namespace partiva {
@@ -88,9 +89,8 @@ int OpenMarker(int work, int access) {
   return marker;
 }
 
-// The set names of the marker; nothing when it is not one that this
-// program wrote.
-std::optional<std::vector<std::string>> MarkerSetNames(int marker) {
+// What the marker says; nothing when it is not one that this program wrote.
+std::optional<WorkMarker> ReadMarker(int marker) {
   std::string text(kWorkMarkerMaxBytes, '\0');
   size_t filled = 0;
   while (filled < text.size()) {
@@ -101,7 +101,7 @@ std::optional<std::vector<std::string>> MarkerSetNames(int marker) {
     filled += static_cast<size_t>(got);
   }
   text.resize(filled);
-  return WorkMarkerSetNames(text);
+  return ParseWorkMarker(text);
 }
 
 bool OwnedByMe(int handle) {
@@ -127,60 +127,94 @@ std::vector<FileId> IdsOf(const std::vector<std::string>& paths) {
 }
 
 // The temporaries in the work folder, when it holds nothing but them and its
-// marker: only regular files of this user, named as a run names them, none
-// of them one of inputs.
-std::optional<std::vector<std::string>> OnlyTemporaries(int work, const std::vector<FileId>& inputs) {
+// marker: only regular files of this user, named as a run writing one of
+// set_names names them, none of them one of inputs. Otherwise the name of
+// the first entry that is none of these, in foreign.
+std::optional<std::vector<std::string>> OnlyTemporaries(int work, const std::vector<std::string>& set_names,
+                                                        const std::vector<FileId>& inputs, std::string& foreign) {
   std::vector<std::string> temporaries;
   for (std::string& name : EntryNames(work)) {
     struct stat info {};
-    if (::fstatat(work, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_uid != ::geteuid() || std::find(inputs.begin(), inputs.end(), IdOf(info)) != inputs.end()) {
+    const bool regular_and_mine = ::fstatat(work, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                  S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+                                  std::find(inputs.begin(), inputs.end(), IdOf(info)) == inputs.end();
+    const bool of_the_run =
+        name == kWorkMarkerName || std::any_of(set_names.begin(), set_names.end(), [&](const std::string& set) {
+          return IsTemporaryOfSet(name, set);
+        });
+    if (!regular_and_mine || !of_the_run) {
+      foreign = std::move(name);
       return std::nullopt;
     }
-    if (name == kWorkMarkerName) continue;
-    if (!IsWorkTemporaryName(name)) return std::nullopt;
-    temporaries.push_back(std::move(name));
+    if (name != kWorkMarkerName) temporaries.push_back(std::move(name));
   }
   return temporaries;
 }
 
-void RemoveIfStale(int parent, const std::string& name, int work, const std::vector<FileId>& inputs) {
-  if (!OwnedByMe(work)) return;
+// Removes the work folder name in parent when a killed run left it; a line
+// saying why when it is a dead run's folder of this user that holds
+// something else and so stays.
+std::optional<std::string> RemoveIfStale(const std::string& folder, int parent, const std::string& name, int work,
+                                         const std::vector<FileId>& inputs) {
+  if (!OwnedByMe(work)) return std::nullopt;
   Handle marker(OpenMarker(work, O_RDWR));
   const std::string marker_name(kWorkMarkerName);
   // A lock that can be had means the run that made the folder is gone; held
   // from here on, it keeps any other cleaner out.
   if (!marker.valid() || !OwnedByMe(marker.get()) || ::flock(marker.get(), LOCK_EX | LOCK_NB) != 0 ||
-      !StillNamed(work, marker_name, marker.get()) || !MarkerSetNames(marker.get())) {
-    return;
+      !StillNamed(work, marker_name, marker.get())) {
+    return std::nullopt;
   }
-  std::optional<std::vector<std::string>> temporaries = OnlyTemporaries(work, inputs);
-  if (!temporaries) return;
+  std::optional<WorkMarker> said = ReadMarker(marker.get());
+  if (!said) return std::nullopt;
+  std::string foreign;
+  std::optional<std::vector<std::string>> temporaries = OnlyTemporaries(work, said->set_names, inputs, foreign);
+  if (!temporaries) {
+    return "Left the work folder '" + JoinPath(folder, name) + "' of a run of Partiva that ended early: '" + foreign +
+           "' in it is not one of that run's files.";
+  }
   for (const std::string& temporary : *temporaries) ::unlinkat(work, temporary.c_str(), 0);
   ::unlinkat(work, marker_name.c_str(), 0);
   if (StillNamed(parent, name, work)) ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+  return std::nullopt;
 }
 
 }  // namespace
 
-void RemoveStaleWorkFolders(const std::string& folder, const std::vector<std::string>& inputs) {
+std::vector<std::string> RemoveStaleWorkFolders(const std::string& folder, const std::vector<std::string>& inputs) {
   const std::vector<FileId> input_ids = IdsOf(inputs);
+  std::vector<std::string> left;
   ForEachWorkFolder(folder, [&](int parent, const std::string& name, int work) {
-    RemoveIfStale(parent, name, work, input_ids);
+    if (auto why = RemoveIfStale(folder, parent, name, work, input_ids)) left.push_back(std::move(*why));
   });
+  return left;
 }
 
-bool SetBeingWritten(const std::string& folder, std::string_view set_name) {
-  bool written = false;
-  ForEachWorkFolder(folder, [&](int, const std::string&, int work) {
+std::string SetWriter::Text() const {
+  const std::string process = "process " + std::to_string(pid);
+  return run.empty() ? process : "a " + run + ", " + process;
+}
+
+std::optional<SetWriter> FindSetWriter(const std::string& folder, std::string_view set_name,
+                                       const std::string& own_work) {
+  std::optional<SetWriter> writer;
+  const std::string own_name = own_work.empty() ? std::string() : ExtractFileName(own_work);
+  ForEachWorkFolder(folder, [&](int, const std::string& name, int work) {
+    if (writer || name == own_name) return;
     Handle marker(OpenMarker(work, O_RDONLY));
     // A shared lock does not stand in the way of other readers; it cannot be
     // had while the run that wrote the marker holds its lock.
-    if (written || !marker.valid() || ::flock(marker.get(), LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
-    std::optional<std::vector<std::string>> names = MarkerSetNames(marker.get());
-    written = names && std::find(names->begin(), names->end(), set_name) != names->end();
+    if (!marker.valid() || ::flock(marker.get(), LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+    std::optional<WorkMarker> said = ReadMarker(marker.get());
+    if (said && std::find(said->set_names.begin(), said->set_names.end(), set_name) != said->set_names.end()) {
+      writer = SetWriter{said->pid, said->run};
+    }
   });
-  return written;
+  return writer;
+}
+
+bool SetBeingWritten(const std::string& folder, std::string_view set_name) {
+  return FindSetWriter(folder, set_name).has_value();
 }
 
 }  // namespace partiva

@@ -3,6 +3,7 @@
 // and its lock, never by a name alone.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,15 +14,31 @@ namespace partiva {
 // killed before their end left behind, and nothing else. A work folder is
 // removed only when it is a folder (a symbolic link is never followed) owned
 // by this user, its marker is one that this program wrote and no live run
-// holds its lock, and it holds nothing but that run's files: anything else
-// in it (a sub-folder, a link, another user's file, one of inputs, the files
-// this run reads, under any name) leaves the whole folder as it is. Quiet:
-// what cannot be removed stays.
-void RemoveStaleWorkFolders(const std::string& folder, const std::vector<std::string>& inputs);
+// holds its lock, and it holds nothing but that run's files: temporaries
+// named for the sets its marker names. Anything else in it (a sub-folder, a
+// link, another user's file, a file of another name, one of inputs, the
+// files this run reads, under any name) leaves the whole folder as it is.
+// Gives one line for each dead folder of this user left so, naming it and
+// the file that kept it; other folders that cannot be removed stay quietly.
+std::vector<std::string> RemoveStaleWorkFolders(const std::string& folder, const std::vector<std::string>& inputs);
 
-// Whether a live run of Partiva, of this user or another, writes the set
+// The run of Partiva that writes a set, as its marker tells it.
+struct SetWriter {
+  long pid = 0;
+  std::string run;  // "split", "join", "repair"; empty when the marker does not say
+
+  // "a split, process 1234", for a message that names the run.
+  std::string Text() const;
+};
+
+// The live run of Partiva, of this user or another, that writes the set
 // set_name in folder: its work folder there is locked and its marker names
-// the set.
+// the set. The work folder own_work (a path, as WorkFolder::Path gives it)
+// is the caller's own and is not looked at.
+std::optional<SetWriter> FindSetWriter(const std::string& folder, std::string_view set_name,
+                                       const std::string& own_work = {});
+
+// Whether FindSetWriter finds one.
 bool SetBeingWritten(const std::string& folder, std::string_view set_name);
 
 }  // namespace partiva

@@ -98,6 +98,23 @@ TEST_F(RunFeedbackTest, ASuccessSaysWhereTheOutputIsAndOpensItsFolder) {
   EXPECT_FALSE(notices->taskbar.back().has_value());
 }
 
+// A split that leaves files it cannot prove to be an earlier split's beside
+// its pieces succeeds, and the bar turns to a warning with the log's line.
+TEST_F(RunFeedbackTest, AWarningOfASuccessfulSplitShowsInTheBar) {
+  PrepareSplit(dir.Path());
+  WriteFile(dir.File("source.bin.0007"), "not a piece of this split");
+  RunToTheEnd("SplitButton");
+  ASSERT_EQ(form->LastOutcome().warnings.size(), 1u);
+  EXPECT_TRUE(form->LastOutcome().succeeded);
+  ASSERT_TRUE(Bar()->isVisible());
+  EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Warning);
+  EXPECT_EQ(Bar()->Text(), "Split SUCCESSFUL\nThe pieces are in " + Q(dir.Path()) + "\n" +
+                               Q(form->LastOutcome().warnings[0]));
+  EXPECT_TRUE(form->LastOutcome().warnings[0].starts_with("Warning: left in the folder, not part of this split: "
+                                                          "source.bin.0007."));
+  EXPECT_FALSE(Progress()->property("failed").toBool());
+}
+
 TEST_F(RunFeedbackTest, ACancelledRunSaysSoWithoutAnError) {
   source = PrepareLongSplit();
   Click(Button("SplitButton"));

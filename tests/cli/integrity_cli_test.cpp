@@ -45,7 +45,7 @@ class CliSetTest : public ::testing::Test {
 };
 
 TEST_F(CliSetTest, TheSfvFileIsReadByOtherToolsAndTheJoinChecksAgainstTheOriginal) {
-  EXPECT_TRUE(Has(split_.out, ": Not part of this split, left in the folder by an earlier one: src.bin.0004\n"))
+  EXPECT_TRUE(Has(split_.out, ": Warning: left in the folder, not part of this split: src.bin.0004. "))
       << split_.out;
   const std::string sfv = testkit::ReadFile(dir_.File("src.bin.sfv"));
   EXPECT_TRUE(Has(sfv, "\r\nsrc.bin.0003 ") && sfv.ends_with("\r\n") && !Has(sfv, "src.bin.0004")) << sfv;

@@ -48,6 +48,24 @@ TEST(CliSplit, SplitsBesideTheSourceAndVerifies) {
       << manifest;
 }
 
+// Files of the set's name that the split cannot prove to be an earlier
+// split's stay; the warning that names them reaches the terminal on stderr
+// too, and the split still succeeds.
+TEST(CliSplit, AWarningGoesToStandardErrorAndTheSplitSucceeds) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir.File("f.bin"), testkit::RandomBytes(5000, 4));
+  testkit::WriteFile(dir.File("f.bin.0009"), "the user's");
+  auto run = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("f.bin"), "--size", "2K"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::string warning = "Warning: left in the folder, not part of this split: f.bin.0009.";
+  EXPECT_TRUE(run.err.starts_with("partiva-cli: " + warning)) << run.err;
+  std::vector<std::string> lines = testkit::OutputLines(run.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_NE(lines[lines.size() - 3].find(": " + warning), std::string::npos) << run.out;
+  EXPECT_TRUE(lines[lines.size() - 2].ends_with(": Checksums and sizes match, split SUCCESSFUL!")) << run.out;
+  EXPECT_EQ(ReadFile(dir.File("f.bin.0009")), "the user's");
+}
+
 // The piece size each way of asking gives, as the header shows it.
 TEST(CliSplit, PieceSizeFromSizePiecesOrTheDefault) {
   testkit::TempDir dir;

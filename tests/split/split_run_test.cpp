@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -203,21 +204,63 @@ TEST_F(SplitRunTest, TheRunOnlyReadsItsCallersCancelFlag) {
   EXPECT_FALSE(cancelled_);
 }
 
-TEST_F(SplitRunTest, SplittingAgainReplacesSameNamesAndLeavesHigherPiecesAlone) {
-  const std::string old_data = testkit::RandomBytes(5000, 1);
-  testkit::WriteFile(Source(), old_data);
-  ASSERT_TRUE(Split(1024).succeeded);
-  const std::string new_data = testkit::RandomBytes(2000, 2);
-  testkit::WriteFile(Source(), new_data);
-  host_ = RecordingHost();
-  ASSERT_TRUE(Split(1024).succeeded);
+// Splitting again into the same folder replaces the pieces of the same
+// names. Of the earlier set's pieces beyond the new count, those its
+// manifest (Partiva's) lists with the sizes they have are removed; any other
+// file of the set's name stays, and a warning names it just before the
+// verdict, which stays SUCCESSFUL.
+TEST_F(SplitRunTest, SplittingAgainRemovesOnlyTheEarlierPiecesItsManifestProves) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;  // after the earlier split
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"the manifest proves them all", [] {}, {}},
+      {"one piece of another size and a loose one",
+       [&] {
+         testkit::WriteFile(Piece(4), "changed since");
+         testkit::WriteFile(Piece(9), "the user's");
+       },
+       {"data.bin.0004", "data.bin.0009"}},
+      {"no manifest of Partiva's", [&] { testkit::WriteFile(Manifest(), "my own notes\n"); },
+       {"data.bin.0003", "data.bin.0004", "data.bin.0005"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Out());
+    std::filesystem::create_directory(Out());
+    const std::string old_data = testkit::RandomBytes(5000, 1);
+    testkit::WriteFile(Source(), old_data);
+    ASSERT_TRUE(Split(1024).succeeded);
+    c.change();
+    const std::string new_data = testkit::RandomBytes(2000, 2);
+    testkit::WriteFile(Source(), new_data);
+    host_ = RecordingHost();
+    RunOutcome outcome = Split(1024);
 
-  EXPECT_EQ(ReadFile(Piece(1)) + ReadFile(Piece(2)), new_data);
-  EXPECT_EQ(ReadFile(Piece(3)), old_data.substr(2048, 1024));
-  EXPECT_EQ(ReadFile(Piece(5)), old_data.substr(4096));
-  std::string manifest = ReadFile(Manifest());
-  EXPECT_NE(manifest.find("Original Size: 2000 bytes"), std::string::npos);
-  EXPECT_EQ(manifest.find(Piece(3)), std::string::npos);
+    ASSERT_TRUE(outcome.succeeded);
+    EXPECT_EQ(ReadFile(Piece(1)) + ReadFile(Piece(2)), new_data);
+    std::vector<std::string> names = {"data.bin.0001", "data.bin.0002", "data.bin.info"};
+    names.insert(names.begin() + 2, c.left.begin(), c.left.end());
+    EXPECT_EQ(testkit::FileNames(Out()), names);
+    const size_t verdict = host_.lines.size() - 2;
+    ASSERT_EQ(host_.lines[verdict], Stamped("Checksums and sizes match, split SUCCESSFUL!"));
+    if (c.left.empty()) {
+      EXPECT_EQ(host_.CountStartingWith("Removed the pieces of an earlier split of data.bin beyond this split's 2, as "
+                                        "its manifest listed them: data.bin.0003, data.bin.0004, data.bin.0005"),
+                1);
+      EXPECT_TRUE(outcome.warnings.empty());
+      continue;
+    }
+    ASSERT_EQ(outcome.warnings.size(), 1u);
+    EXPECT_EQ(host_.lines[verdict - 1], Stamped(outcome.warnings[0]));
+    std::string named;
+    for (const std::string& name : c.left) named += (named.empty() ? "" : ", ") + name;
+    EXPECT_EQ(outcome.warnings[0], "Warning: left in the folder, not part of this split: " + named +
+                                       ". No manifest of an earlier split lists them as they are; move them away, "
+                                       "or a join without data.bin.info may take them for a piece of this set.");
+  }
 }
 
 TEST_F(SplitRunTest, AnOutputFolderEndingInASlashGivesDoubleSlashPaths) {

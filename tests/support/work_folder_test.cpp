@@ -152,30 +152,35 @@ TEST(WorkFolderScan, LeavesWhatItDidNotMake) {
 }
 
 // A stale work folder that holds anything a run does not make there is left
-// whole: someone else has been at it.
+// whole: someone else has been at it. Where the folder is a dead run's of
+// this user, the cleanup says so.
 TEST(WorkFolderScan, LeavesAStaleFolderThatHoldsSomethingElse) {
   struct Case {
     const char* what;
     std::function<void(const std::string& stale, const std::string& source)> change;
     // The run reads the killed run's piece rather than the source.
     bool reads_the_piece = false;
+    bool said = true;  // a line names the folder left
   };
   const Case cases[] = {
-      {"a sub-folder", [](auto& stale, auto&) { fs::create_directory(stale + "/.x.1.partiva-tmp"); }},
-      {"a symbolic link", [](auto& stale, auto& source) { fs::create_symlink(source, stale + "/.x.1.partiva-tmp"); }},
+      {"a sub-folder", [](auto& stale, auto&) { fs::create_directory(stale + "/.a.bin.1.partiva-tmp"); }},
+      {"a symbolic link",
+       [](auto& stale, auto& source) { fs::create_symlink(source, stale + "/.a.bin.1.partiva-tmp"); }},
       {"a file of another name", [](auto& stale, auto&) { testkit::WriteFile(stale + "/notes.txt", "notes"); }},
+      {"a user's file named like a temporary of another set",
+       [](auto& stale, auto&) { testkit::WriteFile(stale + "/.my.1.partiva-tmp", "mine"); }},
       {"another user's file",
        [](auto& stale, auto&) {
-         testkit::WriteFile(stale + "/.x.1.partiva-tmp", "theirs");
-         ChangeOwner(stale + "/.x.1.partiva-tmp");
+         testkit::WriteFile(stale + "/.a.bin.1.partiva-tmp", "theirs");
+         ChangeOwner(stale + "/.a.bin.1.partiva-tmp");
        }},
-      {"another user's folder", [](auto& stale, auto&) { ChangeOwner(stale); }},
-      {"another user's marker", [](auto& stale, auto&) { ChangeOwner(stale + "/marker"); }},
+      {"another user's folder", [](auto& stale, auto&) { ChangeOwner(stale); }, false, false},
+      {"another user's marker", [](auto& stale, auto&) { ChangeOwner(stale + "/marker"); }, false, false},
       {"a marker of other content",
-       [](auto& stale, auto&) { testkit::WriteFile(stale + "/marker", "Partiva work\n"); }},
+       [](auto& stale, auto&) { testkit::WriteFile(stale + "/marker", "Partiva work\n"); }, false, false},
       {"the run's input", [](auto&, auto&) {}, true},
       {"the run's input under another name",
-       [](auto& stale, auto& source) { fs::create_hard_link(source, stale + "/.x.1.partiva-tmp"); }},
+       [](auto& stale, auto& source) { fs::create_hard_link(source, stale + "/.a.bin.1.partiva-tmp"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -185,8 +190,11 @@ TEST(WorkFolderScan, LeavesAStaleFolderThatHoldsSomethingElse) {
     const std::string stale = LeftByKilledRun(dir.Path(), "a.bin");
     c.change(stale, source);
     const Names held = testkit::FileNames(stale);
-    RemoveStaleWorkFolders(dir.Path(), {c.reads_the_piece ? stale + "/.a.bin.0001.1.partiva-tmp" : source});
+    const Names said =
+        RemoveStaleWorkFolders(dir.Path(), {c.reads_the_piece ? stale + "/.a.bin.0001.1.partiva-tmp" : source});
     EXPECT_EQ(fs::exists(stale) ? testkit::FileNames(stale) : Names{}, held);
+    ASSERT_EQ(said.size(), c.said ? 1u : 0u);
+    if (c.said) EXPECT_TRUE(said[0].starts_with("Left the work folder '" + stale + "' of a run of Partiva")) << said[0];
     EXPECT_EQ(testkit::ReadFile(source), "the user's data");
   }
 }
@@ -208,6 +216,30 @@ TEST(WorkFolderScan, LeavesALiveRunsFolderAndSeesItsSet) {
   live.Remove();
   EXPECT_FALSE(SetBeingWritten(dir.Path(), "a.bin"));
   EXPECT_EQ(testkit::FileNames(dir.Path()), Names{});
+}
+
+// A dead run's temporaries are told from a user's files by the set names its
+// marker gives: a temporary is named for the set or one of its files.
+TEST(WorkFolderLayout, TemporariesBelongToTheSetTheyAreNamedFor) {
+  const std::string long_set(230, 's');
+  struct Case {
+    std::string name;
+    std::string set;
+    bool belongs;
+  };
+  const Case cases[] = {
+      {WorkTemporaryName("a.bin", 1), "a.bin", true},
+      {WorkTemporaryName("a.bin.0001", 12), "a.bin", true},
+      {WorkTemporaryName("a.bin.rec02", 3), "a.bin", true},
+      {WorkTemporaryName(long_set + ".0001", 2), long_set, true},
+      {WorkTemporaryName(std::string(196, 'b') + ".info", 2), std::string(196, 'b'), true},
+      {".my.1.partiva-tmp", "a.bin", false},
+      {WorkTemporaryName("a.bin2.0001", 1), "a.bin", false},
+      {WorkTemporaryName("a", 1), "a.bin", false},
+      {".a.bin.x.partiva-tmp", "a.bin", false},
+      {".a.bin.partiva-tmp", "a.bin", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsTemporaryOfSet(c.name, c.set), c.belongs) << c.name << " of " << c.set;
 }
 
 // A file name may hold any byte but '/' and NUL: a line break in it must
