@@ -89,8 +89,8 @@ std::string EarlierPiecesWarning(const std::vector<std::string>& left, const std
   const bool one = left.size() == 1;
   return "Warning: left in the folder, not part of this split: " + NamesText(left) + ". No manifest of an earlier " +
          "split lists " + (one ? "it" : "them") + " as " + (one ? "it is" : "they are") + "; move " +
-         (one ? "it" : "them") + " away, or a join without " + manifest_name + " may take " + (one ? "it" : "them") +
-         " for a piece of this set.";
+         (one ? "it" : "them") + " away, or a join without " + manifest_name + " may take " +
+         (one ? "it for a piece" : "them for pieces") + " of this set.";
 }
 
 }  // namespace partiva

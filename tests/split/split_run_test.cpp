@@ -259,7 +259,7 @@ TEST_F(SplitRunTest, SplittingAgainRemovesOnlyTheEarlierPiecesItsManifestProves)
     for (const std::string& name : c.left) named += (named.empty() ? "" : ", ") + name;
     EXPECT_EQ(outcome.warnings[0], "Warning: left in the folder, not part of this split: " + named +
                                        ". No manifest of an earlier split lists them as they are; move them away, "
-                                       "or a join without data.bin.info may take them for a piece of this set.");
+                                       "or a join without data.bin.info may take them for pieces of this set.");
   }
 }
 

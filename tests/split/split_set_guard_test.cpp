@@ -45,7 +45,8 @@ class SplitSetGuardTest : public ::testing::Test {
   std::string Source() const { return dir_.File("data.bin"); }
   std::string Out() const { return dir_.File("out"); }
   std::string Piece(int n) const { return PiecePath(Out(), Source(), n); }
-  // Three pieces: 1024, 1024 and 952 bytes.
+  // Three whole pieces of 1024 bytes: a source that grows is not read past its
+  // size at the start.
   SplitSettings Settings() const { return {Source(), Out(), 1024, 512}; }
   RunOutcome Split(RecordingHost& host, SplitSettings settings) {
     CancelFlag cancelled{false};
@@ -53,7 +54,7 @@ class SplitSetGuardTest : public ::testing::Test {
   }
 
   testkit::TempDir dir_;
-  const std::string data_ = testkit::RandomBytes(3000, 3);
+  const std::string data_ = testkit::RandomBytes(3072, 3);
 };
 
 // A second split of the same name into the same folder, started while the

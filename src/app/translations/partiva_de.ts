@@ -130,6 +130,10 @@
         <source>Run finished</source>
         <translation>Lauf beendet</translation>
     </message>
+    <message>
+        <source>Run finished with a warning</source>
+        <translation>Lauf mit einer Warnung beendet</translation>
+    </message>
 </context>
 <context>
     <name>PathDialogs</name>
