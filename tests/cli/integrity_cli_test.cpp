@@ -152,7 +152,7 @@ TEST(CliDisk, FlushBeforeTheVerdictAndReadBackFromTheDisk) {
                                      "trace=write,pread64,fadvise64,syncfs", PARTIVA_CLI_PATH, "split",
                                      dir.File("s.bin"), "--size", "1000"};
     if (from_disk) args.push_back("--from-disk");
-    auto run = RunProgram("/usr/bin/strace", args);
+    auto run = RunProgram("/usr/bin/strace", args, testkit::NoLeakCheckUnderTracer);
     if (run.exit_status == 127) GTEST_SKIP() << "strace is not installed";
     ASSERT_EQ(run.exit_status, 0) << run.err;
     std::vector<std::string> lines = testkit::OutputLines(testkit::ReadFile(trace));

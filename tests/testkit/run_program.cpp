@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -55,6 +56,12 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
   return result;
+}
+
+void NoLeakCheckUnderTracer() {
+  const char* given = ::getenv("ASAN_OPTIONS");
+  const std::string options = given && *given ? std::string(given) + ":detect_leaks=0" : "detect_leaks=0";
+  ::setenv("ASAN_OPTIONS", options.c_str(), 1);
 }
 
 int StartProgram(const std::string& program, const std::vector<std::string>& args, const std::string& out_path) {

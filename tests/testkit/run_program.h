@@ -18,6 +18,11 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::function<void()>& in_child = {});
 
+// For RunProgram's in_child when the program is a tracer (strace): in a
+// sanitized build LeakSanitizer cannot work under a tracer and fails the
+// traced program, so it is told not to look for leaks there.
+void NoLeakCheckUnderTracer();
+
 // Starts program with args (no shell) and returns at once with its process
 // id: stdout goes to the file out_path, stdin and stderr to /dev/null.
 int StartProgram(const std::string& program, const std::vector<std::string>& args, const std::string& out_path);
