@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "desktop_notices.h"
+#include "run/progress_text.h"
+#include "run/run_host.h"
+#include "run/run_report.h"
 #include "set/piece_set.h"
 #include "split/split_run.h"
-#include "support/progress_text.h"
-#include "support/run_host.h"
-#include "support/run_report.h"
 #include "window_settings.h"
 
 class MessageBar;

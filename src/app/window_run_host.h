@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "support/run_host.h"
+#include "run/run_host.h"
 
 class WindowRunHost : public QObject, public partiva::RunHost {
   Q_OBJECT

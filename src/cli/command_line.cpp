@@ -10,8 +10,8 @@
 #include "cli/console_host.h"
 #include "cli/number_argument.h"
 #include "cli/standard_streams.h"
-#include "support/buffer_setting.h"
-#include "support/folder_exists.h"
+#include "run/buffer_setting.h"
+#include "run/folder_exists.h"
 #include "support/path_parts.h"
 #include "support/shown_text.h"
 

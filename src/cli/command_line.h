@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/run_host.h"
-#include "support/run_report.h"
+#include "run/run_host.h"
+#include "run/run_report.h"
 
 namespace CLI {
 class App;

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "support/progress_text.h"
-#include "support/run_host.h"
+#include "run/progress_text.h"
+#include "run/run_host.h"
 
 namespace partiva::cli {
 

@@ -24,10 +24,10 @@
 #include "cli/number_argument.h"
 #include "cli/size_argument.h"
 #include "recovery/recovery_layout.h"
+#include "split/folder_piece_limit.h"
 #include "split/split_page.h"
 #include "split/split_run.h"
 #include "support/file_checksum.h"
-#include "support/folder_piece_limit.h"
 #include "support/folder_writable.h"
 #include "support/path_parts.h"
 

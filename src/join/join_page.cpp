@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "set/piece_runs.h"
+#include "recovery/recovery_set.h"
+#include "run/folder_exists.h"
 #include "set/piece_set.h"
-#include "support/path_parts.h"
-#include "support/folder_exists.h"
 #include "support/number_format.h"
 #include "support/text_to_int.h"
+#include "support/path_parts.h"
 
 namespace partiva {
 namespace {

@@ -16,9 +16,12 @@
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
+#include "run/block_copy.h"
+#include "run/read_back.h"
+#include "run/run_sequence.h"
+#include "run/written_read_back.h"
 #include "set/crc_diagnosis.h"
 #include "set/piece_runs.h"
-#include "support/block_copy.h"
 #include "support/crc32.h"
 #include "support/crc_combine.h"
 #include "support/disk_flush.h"
@@ -30,13 +33,10 @@
 #include "support/memory_block.h"
 #include "support/path_parts.h"
 #include "support/raw_file.h"
-#include "support/read_back.h"
 #include "support/replace_file.h"
-#include "support/run_sequence.h"
 #include "support/set_lock.h"
 #include "support/work_folder.h"
 #include "support/work_folder_scan.h"
-#include "support/written_read_back.h"
 
 namespace partiva {
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "join/join_output_path.h"
+#include "run/buffer_setting.h"
+#include "run/run_host.h"
+#include "run/run_report.h"
 #include "set/piece_set.h"
-#include "support/buffer_setting.h"
-#include "support/run_host.h"
-#include "support/run_report.h"
 
 namespace partiva {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "recovery/stripe_store.h"
+#include "run/run_host.h"
 #include "support/raw_file.h"
-#include "support/run_host.h"
 
 namespace partiva {
 

@@ -15,4 +15,9 @@ namespace partiva {
 inline constexpr int64_t kMaxPieceSize = int64_t{2147483647} * 1024;
 inline constexpr int64_t kMaxPieceCount = 9999;
 
+// The number of pieces a split of source_size bytes into pieces of
+// split_size (valid) bytes makes: the last one holds the rest, so an exact
+// multiple makes no empty piece after it, and an empty source makes none.
+int64_t SplitPieceCount(int64_t source_size, int64_t split_size);
+
 }  // namespace partiva

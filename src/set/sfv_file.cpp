@@ -4,7 +4,7 @@
 
 #include "set/listing_text.h"
 #include "support/crc32.h"
-#include "support/run_report.h"
+#include "support/run_error.h"
 #include "support/shown_text.h"
 
 namespace partiva {

@@ -7,12 +7,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "run/run_report.h"
 #include "set/listing_text.h"
 #include "set/manifest_reader.h"
 #include "set/piece_set.h"
 #include "split/piece_naming.h"
 #include "support/path_parts.h"
-#include "support/run_report.h"
 
 namespace partiva {
 namespace {

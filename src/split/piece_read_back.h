@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "support/block_copy.h"
+#include "run/block_copy.h"
+#include "run/read_back.h"
+#include "run/written_read_back.h"
 #include "support/file_stamp.h"
 #include "support/raw_file.h"
-#include "support/read_back.h"
 #include "support/replace_file.h"
-#include "support/written_read_back.h"
 
 namespace partiva {
 

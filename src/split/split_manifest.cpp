@@ -1,7 +1,7 @@
 #include "split/split_manifest.h"
 
 #include "support/crc32.h"
-#include "support/run_report.h"
+#include "support/run_error.h"
 
 namespace partiva {
 namespace {

@@ -1,8 +1,8 @@
 #include "split/split_page.h"
 
 #include "recovery/recovery_layout.h"
+#include "run/folder_exists.h"
 #include "split/split_presets.h"
-#include "support/folder_exists.h"
 #include "support/number_format.h"
 #include "support/text_to_int.h"
 
@@ -50,10 +50,6 @@ int SplitPresetIndex(int64_t split_size) {
 }
 
 bool IsValidSplitSize(int64_t split_size) { return split_size > 0 && split_size <= kMaxPieceSize; }
-
-int64_t SplitPieceCount(int64_t source_size, int64_t split_size) {
-  return source_size / split_size + (source_size % split_size != 0);
-}
 
 SplitPageView ComputeSplitPage(int64_t source_size, int64_t split_size, const std::string& split_target,
                                char decimal_separator) {

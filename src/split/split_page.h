@@ -34,11 +34,6 @@ int SplitPresetIndex(int64_t split_size);
 // A piece size the run accepts: 1 to kMaxPieceSize bytes.
 bool IsValidSplitSize(int64_t split_size);
 
-// The number of pieces a split of source_size bytes into pieces of
-// split_size (valid) bytes makes: the last one holds the rest, so an exact
-// multiple makes no empty piece after it, and an empty source makes none.
-int64_t SplitPieceCount(int64_t source_size, int64_t split_size);
-
 struct SplitPageView {
   std::string size_label;   // Label3
   int preset_index = -1;    // SplitCombo's selection, -1 for none

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "support/read_back_proof.h"
+#include "run/read_back_proof.h"
+#include "run/run_host.h"
 #include "support/replace_file.h"
-#include "support/run_host.h"
 #include "support/work_folder.h"
 
 namespace partiva {

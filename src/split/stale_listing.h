@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/read_back_proof.h"
-#include "support/run_host.h"
+#include "run/read_back_proof.h"
+#include "run/run_host.h"
 
 namespace partiva {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/run_report.h"
+#include "support/run_error.h"
 #include "support/work_folder.h"
 
 namespace partiva {

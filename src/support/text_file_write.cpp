@@ -1,6 +1,6 @@
 #include "support/text_file_write.h"
 
-#include "support/run_report.h"
+#include "support/run_error.h"
 
 namespace partiva {
 

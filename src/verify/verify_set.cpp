@@ -8,6 +8,7 @@
 
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
+#include "run/run_sequence.h"
 #include "set/crc_diagnosis.h"
 #include "set/piece_set.h"
 #include "support/crc32.h"
@@ -15,7 +16,6 @@
 #include "support/memory_block.h"
 #include "support/path_parts.h"
 #include "support/raw_file.h"
-#include "support/run_sequence.h"
 #include "support/shown_text.h"
 
 namespace partiva {

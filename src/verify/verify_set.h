@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "support/buffer_setting.h"
-#include "support/run_host.h"
-#include "support/run_report.h"
+#include "run/buffer_setting.h"
+#include "run/run_host.h"
+#include "run/run_report.h"
 
 namespace partiva {
 

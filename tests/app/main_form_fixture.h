@@ -32,8 +32,8 @@
 #include "MainFormUnit.h"
 #include "desktop_notices.h"
 #include "path_dialogs.h"
-#include "window_settings.h"
 #include "testkit/temp_dir.h"
+#include "window_settings.h"
 
 // Readable QStrings in test failures.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

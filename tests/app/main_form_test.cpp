@@ -6,7 +6,7 @@
 #include <QProgressBar>
 
 #include "main_form_fixture.h"
-#include "support/buffer_setting.h"
+#include "run/buffer_setting.h"
 
 namespace partiva::gui_test {
 namespace {

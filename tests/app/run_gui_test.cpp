@@ -7,9 +7,9 @@
 #include <QSignalSpy>
 
 #include "main_form_fixture.h"
+#include "run/buffer_setting.h"
 #include "testkit/run_program.h"
 #include "testkit/split_folder.h"
-#include "support/buffer_setting.h"
 
 namespace partiva::gui_test {
 namespace {

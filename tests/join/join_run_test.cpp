@@ -7,10 +7,10 @@
 
 #include "join/join_page.h"
 #include "join/join_run.h"
+#include "run/run_report.h"
 #include "split/split_manifest.h"
 #include "support/crc32.h"
 #include "support/file_faults.h"
-#include "support/run_report.h"
 #include "testkit/recording_host.h"
 #include "testkit/temp_dir.h"
 

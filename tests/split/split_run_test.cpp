@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "run/run_report.h"
 #include "split/piece_naming.h"
 #include "split/split_manifest.h"
 #include "split/split_run.h"
 #include "support/crc32.h"
 #include "support/file_checksum.h"
 #include "support/file_faults.h"
-#include "support/run_report.h"
 #include "testkit/recording_host.h"
 #include "testkit/temp_dir.h"
 

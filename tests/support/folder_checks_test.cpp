@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/folder_piece_limit.h"
+#include "split/folder_piece_limit.h"
 #include "support/folder_writable.h"
 #include "testkit/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/run_report.h"
+#include "run/run_report.h"
 #include "testkit/recording_host.h"
 #include "testkit/run_program.h"
 

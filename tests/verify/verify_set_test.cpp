@@ -10,10 +10,10 @@
 #include "split/split_manifest.h"
 #include "split/split_run.h"
 #include "support/file_faults.h"
-#include "verify/verify_set.h"
 #include "testkit/recording_host.h"
 #include "testkit/split_folder.h"
 #include "testkit/temp_dir.h"
+#include "verify/verify_set.h"
 
 namespace partiva {
 namespace {

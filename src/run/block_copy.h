@@ -8,8 +8,8 @@
 #include <exception>
 #include <functional>
 
+#include "run/run_host.h"
 #include "support/raw_file.h"
-#include "support/run_host.h"
 
 namespace partiva {
 

@@ -6,23 +6,17 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "run/read_back_proof.h"
+#include "run/run_host.h"
 #include "support/file_checksum.h"
 #include "support/memory_block.h"
-#include "support/read_back_proof.h"
-#include "support/run_host.h"
+#include "support/run_error.h"
 
 namespace partiva {
-
-// An error that ends a run; its message becomes the run's error line.
-class RunError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 inline constexpr char kCancelledMessage[] = "Operation cancelled.";
 
@@ -49,9 +43,6 @@ struct RunOutcome {
   // What the read-back found, piece by piece, when a report was written.
   std::vector<ReadBackProof> read_back;
 };
-
-// The first line of the run header and of the split manifest.
-std::string BannerLine();
 
 // Clears the log and writes the seven header lines.
 void LogRunHeader(RunHost& host, std::string_view source, std::string_view target,

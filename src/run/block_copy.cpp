@@ -1,4 +1,4 @@
-#include "support/block_copy.h"
+#include "run/block_copy.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "support/folder_piece_limit.h"
+#include "split/folder_piece_limit.h"
 
 #include <sys/statfs.h>
 

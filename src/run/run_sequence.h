@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "run/run_host.h"
+#include "run/run_report.h"
 #include "support/file_checksum.h"
-#include "support/run_host.h"
-#include "support/run_report.h"
 
 namespace partiva {
 

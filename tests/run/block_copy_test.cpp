@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/block_copy.h"
+#include "run/block_copy.h"
 #include "support/crc32.h"
 #include "support/file_error.h"
 #include "support/file_faults.h"

@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "run/read_back_proof.h"
 #include "support/file_checksum.h"
 #include "support/memory_block.h"
 #include "support/raw_file.h"
-#include "support/read_back_proof.h"
 
 namespace partiva {
 

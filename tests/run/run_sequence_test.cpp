@@ -1,6 +1,6 @@
 // The closing sequence that every run shares: the order of its lines and
 // the one verdict, whatever stopped the run.
-#include "support/run_sequence.h"
+#include "run/run_sequence.h"
 
 #include <gtest/gtest.h>
 

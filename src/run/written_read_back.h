@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "support/block_copy.h"
+#include "run/block_copy.h"
+#include "run/read_back.h"
 #include "support/file_stamp.h"
 #include "support/raw_file.h"
-#include "support/read_back.h"
 
 namespace partiva {
 

@@ -1,4 +1,4 @@
-#include "support/progress_text.h"
+#include "run/progress_text.h"
 
 #include <algorithm>
 #include <array>

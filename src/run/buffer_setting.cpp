@@ -1,4 +1,4 @@
-#include "support/buffer_setting.h"
+#include "run/buffer_setting.h"
 
 #include "support/text_to_int.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/progress_text.h"
+#include "run/progress_text.h"
 
 namespace partiva {
 namespace {

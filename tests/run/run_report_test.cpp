@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "support/buffer_setting.h"
-#include "support/file_faults.h"
-#include "support/folder_exists.h"
+#include "run/buffer_setting.h"
+#include "run/folder_exists.h"
+#include "run/run_report.h"
 #include "support/crc32.h"
-#include "support/run_report.h"
+#include "support/file_faults.h"
 #include "testkit/recording_host.h"
 #include "testkit/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "support/run_sequence.h"
+#include "run/run_sequence.h"
 
 #include "support/crc32.h"
 #include "support/shown_text.h"

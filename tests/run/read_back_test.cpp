@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "run/read_back.h"
 #include "support/crc32.h"
 #include "support/crc_combine.h"
 #include "support/file_checksum.h"
 #include "support/file_faults.h"
 #include "support/raw_file.h"
-#include "support/read_back.h"
 #include "testkit/temp_dir.h"
 
 namespace partiva {

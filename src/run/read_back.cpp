@@ -1,4 +1,4 @@
-#include "support/read_back.h"
+#include "run/read_back.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "support/written_read_back.h"
+#include "run/written_read_back.h"
 
 #include <fcntl.h>
 

@@ -1,4 +1,4 @@
-#include "support/read_back_proof.h"
+#include "run/read_back_proof.h"
 
 #include "support/crc_combine.h"
 

@@ -1,14 +1,10 @@
-#include "support/run_report.h"
+#include "run/run_report.h"
 
 #include <algorithm>
 
 #include "support/crc32.h"
 
 namespace partiva {
-
-std::string BannerLine() {
-  return "Partiva " PARTIVA_VERSION " - file splitter and joiner. " PARTIVA_COPYRIGHT ".";
-}
 
 void LogRunHeader(RunHost& host, std::string_view source, std::string_view target,
                   std::string_view mode, int64_t piece_size, int64_t buffer_size) {

@@ -1,0 +1,9 @@
+#include "support/run_error.h"
+
+namespace partiva {
+
+std::string BannerLine() {
+  return "Partiva " PARTIVA_VERSION " - file splitter and joiner. " PARTIVA_COPYRIGHT ".";
+}
+
+}  // namespace partiva
