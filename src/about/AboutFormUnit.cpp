@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QScreen>
 #include <algorithm>
 
@@ -107,7 +108,8 @@ TUrlButton::TUrlButton(QObject* owner) : QAbstractButton(AsParent(owner)) {
   NormalColor = palette().color(QPalette::Button);
   HoverColor = palette().color(QPalette::Base);
   background_ = NormalColor;
-  setFocusPolicy(Qt::NoFocus);  // a speed button takes no focus
+  // Unlike a speed button it takes focus: a keyboard user must reach it.
+  setFocusPolicy(Qt::StrongFocus);
   resize(100, 25);
 }
 
@@ -135,6 +137,20 @@ void TUrlButton::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) PressLink(this, OnUrlClick, Url);
 }
 
+// Space, Enter or Return on the focused button: the press of the mouse.
+void TUrlButton::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      event->accept();
+      PressLink(this, OnUrlClick, Url);
+      return;
+    default:
+      QAbstractButton::keyPressEvent(event);
+  }
+}
+
 // The press did all there is to do: no pressed look, no clicked signal.
 void TUrlButton::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 void TUrlButton::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
@@ -154,6 +170,11 @@ void TUrlButton::paintEvent(QPaintEvent*) {
   int y = height() / 2 - metrics.height() / 2;
   painter.setPen(Qt::black);
   painter.drawText(x, y + metrics.ascent(), text());
+  if (hasFocus()) {
+    // Where the keyboard is: a dotted line inside the frame.
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawRect(2, 2, width() - 5, height() - 5);
+  }
 }
 
 void TUrlButton::hideEvent(QHideEvent*) { ShowDefaultCursor(); }
@@ -244,19 +265,21 @@ void TAboutBox::FormCreate() {
   OkButton->setText(tr("OK"));
   OkButton->Url.clear();
   OkButton->OnUrlClick = [this](QObject* sender) { OkButtonClick(sender); };
+  OkButton->setFocus();
 
   CentreOnScreen();
 }
 
 void TAboutBox::OkButtonClick(QObject*) { done(QDialog::Accepted); }
 
-// The box has no default and no cancel button: Enter and Escape do nothing.
+// Enter anywhere in the box is OK; Escape closes it as the close box does
+// (the dialog's own handling).
 void TAboutBox::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
-    case Qt::Key_Escape:
     case Qt::Key_Return:
     case Qt::Key_Enter:
       event->accept();
+      OkButtonClick(OkButton);
       return;
     default:
       QDialog::keyPressEvent(event);

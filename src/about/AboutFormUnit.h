@@ -1,7 +1,7 @@
 // The About box: the program's picture, name, version (read from the running
 // executable), copyright, a link to the maker's web site and an OK button.
-// Built anew for every showing and destroyed after it closes. Neither Enter
-// nor Escape closes it; OK or the close box does.
+// Built anew for every showing and destroyed after it closes. OK (which has
+// the focus), Enter, Escape or the close box closes it.
 #pragma once
 
 #include <QAbstractButton>
@@ -45,7 +45,8 @@ class TUrlLabel : public QLabel {
 };
 
 // A flat button that paints itself (background, grey frame, caption centred
-// in the painter's default font), never looks pressed and acts on the press.
+// in the painter's default font), never looks pressed and acts on the press
+// of the mouse, or of Space or Enter while it has the focus.
 class TUrlButton : public QAbstractButton {
   Q_OBJECT
 
@@ -67,6 +68,7 @@ class TUrlButton : public QAbstractButton {
   void leaveEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void hideEvent(QHideEvent* event) override;

@@ -13,13 +13,10 @@ UrlOpener& CurrentOpener() {
 
 }  // namespace
 
-void OpenUrl(const QString& url) {
-  if (CurrentOpener()) {
-    CurrentOpener()(url);
-    return;
-  }
+bool OpenUrl(const QString& url) {
+  if (CurrentOpener()) return CurrentOpener()(url);
   // A bare host name is taken as a web address.
-  QDesktopServices::openUrl(QUrl::fromUserInput(url));
+  return QDesktopServices::openUrl(QUrl::fromUserInput(url));
 }
 
 UrlOpener SetUrlOpener(UrlOpener opener) { return std::exchange(CurrentOpener(), std::move(opener)); }

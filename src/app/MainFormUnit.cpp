@@ -12,8 +12,10 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -30,9 +32,7 @@
 #include "program_icon.h"
 #include "readme_location.h"
 #include "recovery/recovery_layout.h"
-#include "repair/repair_set.h"
-#include "run/buffer_setting.h"
-#include "run_worker.h"
+#include "run_control.h"
 #include "split/split_page.h"
 #include "split/split_presets.h"
 #include "split/split_run.h"
@@ -41,9 +41,10 @@
 #include "support/shown_text.h"
 #include "tool_icons.h"
 #include "ui_MainForm.h"
+#include "app_translation.h"
+#include "core_text.h"
+#include "decimal_separator.h"
 #include "url_opener.h"
-#include "verify/verify_set.h"
-#include "window_run_host.h"
 #include "window_settings.h"
 
 namespace {
@@ -59,18 +60,11 @@ constexpr int kJoinPageIndex = 1;
 constexpr int kLogPageIndex = 2;
 constexpr int kReadMePageIndex = 3;
 
-const char kReadMeFileName[] = "readme.txt";
+const char kReadMeName[] = "readme";
 
 std::string Encode(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 QString Decode(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-
-// The user's decimal separator as the core's number formats take it.
-char DecimalSeparator() {
-  QString point = QLocale::system().decimalPoint();
-  if (point.size() == 1 && point.at(0).unicode() < 0x80) return point.at(0).toLatin1();
-  return '.';
-}
 
 QFont FontOfPixels(const QString& family, QFont::StyleHint hint) {
   QFont font(family);
@@ -121,9 +115,6 @@ QString RecoveryCountText(int64_t count) {
 // The folder of a path, for the dialogs to open in next time.
 QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
-// The failure red of the progress bar, readable in light and dark themes.
-const QColor kFailedBar(0xc0, 0x39, 0x2b);
-
 // The text of a file read as lines: line ends normalised, no empty line
 // added after the last one.
 QString TextOfLines(const QByteArray& bytes) {
@@ -153,29 +144,27 @@ TMainForm::TMainForm(QWidget* parent, std::unique_ptr<WindowSettings> settings)
     : QWidget(parent),
       ui_(std::make_unique<Ui::MainForm>()),
       settings_(settings ? std::move(settings) : std::make_unique<WindowSettings>()),
-      notices_(std::make_unique<DBusDesktopNotices>()),
       readme_folders_(ReadMeFolders(QCoreApplication::applicationDirPath())),
       dialogs_(std::make_unique<WindowPathDialogs>(this)) {
   ui_->setupUi(this);
-  host_ = new WindowRunHost(this);
-  worker_ = new RunWorker(this);
   BuildWindow();
   ConnectHandlers();
   FormCreate();
-  // Only the size: where the window goes stays the window manager's choice.
-  if (std::optional<QSize> size = settings_->WindowSize()) resize(size->expandedTo(minimumSize()));
+  RestoreSize();
 }
 
 TMainForm::~TMainForm() {
-  // The run's thread uses the window's host and flag until it ends.
-  if (RunInProgress()) WaitForRunToClose();
+  // The run's thread uses the window's flag until it ends.
+  if (RunInProgress()) run_->StopForClosing();
 }
 
-bool TMainForm::RunInProgress() const { return worker_->InProgress(); }
+bool TMainForm::RunInProgress() const { return run_->InProgress(); }
 
 void TMainForm::SetPathDialogs(std::unique_ptr<PathDialogs> dialogs) { dialogs_ = std::move(dialogs); }
 
-void TMainForm::SetDesktopNotices(std::unique_ptr<DesktopNotices> notices) { notices_ = std::move(notices); }
+void TMainForm::SetDesktopNotices(std::unique_ptr<DesktopNotices> notices) {
+  run_->SetDesktopNotices(std::move(notices));
+}
 
 void TMainForm::BuildWindow() {
   setFont(FontOfPixels("Verdana", QFont::SansSerif));
@@ -207,12 +196,20 @@ void TMainForm::BuildWindow() {
   KeepOuterMinimum();
   WatchPage(ui_->SplitPage);
   WatchPage(ui_->JoinPage);
+  WatchPage(ui_->LogPage);
   AddShortcuts();
 }
 
 // The message bar stands above the log and pushes it down while it is shown;
 // the progress line sits under the bar, beside Cancel.
 void TMainForm::BuildLogPage() {
+  // The log is what the run reported: read, selected and copied, never
+  // edited; Tab leaves it for the next control.
+  ui_->Memo1->setReadOnly(true);
+  ui_->Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  ui_->Memo1->setTabChangesFocus(true);
+  // A file dropped on it is opened as on the window, not typed into it.
+  ui_->Memo1->setAcceptDrops(true);
   auto* log_area = new QWidget(ui_->LogPage);
   log_area->setObjectName("LogArea");
   log_area->setGeometry(ui_->Memo1->geometry());
@@ -231,7 +228,8 @@ void TMainForm::BuildLogPage() {
   const int left = bar.left() + 2;
   const int right = std::min(ui_->CancelButton->geometry().left(), ui_->RepairButton->geometry().left()) - 8;
   progress_text_->setGeometry(left, ui_->CancelButton->geometry().top() + 4, right - left, 17);
-  ui_->ProgressBar1->setProperty("failed", false);
+  run_ = new RunControl({this, ui_->Memo1, ui_->ProgressBar1, progress_text_, message_bar_, ui_->CancelButton},
+                        state_.Cancelled, this);
 }
 
 void TMainForm::AddShortcuts() {
@@ -322,9 +320,47 @@ void TMainForm::KeepOuterMinimum() {
   if (at_minimum) resize(minimum);
 }
 
+// A saved size is taken only when it fits the screen's free area. One that
+// does not (saved on a larger screen, or a damaged value) is dropped and
+// overwritten: a window larger than the screen hides its buttons, and a huge
+// one costs every start seconds and gigabytes.
+void TMainForm::RestoreSize() {
+  std::optional<QSize> saved = settings_->WindowSize();
+  if (!saved) return;
+  QSize available = screen() ? screen()->availableGeometry().size() : QSize();
+  if (saved->width() <= available.width() && saved->height() <= available.height()) {
+    resize(saved->expandedTo(minimumSize()));
+  } else {
+    settings_->SetWindowSize(size());
+  }
+}
+
+// Once the window manager has framed the window: the frame, title bar
+// included, lies inside the screen's free area, so every button can be
+// reached.
+void TMainForm::KeepOnScreen() {
+  if (!screen()) return;
+  QRect area = screen()->availableGeometry();
+  QSize frame_margins = frameGeometry().size() - size();
+  if (frameGeometry().width() > area.width() || frameGeometry().height() > area.height()) {
+    resize((area.size() - frame_margins).boundedTo(size()).expandedTo(minimumSize()));
+  }
+  QRect frame = frameGeometry();
+  QPoint corner(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+                std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+  if (corner != frame.topLeft()) move(corner);
+}
+
 bool TMainForm::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::Show:
+      if (!placed_on_screen_) {
+        placed_on_screen_ = true;
+        // After the window manager's first placement, which follows the show.
+        QTimer::singleShot(0, this, &TMainForm::KeepOnScreen);
+      }
+      KeepOuterMinimum();
+      break;
     case QEvent::Move:
     case QEvent::Resize:
       KeepOuterMinimum();
@@ -368,12 +404,8 @@ void TMainForm::ConnectHandlers() {
   connect(ui_->RepairButton, &QPushButton::clicked, this, &TMainForm::RepairButtonClick);
   connect(ui_->CancelButton, &QPushButton::clicked, this, &TMainForm::CancelButtonClick);
 
-  connect(host_, &WindowRunHost::LogCleared, ui_->Memo1, &QPlainTextEdit::clear);
-  connect(host_, &WindowRunHost::LinesAdded, ui_->Memo1, &QPlainTextEdit::appendPlainText);
-  connect(host_, &WindowRunHost::ProgressChanged, this, &TMainForm::ShowProgressPosition);
-  connect(host_, &WindowRunHost::ProgressBytesChanged, this, &TMainForm::ShowProgressBytes);
-  connect(host_, &WindowRunHost::CancelEnabledChanged, ui_->CancelButton, &QWidget::setEnabled);
-  connect(worker_, &RunWorker::Finished, this, &TMainForm::EndRun);
+  connect(run_, &RunControl::Ended, this, &TMainForm::RunEnded);
+  connect(run_, &RunControl::RepairRequested, this, &TMainForm::RepairButtonClick);
 }
 
 // Setting the edits' texts runs their change handlers, which leaves the
@@ -403,53 +435,64 @@ void TMainForm::FormCreate() {
   ui_->JoinBufSizeEdit->setText(QString::number(state_.MaxBufferSize / partiva::kBytesPerMb));
   UpdateSplitInfo();
   UpdateJoinInfo();
+  // A keyboard user starts where the work starts.
+  ui_->SplitSourceEdit->setFocus();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (RunInProgress()) {
-    if (!ConfirmClosingDuringRun()) {
+    if (!dialogs_->ConfirmStopRun(run_->StillRunningQuestion())) {
       event->ignore();
       return;
     }
     // A run still writes to this window: stop it and let it finish its
     // closing sequence before the window goes.
-    if (RunInProgress()) WaitForRunToClose();
+    if (RunInProgress()) run_->StopForClosing();
   }
   settings_->SetWindowSize(isMaximized() || isFullScreen() ? normalGeometry().size() : size());
   FormClose();
   event->accept();
 }
 
-bool TMainForm::ConfirmClosingDuringRun() {
-  QString question;
-  switch (run_kind_) {
-    case RunKind::Split:
-      question = tr("A split is still running. Stop it and close Partiva?");
-      break;
-    case RunKind::Join:
-      question = tr("A join is still running. Stop it and close Partiva?");
-      break;
-    case RunKind::Verify:
-      question = tr("A verification is still running. Stop it and close Partiva?");
-      break;
-    case RunKind::Repair:
-      question = tr("A repair is still running. Stop it and close Partiva?");
-      break;
-  }
-  return dialogs_->ConfirmStopRun(question);
-}
-
 void TMainForm::OpenFile(const QString& path) {
-  OpenedFile placed = PlaceOpenedFile(Encode(QFileInfo(path).absoluteFilePath()));
+  QString absolute = QFileInfo(path).absoluteFilePath();
+  OpenedFile placed = PlaceOpenedFile(Encode(absolute));
+  QString shown = QDir::toNativeSeparators(absolute);
+  switch (placed.problem) {
+    case OpenedFileProblem::None:
+      break;
+    case OpenedFileProblem::Missing:
+      return ShowOpenProblem(tr("%1 does not exist.").arg(shown));
+    case OpenedFileProblem::FolderMissing:
+      return ShowOpenProblem(tr("The folder %1 does not exist.")
+                                 .arg(QDir::toNativeSeparators(QFileInfo(absolute).absolutePath())));
+    case OpenedFileProblem::IsFolder:
+      return ShowOpenProblem(tr("%1 is a folder. Choose a file in it to split, or a piece of a set to join.")
+                                 .arg(shown));
+    case OpenedFileProblem::NotRegular:
+      return ShowOpenProblem(tr("%1 is not a regular file: only files can be split.").arg(shown));
+  }
   if (placed.page == OpenedFilePage::Join) {
     ChooseJoinSource(Decode(placed.path));
-    ui_->Notebook1->setCurrentIndex(kJoinPageIndex);
-    ui_->JoinPageButton->setChecked(true);
+    ShowPage(kJoinPageIndex);
   } else {
     ChooseSplitSource(Decode(placed.path));
-    ui_->Notebook1->setCurrentIndex(kSplitPageIndex);
-    ui_->SplitPageButton->setChecked(true);
+    ShowPage(kSplitPageIndex);
   }
+}
+
+// The message bar stands on the Log page: that page is shown to say it.
+void TMainForm::ShowOpenProblem(const QString& text) {
+  run_->ShowProblem(tr("The file could not be opened"), text);
+  ShowLogPage();
+}
+
+// The page and its button, from code: the tool button's click handler does
+// not run.
+void TMainForm::ShowPage(int index) {
+  ui_->Notebook1->setCurrentIndex(index);
+  QAbstractButton* buttons[] = {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton, ui_->ReadMeButton};
+  buttons[index]->setChecked(true);
 }
 
 // From here on, changes of these three controls run nothing while the window
@@ -503,10 +546,19 @@ void TMainForm::ShowReadMe() {
   ui_->Notebook1->setCurrentIndex(kReadMePageIndex);
 }
 
+// The text in the window's language (readme.de.txt) where there is one,
+// else readme.txt; the first folder that holds either is the one read.
 QString TMainForm::ReadMePath() const {
+  QStringList names;
+  if (QString language = TranslationLanguage(); !language.isEmpty()) {
+    names << QString("%1.%2.txt").arg(kReadMeName, language);
+  }
+  names << QString("%1.txt").arg(kReadMeName);
   for (const QString& folder : readme_folders_) {
-    QString path = QDir(folder).filePath(kReadMeFileName);
-    if (QFileInfo::exists(path)) return path;
+    for (const QString& name : names) {
+      QString path = QDir(folder).filePath(name);
+      if (QFileInfo::exists(path)) return path;
+    }
   }
   return {};
 }
@@ -597,7 +649,7 @@ void TMainForm::UpdateSplitInfo() {
                                                           Encode(state_.SplitTarget), DecimalSeparator());
   SetLabel(ui_->Label3, view.size_label);
   ui_->SplitCombo->setCurrentIndex(view.preset_index);
-  SetLabel(ui_->Label8, view.count_label);
+  SetLabel(ui_->Label8, CoreText(view.count_label));
   ui_->SplitButton->setEnabled(view.split_enabled && !RunInProgress());
   const int32_t recovery_pieces = ui_->RecoveryPiecesSpin->value();
   SetLabel(ui_->RecoveryCountLabel,
@@ -661,7 +713,9 @@ void TMainForm::SplitButtonClick() {
   settings.from_disk = ui_->SplitFromDiskCheckBox->isChecked();
   settings.recovery_pieces = ui_->RecoveryPiecesSpin->value();
   StartRun(RunKind::Split, state_.SplitTarget, state_.SourceSize,
-           [this, settings] { return split_run_(settings, *host_, state_.Cancelled); });
+           [this, settings](partiva::RunHost& host, partiva::CancelFlag& cancelled) {
+             return split_run_(settings, host, cancelled);
+           });
 }
 
 void TMainForm::JoinButtonClick() {
@@ -676,7 +730,9 @@ void TMainForm::JoinButtonClick() {
   settings.set = join_set_;
   settings.from_disk = ui_->JoinFromDiskCheckBox->isChecked();
   StartRun(RunKind::Join, state_.JoinTarget, JoinSetBytes(),
-           [this, settings] { return partiva::JoinFiles(settings, *host_, state_.Cancelled); });
+           [settings](partiva::RunHost& host, partiva::CancelFlag& cancelled) {
+             return partiva::JoinFiles(settings, host, cancelled);
+           });
 }
 
 void TMainForm::VerifyButtonClick() {
@@ -686,17 +742,21 @@ void TMainForm::VerifyButtonClick() {
   partiva::VerifySettings settings{Encode(state_.JoinSource), state_.MaxBufferSize};
   verified_file_ = state_.JoinSource;
   StartRun(RunKind::Verify, FolderOf(state_.JoinSource), JoinSetBytes(),
-           [this, settings] { return partiva::VerifySet(settings, *host_, state_.Cancelled); });
+           [settings](partiva::RunHost& host, partiva::CancelFlag& cancelled) {
+             return partiva::VerifySet(settings, host, cancelled);
+           });
 }
 
 // Repairs the set that the last verify found repairable, whatever the Join
 // page names by now.
 void TMainForm::RepairButtonClick() {
-  if (RunInProgress() || !last_outcome_.repairable) return;
+  if (RunInProgress() || !LastOutcome().repairable) return;
   ShowLogPage();
   partiva::RepairSettings settings{Encode(verified_file_)};
   StartRun(RunKind::Repair, FolderOf(verified_file_), JoinSetBytes(),
-           [this, settings] { return partiva::RepairSet(settings, *host_, state_.Cancelled); });
+           [settings](partiva::RunHost& host, partiva::CancelFlag& cancelled) {
+             return partiva::RepairSet(settings, host, cancelled);
+           });
 }
 
 // The bytes of the pieces found, which a join copies and a verify reads.
@@ -709,13 +769,9 @@ int64_t TMainForm::JoinSetBytes() const {
 }
 
 // Sets the flag that the run polls; the run itself logs the cancel.
-void TMainForm::CancelButtonClick() { state_.Cancelled = true; }
+void TMainForm::CancelButtonClick() { run_->Cancel(); }
 
-// From code: the tool button's click handler does not run.
-void TMainForm::ShowLogPage() {
-  ui_->Notebook1->setCurrentIndex(kLogPageIndex);
-  ui_->LogPageButton->setChecked(true);
-}
+void TMainForm::ShowLogPage() { ShowPage(kLogPageIndex); }
 
 // A buffer entry that no run can use (0, or more MB than fit 32 bits) is
 // refused with an error line instead of starting a run that could not copy.
@@ -723,151 +779,28 @@ bool TMainForm::TakeBufferSetting(QLineEdit* edit, RunKind kind) {
   std::string text = edit->text().toStdString();
   std::optional<int32_t> bytes = partiva::MaxBufferSizeFromText(text, state_.MaxBufferSize);
   if (!bytes) {
-    host_->ClearLog();
-    partiva::LogErrorLine(*host_, partiva::BufferSizeError(text));
-    host_->Flush();
-    run_kind_ = kind;
-    ShowFailure(kind == RunKind::Split  ? tr("The split did not start.")
-                : kind == RunKind::Join ? tr("The join did not start.")
-                                        : tr("The verification did not start."),
-                QString::fromStdString("ERROR: " + partiva::BufferSizeError(text)));
+    run_->Refuse(kind, partiva::BufferSizeError(text));
     return false;
   }
   state_.MaxBufferSize = *bytes;
   return true;
 }
 
-void TMainForm::StartRun(RunKind kind, const QString& output_folder, int64_t total_bytes,
-                         std::function<partiva::RunOutcome()> run) {
-  // A press before this run is forgotten; the run itself only reads the flag.
-  state_.Cancelled = false;
-  run_kind_ = kind;
-  run_output_folder_ = output_folder;
-  run_total_bytes_ = total_bytes;
-  message_bar_->hide();
-  SetProgressFailed(false);
-  progress_text_->clear();
-  progress_bytes_seen_ = false;
-  host_->StartRun();
-  worker_->Start([this, run = std::move(run)] { run_outcome_ = run(); });
+void TMainForm::StartRun(RunKind kind, const QString& output_folder, int64_t total_bytes, RunControl::Run run) {
+  run_->Start(kind, output_folder, total_bytes, std::move(run));
   ui_->SplitButton->setEnabled(false);
   ui_->JoinButton->setEnabled(false);
   ui_->VerifyButton->setEnabled(false);
   ui_->RepairButton->hide();
 }
 
-void TMainForm::EndRun() {
-  host_->Flush();
-  last_outcome_ = run_outcome_;
+void TMainForm::RunEnded() {
   // Only a verify tells whether the set can be repaired; any other run ends
   // what it said.
-  ui_->RepairButton->setVisible(run_kind_ == RunKind::Verify && last_outcome_.repairable);
+  ui_->RepairButton->setVisible(run_->LastKind() == RunKind::Verify && LastOutcome().repairable);
   UpdateSplitInfo();
   UpdateJoinInfo();
-  ShowOutcome();
   emit RunFinished();
-}
-
-// A failure must not hide in one log line among thousands: the bar above the
-// log says it whole, and the progress bar turns red where it stopped.
-void TMainForm::ShowOutcome() {
-  const partiva::RunOutcome& outcome = last_outcome_;
-  notices_->SetTaskbarProgress(std::nullopt);
-  const bool split = run_kind_ == RunKind::Split;
-  const bool join = run_kind_ == RunKind::Join;
-  const bool repair = run_kind_ == RunKind::Repair;
-  if (outcome.stop == partiva::StopReason::kNone && outcome.succeeded) {
-    QString title = split    ? tr("Split SUCCESSFUL")
-                    : join   ? tr("Join SUCCESSFUL")
-                    : repair ? tr("Set repaired")
-                             : tr("Set verified");
-    QString where = QDir::toNativeSeparators(run_output_folder_);
-    QString text = split    ? tr("The pieces are in %1").arg(where)
-                   : join   ? tr("The joined file is in %1").arg(where)
-                   : repair ? tr("Every piece in %1 has its checksum again.").arg(where)
-                            : tr("Every listed piece in %1 is there, with its size and checksum.").arg(where);
-    QString folder = run_output_folder_;
-    // A warning is the run's own line, whole, where no one can miss it.
-    const bool warned = !outcome.warnings.empty();
-    for (const std::string& warning : outcome.warnings) {
-      text += '\n' + QString::fromStdString(partiva::EscapeControlCharacters(warning));
-    }
-    message_bar_->ShowMessage(warned ? MessageBar::Kind::Warning : MessageBar::Kind::Success, title, text,
-                              tr("Open folder"), [folder] { OpenUrl(QUrl::fromLocalFile(folder).toString()); });
-    TellDesktopRunEnded(title, text, false);
-    return;
-  }
-  QString title;
-  if (outcome.stop == partiva::StopReason::kCancelled) {
-    title = split    ? tr("Split cancelled")
-            : join   ? tr("Join cancelled")
-            : repair ? tr("Repair cancelled")
-                     : tr("Verification cancelled");
-  } else {
-    title = split    ? tr("Split FAILED")
-            : join   ? tr("Join FAILED")
-            : repair ? tr("Repair FAILED")
-                     : tr("Verification FAILED");
-  }
-  // The verdict and the error line in the log's own words, whole.
-  QStringList lines;
-  if (!host_->LastFailureVerdict().isEmpty()) lines << host_->LastFailureVerdict();
-  if (outcome.error && outcome.stop != partiva::StopReason::kCancelled) {
-    lines << QString::fromStdString("ERROR: " + partiva::EscapeControlCharacters(*outcome.error));
-  }
-  ShowFailure(title, lines.join('\n'));
-  TellDesktopRunEnded(title, lines.join('\n'), true);
-}
-
-void TMainForm::ShowFailure(const QString& title, const QString& text) {
-  message_bar_->ShowMessage(MessageBar::Kind::Failure, title, text);
-  SetProgressFailed(true);
-}
-
-// The bar keeps its position, in red: it shows how far the run came.
-void TMainForm::SetProgressFailed(bool failed) {
-  QProgressBar* bar = ui_->ProgressBar1;
-  bar->setProperty("failed", failed);
-  QPalette palette = bar->palette();
-  palette.setColor(QPalette::Highlight, failed ? kFailedBar : this->palette().color(QPalette::Highlight));
-  bar->setPalette(palette);
-  bar->setAccessibleDescription(failed ? tr("The run failed") : QString());
-}
-
-void TMainForm::ShowProgressPosition(int position) {
-  ui_->ProgressBar1->setValue(position);
-  // The run's last positions arrive after its thread has ended.
-  if (RunInProgress()) notices_->SetTaskbarProgress(position / 100.0);
-  // Where a run reports no byte counts, the bar's position stands for them.
-  int64_t total = progress_bytes_seen_ ? progress_meter_.Total() : run_total_bytes_;
-  if (total > 0) ShowProgressBytes(std::max(progress_meter_.Done(), total * position / 100), total);
-}
-
-void TMainForm::ShowProgressBytes(int64_t done, int64_t total) {
-  Clock::time_point now = clock_();
-  if (!progress_bytes_seen_ || total != progress_meter_.Total()) {
-    progress_meter_.Start(total, now);
-    progress_bytes_seen_ = true;
-  }
-  progress_meter_.Update(done, now);
-  progress_text_->setText(QString::fromStdString(progress_meter_.Text(DecimalSeparator())));
-}
-
-// The user who went to another window hears of the end there.
-void TMainForm::TellDesktopRunEnded(const QString& title, const QString& text, bool failure) {
-  if (isActiveWindow()) return;
-  notices_->Notify(title, text, failure);
-  QApplication::alert(this);
-}
-
-// Cancel is polled between blocks, so the run ends soon, after its closing
-// sequence. The flag is set again while waiting in case the run had only just
-// started and cleared it.
-void TMainForm::WaitForRunToClose() {
-  do {
-    state_.Cancelled = true;
-  } while (!worker_->Wait(50));
-  worker_->FinishNow();
 }
 
 // ---- Keys and drops on the pages ----
@@ -880,7 +813,7 @@ void TMainForm::WatchPage(QWidget* page) {
 
 QWidget* TMainForm::PageOf(QObject* object) const {
   for (QObject* o = object; o; o = o->parent()) {
-    if (o == ui_->SplitPage || o == ui_->JoinPage) return static_cast<QWidget*>(o);
+    if (o == ui_->SplitPage || o == ui_->JoinPage || o == ui_->LogPage) return static_cast<QWidget*>(o);
   }
   return nullptr;
 }
@@ -908,7 +841,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 // Outside a dialog Qt has no default button, so the page presses its own.
 bool TMainForm::HandlePageKey(QWidget* page, QKeyEvent* key) {
-  if (!IsEnterKey(key)) return false;
+  if (page == ui_->LogPage || !IsEnterKey(key)) return false;
   QPushButton* default_button = page == ui_->SplitPage ? ui_->SplitButton : ui_->JoinButton;
   if (default_button->isEnabled()) default_button->click();
   return true;
@@ -919,7 +852,9 @@ bool TMainForm::HandlePageDrop(QWidget* page, QEvent* event) {
   QString path = DroppedFile(drop->mimeData());
   if (path.isEmpty()) return false;
   if (event->type() == QEvent::Drop) {
-    if (page == ui_->SplitPage) {
+    if (page == ui_->LogPage) {
+      OpenFile(path);
+    } else if (page == ui_->SplitPage) {
       ChooseSplitSource(path);
     } else {
       ChooseJoinSource(path);

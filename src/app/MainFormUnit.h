@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "desktop_notices.h"
-#include "run/progress_text.h"
-#include "run/run_host.h"
-#include "run/run_report.h"
+#include "run_control.h"
 #include "set/piece_set.h"
 #include "split/split_run.h"
+#include "run/run_host.h"
+#include "run/run_report.h"
 #include "window_settings.h"
 
 class MessageBar;
@@ -25,8 +25,6 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class PathDialogs;
-class RunWorker;
-class WindowRunHost;
 
 namespace Ui {
 class MainForm;
@@ -54,8 +52,10 @@ class TMainForm : public QWidget {
   explicit TMainForm(QWidget* parent = nullptr, std::unique_ptr<WindowSettings> settings = nullptr);
   ~TMainForm() override;
 
-  // A file given at start: a piece, manifest or SFV goes to the Join page,
-  // any other file to the Split page, which is then shown.
+  // A file given at start or dropped on the Log page: a piece, recovery
+  // piece, manifest or SFV goes to the Join page, any other file to the
+  // Split page, which is then shown. A path that names no file is said in
+  // the message bar on the Log page.
   void OpenFile(const QString& path);
 
   const TMainFormState& State() const { return state_; }
@@ -63,18 +63,19 @@ class TMainForm : public QWidget {
   // Whether a split or join is running on the worker thread.
   bool RunInProgress() const;
   // How the last run ended.
-  const partiva::RunOutcome& LastOutcome() const { return last_outcome_; }
+  const partiva::RunOutcome& LastOutcome() const { return run_->LastOutcome(); }
 
   // The Browse buttons ask these dialogs; tests put a scripted fake here.
   void SetPathDialogs(std::unique_ptr<PathDialogs> dialogs);
-  // The folder whose readme.txt the Read Me page shows (the program's own
-  // folder or the installed data folder unless a test points elsewhere).
+  // The folder whose readme.txt (or readme.<language>.txt) the Read Me page
+  // shows (the program's own folder or the installed data folder unless a
+  // test points elsewhere).
   void SetReadMeFolder(const QString& folder) { readme_folders_ = {folder}; }
   // The task bar progress and the notifications; tests record them.
   void SetDesktopNotices(std::unique_ptr<DesktopNotices> notices);
   // The clock that times the progress line's speed; tests step their own.
-  using Clock = partiva::ProgressMeter::Clock;
-  void SetClock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
+  using Clock = RunControl::Clock;
+  void SetClock(std::function<Clock::time_point()> clock) { run_->SetClock(std::move(clock)); }
   // The engine that Split starts on the worker thread; tests wrap it to see
   // the settings the page hands over.
   using SplitRun =
@@ -103,6 +104,8 @@ class TMainForm : public QWidget {
   void ToolButtonClick();
   void ShowReadMe();
   QString ReadMePath() const;
+  void ShowPage(int index);
+  void ShowOpenProblem(const QString& text);
   void ShowAbout();
 
   // Split page.
@@ -133,27 +136,14 @@ class TMainForm : public QWidget {
   void RepairButtonClick();
   void CancelButtonClick();
   void ShowLogPage();
-  enum class RunKind { Split, Join, Verify, Repair };
   bool TakeBufferSetting(QLineEdit* edit, RunKind kind);
-  // total_bytes: what the run is expected to move, for the progress line
-  // while the run reports only the bar's position.
-  void StartRun(RunKind kind, const QString& output_folder, int64_t total_bytes,
-                std::function<partiva::RunOutcome()> run);
+  void StartRun(RunKind kind, const QString& output_folder, int64_t total_bytes, RunControl::Run run);
   int64_t JoinSetBytes() const;
-  void EndRun();
-  void WaitForRunToClose();
-  bool ConfirmClosingDuringRun();
-
-  // How a run ended, beyond the log.
-  void ShowOutcome();
-  void ShowFailure(const QString& title, const QString& text);
-  void SetProgressFailed(bool failed);
-  void ShowProgressBytes(int64_t done, int64_t total);
-  void ShowProgressPosition(int position);
-  void TellDesktopRunEnded(const QString& title, const QString& text, bool failure);
+  void RunEnded();
+  void EnableRunButtons();
 
   // Enter on a page presses its default button; a file dropped on a page is
-  // chosen as its source.
+  // chosen as its source, one dropped on the Log page is opened as at start.
   bool HandlePageKey(QWidget* page, QKeyEvent* event);
   bool HandlePageDrop(QWidget* page, QEvent* event);
   void WatchPage(QWidget* page);
@@ -161,30 +151,22 @@ class TMainForm : public QWidget {
 
   void AnchorControls();
   void KeepOuterMinimum();
+  void RestoreSize();
+  void KeepOnScreen();
 
   std::unique_ptr<Ui::MainForm> ui_;
   std::unique_ptr<WindowSettings> settings_;
-  std::unique_ptr<DesktopNotices> notices_;
   MessageBar* message_bar_ = nullptr;
   QLabel* progress_text_ = nullptr;
-  std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
   SplitRun split_run_ = partiva::SplitFile;
-  partiva::ProgressMeter progress_meter_;
-  bool progress_bytes_seen_ = false;  // in the run in progress
-  RunKind run_kind_ = RunKind::Split;
-  QString run_output_folder_;  // where the run in progress writes
-  int64_t run_total_bytes_ = 0;
   QString verified_file_;  // what the last verify was given: a repair takes it
   TMainFormState state_;
-  partiva::RunOutcome last_outcome_;
   QStringList readme_folders_;  // the first that holds readme.txt is shown
+  bool placed_on_screen_ = false;  // the first show has been kept on the screen
   std::unique_ptr<PathDialogs> dialogs_;
   // The set behind JoinFileList, for the join's checks against its lists.
   std::optional<partiva::PieceSet> join_set_;
-  WindowRunHost* host_ = nullptr;
-  RunWorker* worker_ = nullptr;
-  // Written by the run's thread, read once the run has ended.
-  partiva::RunOutcome run_outcome_;
+  RunControl* run_ = nullptr;
 
   // The handlers that closing the window detaches.
   QMetaObject::Connection split_combo_change_;

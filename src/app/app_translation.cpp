@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QRegularExpression>
 #include <QTranslator>
 
 namespace {
@@ -9,6 +10,11 @@ namespace {
 QTranslator& OwnTranslator() {
   static QTranslator translator;
   return translator;
+}
+
+QString& InstalledLanguage() {
+  static QString language;
+  return language;
 }
 
 QTranslator& QtTranslator() {
@@ -25,10 +31,14 @@ bool InstallTranslation(const QLocale& locale) {
   }
   if (!OwnTranslator().load(locale, "partiva", "_", ":/i18n")) return false;
   QCoreApplication::installTranslator(&OwnTranslator());
+  InstalledLanguage() = OwnTranslator().language().section(QRegularExpression("[_-]"), 0, 0);
   return true;
 }
 
 void RemoveTranslation() {
   QCoreApplication::removeTranslator(&OwnTranslator());
   QCoreApplication::removeTranslator(&QtTranslator());
+  InstalledLanguage().clear();
 }
+
+QString TranslationLanguage() { return InstalledLanguage(); }

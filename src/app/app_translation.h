@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QLocale>
+#include <QString>
 
 // Installs the translations for locale in place of any installed before;
 // gives whether Partiva has one for it. Every window then receives a
@@ -13,3 +14,7 @@ bool InstallTranslation(const QLocale& locale);
 
 // Back to the untranslated texts.
 void RemoveTranslation();
+
+// The language of the installed translation ("de"), empty while the window
+// speaks English.
+QString TranslationLanguage();

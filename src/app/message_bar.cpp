@@ -1,5 +1,6 @@
 #include "message_bar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -9,14 +10,18 @@
 
 namespace {
 
-// Fixed light tints with dark text, readable in a light and in a dark theme.
-const QColor kSuccessBackground(0xdf, 0xf0, 0xd8);
-const QColor kSuccessEdge(0x3c, 0x76, 0x3d);
-const QColor kWarningBackground(0xfc, 0xf3, 0xcf);
-const QColor kWarningEdge(0x8a, 0x6d, 0x3b);
-const QColor kFailureBackground(0xf8, 0xd7, 0xda);
-const QColor kFailureEdge(0xa9, 0x44, 0x42);
-const QColor kText(0x20, 0x20, 0x20);
+// The tints of success, warning and failure; a notice takes the palette's highlight.
+const QColor kSuccessTint(0x27, 0xae, 0x60);
+const QColor kWarningTint(0xf0, 0xad, 0x4e);
+const QColor kFailureTint(0xda, 0x44, 0x53);
+// How much of the tint goes into the window's background.
+constexpr double kTintShare = 0.2;
+
+QColor Mix(const QColor& base, const QColor& tint, double share) {
+  return QColor::fromRgbF(float(base.redF() * (1 - share) + tint.redF() * share),
+                          float(base.greenF() * (1 - share) + tint.greenF() * share),
+                          float(base.blueF() * (1 - share) + tint.blueF() * share));
+}
 
 }  // namespace
 
@@ -48,7 +53,7 @@ MessageBar::MessageBar(QWidget* parent)
   icon_->setAlignment(Qt::AlignTop);
   close_button_->setAutoRaise(true);
   close_button_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-  connect(close_button_, &QToolButton::clicked, this, &QWidget::hide);
+  connect(close_button_, &QToolButton::clicked, this, &MessageBar::Dismiss);
   connect(action_button_, &QPushButton::clicked, this, [this] {
     if (action_) action_();
   });
@@ -78,6 +83,13 @@ void MessageBar::ShowMessage(Kind kind, const QString& title, const QString& tex
   action_button_->setVisible(!action_caption.isEmpty() && action_);
   ApplyKind();
   show();
+  emit HeightTaken();
+}
+
+void MessageBar::Dismiss() {
+  if (isHidden()) return;
+  hide();
+  emit HeightTaken();
 }
 
 QString MessageBar::Text() const {
@@ -89,21 +101,28 @@ void MessageBar::Retranslate() {
   close_button_->setAccessibleName(tr("Close the message"));
 }
 
+// From the palette the bar would have without a kind of its own: the
+// window's, as the theme gives it.
 void MessageBar::ApplyKind() {
-  const bool failure = kind_ == Kind::Failure;
-  const bool warning = kind_ == Kind::Warning;
-  const QColor edge = failure ? kFailureEdge : warning ? kWarningEdge : kSuccessEdge;
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, failure ? kFailureBackground : warning ? kWarningBackground : kSuccessBackground);
-  palette.setColor(QPalette::WindowText, kText);
-  palette.setColor(QPalette::Light, edge);
-  palette.setColor(QPalette::Dark, edge);
-  palette.setColor(QPalette::Mid, edge);
+  QPalette window = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+  QColor tint = kind_ == Kind::Success   ? kSuccessTint
+                : kind_ == Kind::Warning ? kWarningTint
+                : kind_ == Kind::Failure ? kFailureTint
+                                         : window.color(QPalette::Highlight);
+  QPalette palette = window;
+  palette.setColor(QPalette::Window, Mix(window.color(QPalette::Window), tint, kTintShare));
+  palette.setColor(QPalette::WindowText, window.color(QPalette::WindowText));
+  for (QPalette::ColorRole edge : {QPalette::Light, QPalette::Dark, QPalette::Mid}) palette.setColor(edge, tint);
   setPalette(palette);
   int size = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
-  QIcon icon = style()->standardIcon(failure   ? QStyle::SP_MessageBoxCritical
-                                     : warning ? QStyle::SP_MessageBoxWarning
-                                               : QStyle::SP_MessageBoxInformation);
-  icon_->setPixmap(icon.pixmap(size, size));
-  setAccessibleName(failure ? tr("Run failed") : warning ? tr("Run finished with a warning") : tr("Run finished"));
+  QStyle::StandardPixmap icon = kind_ == Kind::Success   ? QStyle::SP_DialogApplyButton
+                                : kind_ == Kind::Warning ? QStyle::SP_MessageBoxWarning
+                                : kind_ == Kind::Failure ? QStyle::SP_MessageBoxCritical
+                                                         : QStyle::SP_MessageBoxInformation;
+  icon_->setPixmap(style()->standardIcon(icon).pixmap(size, size));
+  icon_->setProperty("standardIcon", int(icon));
+  setAccessibleName(kind_ == Kind::Success   ? tr("Success")
+                    : kind_ == Kind::Warning ? tr("Run finished with a warning")
+                    : kind_ == Kind::Failure ? tr("Failure")
+                                             : tr("Notice"));
 }

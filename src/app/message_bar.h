@@ -1,6 +1,8 @@
 // A bar above the log that says how the last run ended, where no one can miss
 // it: an icon, the whole text (wrapped, never cut at the window's edge), an
-// optional action button and a close button.
+// optional action button and a close button. Its colours come from the
+// window's palette, tinted by what the message is, so that it reads in a
+// light and in a dark theme alike.
 #pragma once
 
 #include <QFrame>
@@ -16,7 +18,8 @@ class MessageBar : public QFrame {
 
  public:
   // Warning: a run that succeeded but left the user something to act on.
-  enum class Kind { Success, Warning, Failure };
+  // Notice: neither success nor failure (a run the user cancelled).
+  enum class Kind { Success, Warning, Failure, Notice };
 
   explicit MessageBar(QWidget* parent = nullptr);
 
@@ -25,11 +28,17 @@ class MessageBar : public QFrame {
   void ShowMessage(Kind kind, const QString& title, const QString& text, const QString& action_caption = {},
                    std::function<void()> action = {});
   Kind CurrentKind() const { return kind_; }
+  // Hides the bar (as its close button does).
+  void Dismiss();
   // The title and the text as shown, without markup.
   QString Text() const;
 
   // The close button's caption for screen readers, after a language change.
   void Retranslate();
+
+ signals:
+  // The bar was shown or hidden: the log below it changed height.
+  void HeightTaken();
 
  private:
   void ApplyKind();

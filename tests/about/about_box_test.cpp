@@ -1,6 +1,6 @@
 // The About box through its real widgets: layout, version read from this
 // executable, OK and the link acting on the press, hover colours, the hand
-// cursor and its restoring, and the keys that must not close the box.
+// cursor and its restoring, and the keys that close the box.
 #include <QEnterEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -18,7 +18,10 @@ class AboutBoxTest : public MainFormTest {
  protected:
   void SetUp() override {
     MainFormTest::SetUp();
-    previous_opener_ = SetUrlOpener([this](const QString& url) { opened.push_back(url); });
+    previous_opener_ = SetUrlOpener([this](const QString& url) {
+      opened.push_back(url);
+      return true;
+    });
     box = new TAboutBox(form.get());
     box->open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
@@ -165,11 +168,25 @@ TEST_F(AboutBoxTest, TheCloseBoxClosesWithTheCancelResult) {
   EXPECT_EQ(box->result(), QDialog::Rejected);
 }
 
-TEST_F(AboutBoxTest, NeitherEnterNorEscapeCloses) {
-  for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
-    QTest::keyClick(box, key);
-    QTest::keyClick(In<TUrlButton>("OkButton"), key);
-    EXPECT_TRUE(box->isVisible()) << key;
+// A keyboard user can close the box: OK has the focus, Enter and Space press
+// it, Escape closes as the close box does.
+TEST_F(AboutBoxTest, TheKeyboardClosesTheBox) {
+  struct Case {
+    Qt::Key key;
+    QDialog::DialogCode result;
+  };
+  for (Case c : {Case{Qt::Key_Escape, QDialog::Rejected}, Case{Qt::Key_Return, QDialog::Accepted},
+                 Case{Qt::Key_Enter, QDialog::Accepted}, Case{Qt::Key_Space, QDialog::Accepted}}) {
+    delete box;
+    box = new TAboutBox(form.get());
+    box->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    box->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+    EXPECT_EQ(QApplication::focusWidget(), In<TUrlButton>("OkButton")) << c.key;
+    QTest::keyClick(QApplication::focusWidget(), c.key);
+    EXPECT_FALSE(box->isVisible()) << c.key;
+    EXPECT_EQ(box->result(), c.result) << c.key;
   }
 }
 

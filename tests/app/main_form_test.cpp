@@ -199,6 +199,13 @@ TEST_F(MainFormTest, AnchoredControlsFollowTheWindowEdges) {
   EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->geometry(), QRect(0, 0, 571 + dx, 276 + dy));
 }
 
+// A keyboard user starts where the work starts, not on the tool bar.
+TEST_F(MainFormTest, FocusStartsInTheSourceEdit) {
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  EXPECT_EQ(QApplication::focusWidget(), Edit("SplitSourceEdit"));
+}
+
 TEST_F(MainFormTest, TabVisitsThePageControlsInOrder) {
   std::string source = dir.File("data.bin");
   WriteFile(source, "12345");
@@ -246,7 +253,7 @@ TEST_F(MainFormTest, FontsAndMemosAreSetUp) {
   EXPECT_TRUE(memo2->isReadOnly());
   EXPECT_EQ(memo2->lineWrapMode(), QPlainTextEdit::NoWrap);
   EXPECT_EQ(memo2->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_FALSE(Log()->isReadOnly());
+  EXPECT_TRUE(Log()->isReadOnly());
   EXPECT_EQ(Log()->lineWrapMode(), QPlainTextEdit::NoWrap);
   EXPECT_EQ(Log()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(Log()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);

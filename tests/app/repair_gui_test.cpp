@@ -1,6 +1,7 @@
 // The Repair button: shown after a verify that found the set repairable, and
 // it repairs the set on the worker thread.
 #include "main_form_fixture.h"
+#include "message_bar.h"
 #include "testkit/recovery_split.h"
 
 namespace partiva::gui_test {
@@ -49,6 +50,27 @@ TEST_F(RepairTest, AVerifyThatFindsTheSetRepairableOffersRepairAndItRepairs) {
   ASSERT_TRUE(WaitForRun());
   EXPECT_TRUE(form->LastOutcome().succeeded);
   EXPECT_FALSE(RepairShown());
+}
+
+// The bar that says the set failed says too that it can be repaired, and
+// offers Repair where the user reads it.
+TEST_F(RepairTest, TheBarOfARepairableSetOffersRepair) {
+  RecoverySplit split(3 * 1024 * 1024, 1024 * 1024, 1);
+  split.Remove(split.Piece(2));
+  Click(Tool("JoinPageButton"));
+  Type(Edit("JoinSourceEdit"), Q(split.SetPath(split.Piece(1))));
+  Click(Button("VerifyButton"));
+  ASSERT_TRUE(WaitForRun());
+  auto* bar = Find<MessageBar>("MessageBar");
+  EXPECT_TRUE(bar->Text().contains("can rebuild")) << (bar->Text()).toStdString();
+  auto* repair = bar->findChild<QPushButton*>("MessageBarAction");
+  ASSERT_TRUE(repair->isVisible());
+  EXPECT_EQ(repair->text(), "Repair");
+  Click(repair);
+  ASSERT_TRUE(WaitForRun());
+  EXPECT_TRUE(form->LastOutcome().succeeded);
+  EXPECT_TRUE(LogLines().contains("Mode: Repair"));
+  EXPECT_EQ(bar->CurrentKind(), MessageBar::Kind::Success);
 }
 
 }  // namespace

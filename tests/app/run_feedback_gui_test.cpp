@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStyle>
 #include <cerrno>
 
 #include "main_form_fixture.h"
@@ -81,7 +82,10 @@ TEST_F(RunFeedbackTest, AFailedRunShowsItsVerdictAndWholeErrorAboveTheLog) {
 TEST_F(RunFeedbackTest, ASuccessSaysWhereTheOutputIsAndOpensItsFolder) {
   PrepareSplit(dir.Path());
   std::vector<QString> opened;
-  UrlOpener previous = SetUrlOpener([&opened](const QString& url) { opened.push_back(url); });
+  UrlOpener previous = SetUrlOpener([&opened](const QString& url) {
+    opened.push_back(url);
+    return true;
+  });
   RunToTheEnd("SplitButton");
   ASSERT_TRUE(Bar()->isVisible());
   EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Success);
@@ -115,15 +119,69 @@ TEST_F(RunFeedbackTest, AWarningOfASuccessfulSplitShowsInTheBar) {
   EXPECT_FALSE(Progress()->property("failed").toBool());
 }
 
-TEST_F(RunFeedbackTest, ACancelledRunSaysSoWithoutAnError) {
+TEST_F(RunFeedbackTest, ACancelledRunSaysWhereItStoppedWithoutAnError) {
   source = PrepareLongSplit();
   Click(Button("SplitButton"));
   ASSERT_TRUE(QTest::qWaitFor([this] { return Button("CancelButton")->isEnabled(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !Find<QLabel>("ProgressText")->text().isEmpty(); }, 30000));
   QTest::keyClick(form.get(), Qt::Key_Escape);  // Escape is Cancel
   ASSERT_TRUE(WaitForRun());
   EXPECT_TRUE(form->LastOutcome().cancelled);
-  EXPECT_EQ(Bar()->Text(), "Split cancelled");
-  EXPECT_TRUE(Progress()->property("failed").toBool());
+  QString line = Find<QLabel>("ProgressText")->text();
+  EXPECT_TRUE(line.startsWith("Cancelled at ")) << (line).toStdString();
+  EXPECT_TRUE(line.endsWith(" of 256 MB")) << (line).toStdString();
+  EXPECT_FALSE(line.contains("left")) << (line).toStdString();
+  EXPECT_EQ(Bar()->Text(), "Split cancelled\n" + line);
+  // The user's own stop: no red, no error icon.
+  EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Notice);
+  EXPECT_EQ(Bar()->findChild<QLabel*>("MessageBarIcon")->property("standardIcon").toInt(),
+            int(QStyle::SP_MessageBoxInformation));
+  EXPECT_FALSE(Progress()->property("failed").toBool());
+}
+
+TEST_F(RunFeedbackTest, EachRunStartsFromAnEmptyBarAndLine) {
+  PrepareSplit(dir.Path());
+  RunToTheEnd("SplitButton");
+  ASSERT_EQ(Progress()->value(), 100);
+  // The next split fails before it reads a byte.
+  InjectFileFault({FileOp::Open, 1, "source.bin", EIO});
+  RunToTheEnd("SplitButton");
+  EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Failure);
+  EXPECT_EQ(Progress()->value(), 0);
+  EXPECT_FALSE(Find<QLabel>("ProgressText")->text().startsWith("244 KB")) << (Find<QLabel>("ProgressText")->text()).toStdString();
+
+  // A buffer entry that refuses the run clears the last run's too.
+  ClearFileFaults();
+  RunToTheEnd("SplitButton");
+  Click(Tool("SplitPageButton"));
+  Type(Edit("SplitBufSizeEdit"), "0");
+  Click(Button("SplitButton"));
+  EXPECT_EQ(Progress()->value(), 0);
+  EXPECT_TRUE(Find<QLabel>("ProgressText")->text().isEmpty());
+  EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Failure);
+}
+
+TEST_F(RunFeedbackTest, OpenFolderWithoutAProgramToOpenItSaysSo) {
+  PrepareSplit(dir.Path());
+  UrlOpener previous = SetUrlOpener([](const QString&) { return false; });
+  RunToTheEnd("SplitButton");
+  Click(Bar()->findChild<QPushButton*>("MessageBarAction"));
+  SetUrlOpener(previous);
+  EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Failure);
+  EXPECT_TRUE(Bar()->Text().startsWith("The folder could not be opened\n")) << (Bar()->Text()).toStdString();
+  EXPECT_TRUE(Bar()->Text().contains(Q(dir.Path()))) << (Bar()->Text()).toStdString();
+}
+
+// The bar takes its colours from the window's palette: dark on a dark one.
+TEST_F(RunFeedbackTest, TheBarsColoursComeFromThePalette) {
+  QPalette dark = form->palette();
+  dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+  dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+  form->setPalette(dark);
+  PrepareSplit(dir.Path());
+  RunToTheEnd("SplitButton");
+  EXPECT_LT(Bar()->palette().color(QPalette::Window).lightness(), 100);
+  EXPECT_EQ(Bar()->palette().color(QPalette::WindowText), QColor(0xe0, 0xe0, 0xe0));
 }
 
 // The meter is driven through the run host as a run drives it, with a clock
@@ -162,11 +220,19 @@ TEST_F(RunFeedbackTest, ClosingDuringARunAsksFirst) {
   EXPECT_EQ(dialogs->stop_questions[0], "A split is still running. Stop it and close Partiva?");
   EXPECT_FALSE(State().Cancelled);
 
+  // The user looks at another window when the run is stopped by closing:
+  // still no notification, the user stopped it on purpose.
+  QWidget elsewhere;
+  elsewhere.show();
+  elsewhere.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+  ASSERT_FALSE(form->isActiveWindow());
   dialogs->stop_replies = {true};
   EXPECT_TRUE(form->close());
   EXPECT_FALSE(form->RunInProgress());
   EXPECT_EQ(dialogs->stop_questions.size(), 2u);
   EXPECT_TRUE(LogLines().last().endsWith(": ERROR: Operation cancelled."));
+  EXPECT_TRUE(notices->notifications.empty());
 }
 
 TEST_F(RunFeedbackTest, ClosingWithoutARunAsksNothing) {

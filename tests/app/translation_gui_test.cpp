@@ -1,7 +1,16 @@
 // The window in German: the embedded translation loads and the window's
-// captions change with the language, and back.
+// captions change with the language, and back; no text the window shows
+// outside the log stays English; the Read Me page in German.
+#include <QCheckBox>
+#include <filesystem>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <map>
+
 #include "app_translation.h"
 #include "main_form_fixture.h"
+#include "message_bar.h"
+#include "testkit/split_folder.h"
 
 namespace partiva::gui_test {
 namespace {
@@ -14,6 +23,54 @@ class TranslationTest : public MainFormTest {
   }
 
   static void DeliverLanguageChange() { QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange); }
+
+  void German() {
+    ASSERT_TRUE(InstallTranslation(QLocale(QLocale::German, QLocale::Germany)));
+    DeliverLanguageChange();
+  }
+
+  // Every text of the window's controls that a user reads or hears, by
+  // control and kind of text.
+  std::map<std::pair<QObject*, int>, QString> WindowTexts() {
+    std::map<std::pair<QObject*, int>, QString> texts;
+    for (QWidget* widget : form->findChildren<QWidget*>()) {
+      if (auto* label = qobject_cast<QLabel*>(widget)) texts[{widget, 0}] = label->text();
+      if (auto* button = qobject_cast<QAbstractButton*>(widget)) texts[{widget, 0}] = button->text();
+      if (auto* spin = qobject_cast<QSpinBox*>(widget)) texts[{widget, 0}] = spin->specialValueText();
+      texts[{widget, 1}] = widget->toolTip();
+      texts[{widget, 2}] = widget->accessibleName();
+      texts[{widget, 3}] = widget->accessibleDescription();
+    }
+    return texts;
+  }
+
+  // What a run leaves outside the log: the bar's lines and the progress line.
+  QStringList RunTexts() {
+    QStringList lines = Find<MessageBar>("MessageBar")->Text().split('\n');
+    lines << Find<QLabel>("ProgressText")->text();
+    return lines;
+  }
+
+  // Words that read the same in both languages, or are names.
+  static bool HasEnglishWords(const QString& text) {
+    static const QRegularExpression word(R"([A-Za-z]{3,})");
+    static const QStringList same = {"Partiva", "SFV", "CRC", "Bytes", "bin", "doc", "info", "tmp", "partiva",
+                                     "Version", "OK", "Start", "Name"};
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+      if (!same.contains(it.next().captured())) return true;
+    }
+    return false;
+  }
+
+  // A verify of a set with a piece missing: the verdict, its count and the
+  // progress line.
+  QStringList VerifyWithAPieceMissing(const testkit::SplitFolder& set) {
+    Click(Tool("JoinPageButton"));
+    Type(Edit("JoinSourceEdit"), Q(set.Path("doc.bin.0001")));
+    Click(Button("VerifyButton"));
+    EXPECT_TRUE(WaitForRun());
+    return RunTexts();
+  }
 };
 
 TEST_F(TranslationTest, TheWindowSpeaksGermanAndBack) {
@@ -43,6 +100,48 @@ TEST_F(TranslationTest, ALanguageWithoutATranslationStaysEnglish) {
   EXPECT_FALSE(InstallTranslation(QLocale(QLocale::Japanese)));
   DeliverLanguageChange();
   EXPECT_EQ(Tool("SplitPageButton")->text(), "Split");
+}
+
+// Compared with the English window, a text with words that reads the same
+// in German is one the translation missed: the captions, tool tips and names
+// of every control, the verdict in the bar and the progress line.
+TEST_F(TranslationTest, NoWindowTextStaysEnglish) {
+  testkit::SplitFolder set;
+  set.Manifest();
+  std::filesystem::remove(set.Path("doc.bin.0002"));
+  QStringList english_run = VerifyWithAPieceMissing(set);
+  ASSERT_TRUE(english_run.first().contains("FAILED")) << english_run.join('|').toStdString();
+  auto english = WindowTexts();
+
+  German();
+  QStringList german_run = VerifyWithAPieceMissing(set);
+  auto german = WindowTexts();
+
+  QStringList untranslated;
+  for (const auto& [key, text] : german) {
+    if (english[key] == text && HasEnglishWords(text)) untranslated << key.first->objectName() + ": " + text;
+  }
+  ASSERT_EQ(english_run.size(), german_run.size()) << german_run.join('|').toStdString();
+  for (qsizetype i = 0; i < german_run.size(); ++i) {
+    if (english_run[i] == german_run[i] && HasEnglishWords(german_run[i])) untranslated << german_run[i];
+  }
+  EXPECT_TRUE(untranslated.isEmpty()) << untranslated.join('\n').toStdString();
+  EXPECT_EQ(german_run.first(), "Prüfung FEHLGESCHLAGEN");
+  EXPECT_TRUE(german_run.last().contains(" von ")) << (german_run.last()).toStdString();
+}
+
+TEST_F(TranslationTest, TheReadMePageIsInTheWindowsLanguageWhereThereIsOne) {
+  testkit::WriteFile(dir.File("readme.txt"), "English");
+  German();
+  Click(Tool("ReadMeButton"));
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->toPlainText(), "English");  // none in German: the English one
+  testkit::WriteFile(dir.File("readme.de.txt"), "Deutsch");
+  Click(Tool("ReadMeButton"));
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->toPlainText(), "Deutsch");
+  RemoveTranslation();
+  DeliverLanguageChange();
+  Click(Tool("ReadMeButton"));
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->toPlainText(), "English");
 }
 
 }  // namespace

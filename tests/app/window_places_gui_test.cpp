@@ -1,9 +1,16 @@
 // What the window remembers between starts (the Browse folders and its size,
-// nothing else) and where a file given at start goes.
+// nothing else, and a size only when it fits the screen), where a file given
+// at start goes, and the window's --help and --version.
 #include <QDir>
 #include <QFileInfo>
 
+#include <QScreen>
+#include <QSettings>
+
 #include "main_form_fixture.h"
+#include "message_bar.h"
+#include "testkit/recovery_split.h"
+#include "testkit/run_program.h"
 #include "testkit/split_folder.h"
 
 namespace partiva::gui_test {
@@ -76,6 +83,68 @@ TEST_F(WindowPlacesTest, AFileGivenAtStartGoesToThePageThatTakesIt) {
     EXPECT_EQ(Edit(c.edit)->text(), Q(c.expected)) << c.opened;
     if (c.page == 1) EXPECT_TRUE(Button("JoinButton")->isEnabled()) << c.opened;
   }
+}
+
+// A size saved on a larger screen, or a damaged one, would put the buttons
+// off the screen or make every start slow: it is dropped and overwritten.
+TEST_F(WindowPlacesTest, ASavedSizeThatDoesNotFitTheScreenIsDropped) {
+  QRect area = form->screen()->availableGeometry();
+  for (QSize saved : {QSize(area.width() + 100, area.height()), QSize(100000, 100000)}) {
+    form->close();
+    form.reset();
+    QSettings(SettingsFile(), QSettings::IniFormat).setValue("Window/Size", saved);
+    OpenForm();
+    QApplication::processEvents();
+    EXPECT_LE(form->frameGeometry().width(), area.width()) << saved.width();
+    EXPECT_LE(form->frameGeometry().height(), area.height()) << saved.width();
+    EXPECT_TRUE(area.contains(form->frameGeometry())) << saved.width();
+    EXPECT_NE(QSettings(SettingsFile(), QSettings::IniFormat).value("Window/Size").toSize(), saved);
+  }
+}
+
+TEST_F(WindowPlacesTest, ARecoveryPieceOpensItsSetOnTheJoinPage) {
+  testkit::RecoverySplit split(3 * 1024 * 1024, 1024 * 1024, 1);
+  form->OpenFile(Q(split.SetPath(split.Recovery(1))));
+  EXPECT_EQ(Notebook()->currentIndex(), 1);
+  EXPECT_EQ(Edit("JoinSourceEdit")->text(), Q(split.SetPath(split.Piece(1))));
+}
+
+// What partiva-cli says of such a path, the bar says, instead of a Split
+// page at "0 KB".
+TEST_F(WindowPlacesTest, APathThatNamesNoFileIsSaidInTheBar) {
+  struct Case {
+    std::string path;
+    QString says;
+  };
+  for (const Case& c : {Case{dir.Path(), "is a folder"}, Case{dir.File("gone.bin"), "does not exist"},
+                        Case{dir.File("no-folder/gone.bin"), "The folder"}}) {
+    Reopen();
+    form->OpenFile(Q(c.path));
+    auto* bar = Find<MessageBar>("MessageBar");
+    EXPECT_EQ(Notebook()->currentIndex(), 2) << c.path;
+    EXPECT_TRUE(bar->isVisible()) << c.path;
+    EXPECT_EQ(bar->CurrentKind(), MessageBar::Kind::Failure);
+    EXPECT_TRUE(bar->Text().startsWith("The file could not be opened\n")) << (bar->Text()).toStdString();
+    EXPECT_TRUE(bar->Text().contains(c.says)) << (bar->Text()).toStdString();
+    EXPECT_EQ(Edit("SplitSourceEdit")->text(), "") << c.path;
+  }
+}
+
+// As partiva-cli answers them, and without a display.
+TEST_F(WindowPlacesTest, HelpAndVersionWorkAsOnTheCommandLine) {
+  testkit::ProgramResult version = testkit::RunProgram(PARTIVA_GUI_PATH, {"--version"}, [] {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+  });
+  EXPECT_EQ(version.exit_status, 0) << version.err;
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n')), std::string("partiva ") + PARTIVA_VERSION);
+  testkit::ProgramResult help = testkit::RunProgram(PARTIVA_GUI_PATH, {"--help"});
+  EXPECT_EQ(help.exit_status, 0) << help.err;
+  EXPECT_NE(help.out.find("Usage: partiva [FILE]"), std::string::npos) << help.out;
+  testkit::ProgramResult wrong = testkit::RunProgram(PARTIVA_GUI_PATH, {"--verbose"});
+  EXPECT_EQ(wrong.exit_status, 2);
+  EXPECT_NE(wrong.err.find("unknown option '--verbose'"), std::string::npos) << wrong.err;
 }
 
 }  // namespace

@@ -2,6 +2,161 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>CoreText</name>
+    <message>
+        <source>Checksums and sizes do not match, split FAILED!</source>
+        <translation>Prüfsummen und Größen stimmen nicht überein, Teilen FEHLGESCHLAGEN!</translation>
+    </message>
+    <message>
+        <source>Checksums and sizes do not match, join FAILED!</source>
+        <translation>Prüfsummen und Größen stimmen nicht überein, Vereinen FEHLGESCHLAGEN!</translation>
+    </message>
+    <message>
+        <source>Checksums and sizes match, but an error stopped the split, split FAILED!</source>
+        <translation>Prüfsummen und Größen stimmen überein, aber ein Fehler hat das Teilen beendet, Teilen FEHLGESCHLAGEN!</translation>
+    </message>
+    <message>
+        <source>Checksums and sizes match, but an error stopped the join, join FAILED!</source>
+        <translation>Prüfsummen und Größen stimmen überein, aber ein Fehler hat das Vereinen beendet, Vereinen FEHLGESCHLAGEN!</translation>
+    </message>
+    <message>
+        <source>%1, split FAILED!</source>
+        <translation>%1, Teilen FEHLGESCHLAGEN!</translation>
+    </message>
+    <message>
+        <source>%1, join FAILED!</source>
+        <translation>%1, Vereinen FEHLGESCHLAGEN!</translation>
+    </message>
+    <message>
+        <source>The recovery pieces could not be written</source>
+        <translation>Die Wiederherstellungsteile konnten nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>The manifest or SFV file could not be written</source>
+        <translation>Das Manifest oder die SFV-Datei konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>The pieces could not take their names</source>
+        <translation>Die Teile konnten ihre Namen nicht erhalten</translation>
+    </message>
+    <message>
+        <source>The device did not confirm the pieces&apos; names</source>
+        <translation>Der Datenträger hat die Namen der Teile nicht bestätigt</translation>
+    </message>
+    <message>
+        <source>The device did not confirm the pieces</source>
+        <translation>Der Datenträger hat die Teile nicht bestätigt</translation>
+    </message>
+    <message>
+        <source>The device did not confirm the joined file</source>
+        <translation>Der Datenträger hat die vereinte Datei nicht bestätigt</translation>
+    </message>
+    <message>
+        <source>The joined file could not take its name</source>
+        <translation>Die vereinte Datei konnte ihren Namen nicht erhalten</translation>
+    </message>
+    <message>
+        <source>Joined file does not match the recovery pieces</source>
+        <translation>Die vereinte Datei passt nicht zu den Wiederherstellungsteilen</translation>
+    </message>
+    <message>
+        <source>Joined file does not match %1</source>
+        <translation>Die vereinte Datei passt nicht zu %1</translation>
+    </message>
+    <message>
+        <source>Set FAILED verification: %1.</source>
+        <translation>Satz hat die Prüfung NICHT bestanden: %1.</translation>
+    </message>
+    <message>
+        <source>%1 missing</source>
+        <translation>%1 fehlt</translation>
+    </message>
+    <message>
+        <source>%1 short</source>
+        <translation>%1 zu kurz</translation>
+    </message>
+    <message>
+        <source>%1 long</source>
+        <translation>%1 zu lang</translation>
+    </message>
+    <message>
+        <source>%1 extra</source>
+        <translation>%1 zusätzlich</translation>
+    </message>
+    <message>
+        <source>%1 gap</source>
+        <translation>%1 Lücke</translation>
+    </message>
+    <message>
+        <source>%1 not a file</source>
+        <translation>%1 keine Datei</translation>
+    </message>
+    <message>
+        <source>%1 unreadable</source>
+        <translation>%1 nicht lesbar</translation>
+    </message>
+    <message>
+        <source>%1 wrong listing</source>
+        <translation>%1 falsch aufgeführt</translation>
+    </message>
+    <message>
+        <source>%1 damaged, repairable</source>
+        <translation>%1 beschädigt, reparierbar</translation>
+    </message>
+    <message>
+        <source>%1 damaged</source>
+        <translation>%1 beschädigt</translation>
+    </message>
+    <message>
+        <source>not repairable: %1</source>
+        <translation>nicht reparierbar: %1</translation>
+    </message>
+    <message>
+        <source>stripe %1 of group %2 has %3 bad pieces, %4 recovery pieces</source>
+        <translation>Streifen %1 der Gruppe %2 hat %3 defekte Teile, %4 Wiederherstellungsteile</translation>
+    </message>
+    <message>
+        <source>stripe %1 has %2 bad pieces, %3 recovery pieces</source>
+        <translation>Streifen %1 hat %2 defekte Teile, %3 Wiederherstellungsteile</translation>
+    </message>
+    <message>
+        <source>Set NOT repaired: nothing was changed.</source>
+        <translation>Satz NICHT repariert: nichts wurde geändert.</translation>
+    </message>
+    <message>
+        <source>Set NOT repaired: a rebuilt piece did not read back as written; nothing was changed.</source>
+        <translation>Satz NICHT repariert: ein neu erstelltes Teil ließ sich nicht so zurücklesen, wie es geschrieben wurde; nichts wurde geändert.</translation>
+    </message>
+    <message>
+        <source>Set NOT repaired: %1</source>
+        <translation>Satz NICHT repariert: %1</translation>
+    </message>
+    <message>
+        <source>Nothing to repair: every stripe of every piece has its checksum.</source>
+        <translation>Nichts zu reparieren: jeder Streifen jedes Teils hat seine Prüfsumme.</translation>
+    </message>
+    <message>
+        <source>%1 of %2, %3, %4 left</source>
+        <translation>%1 von %2, %3, noch %4</translation>
+    </message>
+    <message>
+        <source>%1 of %2, %3</source>
+        <translation>%1 von %2, %3</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>%1 TOO MANY!</source>
+        <translation>%1 ZU VIELE!</translation>
+    </message>
+</context>
+<context>
     <name>MainForm</name>
     <message>
         <source>Split</source>
@@ -123,12 +278,16 @@
         <translation>Meldung schließen</translation>
     </message>
     <message>
-        <source>Run failed</source>
-        <translation>Lauf fehlgeschlagen</translation>
+        <source>Success</source>
+        <translation>Erfolg</translation>
     </message>
     <message>
-        <source>Run finished</source>
-        <translation>Lauf beendet</translation>
+        <source>Failure</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation>Hinweis</translation>
     </message>
     <message>
         <source>Run finished with a warning</source>
@@ -152,6 +311,133 @@
     <message>
         <source>Keep Running</source>
         <translation>Weiterlaufen lassen</translation>
+    </message>
+</context>
+<context>
+    <name>RunControl</name>
+    <message>
+        <source>Open folder</source>
+        <translation>Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>The recovery pieces beside the set can rebuild what is missing or damaged.</source>
+        <translation>Die Wiederherstellungsteile neben dem Satz können das Fehlende oder Beschädigte neu erstellen.</translation>
+    </message>
+    <message>
+        <source>Repair</source>
+        <translation>Reparieren</translation>
+    </message>
+    <message>
+        <source>Cancelled at %1 of %2</source>
+        <translation>Abgebrochen bei %1 von %2</translation>
+    </message>
+    <message>
+        <source>The folder could not be opened</source>
+        <translation>Der Ordner konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>No program to show %1 was found (xdg-open, from the package xdg-utils).</source>
+        <translation>Es wurde kein Programm gefunden, das %1 anzeigt (xdg-open aus dem Paket xdg-utils).</translation>
+    </message>
+    <message>
+        <source>The run failed</source>
+        <translation>Der Lauf ist fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Split SUCCESSFUL</source>
+        <translation>Teilen ERFOLGREICH</translation>
+    </message>
+    <message>
+        <source>The pieces are in %1</source>
+        <translation>Die Teile liegen in %1</translation>
+    </message>
+    <message>
+        <source>Split cancelled</source>
+        <translation>Teilen abgebrochen</translation>
+    </message>
+    <message>
+        <source>Split FAILED</source>
+        <translation>Teilen FEHLGESCHLAGEN</translation>
+    </message>
+    <message>
+        <source>The split did not start.</source>
+        <translation>Das Teilen wurde nicht gestartet.</translation>
+    </message>
+    <message>
+        <source>A split is still running. Stop it and close Partiva?</source>
+        <translation>Ein Teilen läuft noch. Anhalten und Partiva schließen?</translation>
+    </message>
+    <message>
+        <source>Join SUCCESSFUL</source>
+        <translation>Vereinen ERFOLGREICH</translation>
+    </message>
+    <message>
+        <source>The joined file is in %1</source>
+        <translation>Die vereinte Datei liegt in %1</translation>
+    </message>
+    <message>
+        <source>Join cancelled</source>
+        <translation>Vereinen abgebrochen</translation>
+    </message>
+    <message>
+        <source>Join FAILED</source>
+        <translation>Vereinen FEHLGESCHLAGEN</translation>
+    </message>
+    <message>
+        <source>The join did not start.</source>
+        <translation>Das Vereinen wurde nicht gestartet.</translation>
+    </message>
+    <message>
+        <source>A join is still running. Stop it and close Partiva?</source>
+        <translation>Ein Vereinen läuft noch. Anhalten und Partiva schließen?</translation>
+    </message>
+    <message>
+        <source>Set verified</source>
+        <translation>Satz geprüft</translation>
+    </message>
+    <message>
+        <source>Every listed piece in %1 is there, with its size and checksum.</source>
+        <translation>Jedes aufgeführte Teil in %1 ist vorhanden, mit seiner Größe und Prüfsumme.</translation>
+    </message>
+    <message>
+        <source>Verification cancelled</source>
+        <translation>Prüfung abgebrochen</translation>
+    </message>
+    <message>
+        <source>Verification FAILED</source>
+        <translation>Prüfung FEHLGESCHLAGEN</translation>
+    </message>
+    <message>
+        <source>The verification did not start.</source>
+        <translation>Die Prüfung wurde nicht gestartet.</translation>
+    </message>
+    <message>
+        <source>A verification is still running. Stop it and close Partiva?</source>
+        <translation>Eine Prüfung läuft noch. Anhalten und Partiva schließen?</translation>
+    </message>
+    <message>
+        <source>Set repaired</source>
+        <translation>Satz repariert</translation>
+    </message>
+    <message>
+        <source>Every piece in %1 has its checksum again.</source>
+        <translation>Jedes Teil in %1 hat wieder seine Prüfsumme.</translation>
+    </message>
+    <message>
+        <source>Repair cancelled</source>
+        <translation>Reparatur abgebrochen</translation>
+    </message>
+    <message>
+        <source>Repair FAILED</source>
+        <translation>Reparatur FEHLGESCHLAGEN</translation>
+    </message>
+    <message>
+        <source>The repair did not start.</source>
+        <translation>Die Reparatur wurde nicht gestartet.</translation>
+    </message>
+    <message>
+        <source>A repair is still running. Stop it and close Partiva?</source>
+        <translation>Eine Reparatur läuft noch. Anhalten und Partiva schließen?</translation>
     </message>
 </context>
 <context>
@@ -196,88 +482,8 @@
         <translation>Erledigte Menge, Geschwindigkeit und Restzeit</translation>
     </message>
     <message>
-        <source>A split is still running. Stop it and close Partiva?</source>
-        <translation>Ein Teilen läuft noch. Anhalten und Partiva schließen?</translation>
-    </message>
-    <message>
-        <source>A join is still running. Stop it and close Partiva?</source>
-        <translation>Ein Vereinen läuft noch. Anhalten und Partiva schließen?</translation>
-    </message>
-    <message>
-        <source>A verification is still running. Stop it and close Partiva?</source>
-        <translation>Eine Prüfung läuft noch. Anhalten und Partiva schließen?</translation>
-    </message>
-    <message>
         <source>Cannot read &apos;%1&apos;: %2</source>
         <translation>„%1“ kann nicht gelesen werden: %2</translation>
-    </message>
-    <message>
-        <source>The split did not start.</source>
-        <translation>Das Teilen wurde nicht gestartet.</translation>
-    </message>
-    <message>
-        <source>The join did not start.</source>
-        <translation>Das Vereinen wurde nicht gestartet.</translation>
-    </message>
-    <message>
-        <source>The verification did not start.</source>
-        <translation>Die Prüfung wurde nicht gestartet.</translation>
-    </message>
-    <message>
-        <source>Split SUCCESSFUL</source>
-        <translation>Teilen ERFOLGREICH</translation>
-    </message>
-    <message>
-        <source>Join SUCCESSFUL</source>
-        <translation>Vereinen ERFOLGREICH</translation>
-    </message>
-    <message>
-        <source>Set verified</source>
-        <translation>Satz geprüft</translation>
-    </message>
-    <message>
-        <source>The pieces are in %1</source>
-        <translation>Die Teile liegen in %1</translation>
-    </message>
-    <message>
-        <source>The joined file is in %1</source>
-        <translation>Die vereinte Datei liegt in %1</translation>
-    </message>
-    <message>
-        <source>Every listed piece in %1 is there, with its size and checksum.</source>
-        <translation>Jedes aufgeführte Teil in %1 ist vorhanden, mit seiner Größe und Prüfsumme.</translation>
-    </message>
-    <message>
-        <source>Open folder</source>
-        <translation>Ordner öffnen</translation>
-    </message>
-    <message>
-        <source>Split cancelled</source>
-        <translation>Teilen abgebrochen</translation>
-    </message>
-    <message>
-        <source>Join cancelled</source>
-        <translation>Vereinen abgebrochen</translation>
-    </message>
-    <message>
-        <source>Verification cancelled</source>
-        <translation>Prüfung abgebrochen</translation>
-    </message>
-    <message>
-        <source>Split FAILED</source>
-        <translation>Teilen FEHLGESCHLAGEN</translation>
-    </message>
-    <message>
-        <source>Join FAILED</source>
-        <translation>Vereinen FEHLGESCHLAGEN</translation>
-    </message>
-    <message>
-        <source>Verification FAILED</source>
-        <translation>Prüfung FEHLGESCHLAGEN</translation>
-    </message>
-    <message>
-        <source>The run failed</source>
-        <translation>Der Lauf ist fehlgeschlagen</translation>
     </message>
     <message>
         <source>none</source>
@@ -292,24 +498,24 @@
         <translation>= %1 Teile</translation>
     </message>
     <message>
-        <source>A repair is still running. Stop it and close Partiva?</source>
-        <translation>Eine Reparatur läuft noch. Abbrechen und Partiva schließen?</translation>
+        <source>%1 does not exist.</source>
+        <translation>%1 gibt es nicht.</translation>
     </message>
     <message>
-        <source>Set repaired</source>
-        <translation>Satz repariert</translation>
+        <source>The folder %1 does not exist.</source>
+        <translation>Den Ordner %1 gibt es nicht.</translation>
     </message>
     <message>
-        <source>Every piece in %1 has its checksum again.</source>
-        <translation>Jedes Teil in %1 hat wieder seine Prüfsumme.</translation>
+        <source>%1 is a folder. Choose a file in it to split, or a piece of a set to join.</source>
+        <translation>%1 ist ein Ordner. Wählen Sie darin eine Datei zum Teilen oder ein Teil eines Satzes zum Vereinen.</translation>
     </message>
     <message>
-        <source>Repair cancelled</source>
-        <translation>Reparatur abgebrochen</translation>
+        <source>%1 is not a regular file: only files can be split.</source>
+        <translation>%1 ist keine gewöhnliche Datei: nur Dateien lassen sich teilen.</translation>
     </message>
     <message>
-        <source>Repair FAILED</source>
-        <translation>Reparatur FEHLGESCHLAGEN</translation>
+        <source>The file could not be opened</source>
+        <translation>Die Datei konnte nicht geöffnet werden</translation>
     </message>
 </context>
 <context>

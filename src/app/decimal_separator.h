@@ -1,0 +1,4 @@
+// The user's decimal separator as the engine's number formats take it.
+#pragma once
+
+char DecimalSeparator();

@@ -1,0 +1,228 @@
+#include "run_control.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStringList>
+#include <QUrl>
+#include <algorithm>
+
+#include "core_text.h"
+#include "decimal_separator.h"
+#include "log_follower.h"
+#include "message_bar.h"
+#include "run_worker.h"
+#include "run/progress_text.h"
+#include "support/shown_text.h"
+#include "url_opener.h"
+#include "window_run_host.h"
+
+namespace {
+
+// The failure red of the progress bar, readable in light and dark themes.
+const QColor kFailedBar(0xc0, 0x39, 0x2b);
+
+QString Amount(int64_t bytes) { return CoreText(partiva::ByteAmountText(bytes, DecimalSeparator())); }
+
+}  // namespace
+
+RunControl::RunControl(const Controls& controls, partiva::CancelFlag& cancelled, QObject* parent)
+    : QObject(parent),
+      controls_(controls),
+      cancelled_(cancelled),
+      host_(new WindowRunHost(this)),
+      worker_(new RunWorker(this)),
+      follower_(new LogFollower(controls.log)),
+      notices_(std::make_unique<DBusDesktopNotices>()) {
+  controls_.progress->setProperty("failed", false);
+  connect(host_, &WindowRunHost::LogCleared, controls_.log, &QPlainTextEdit::clear);
+  connect(host_, &WindowRunHost::LinesAdded, controls_.log, &QPlainTextEdit::appendPlainText);
+  connect(host_, &WindowRunHost::ProgressChanged, this, &RunControl::ShowProgressPosition);
+  connect(host_, &WindowRunHost::ProgressBytesChanged, this, &RunControl::ShowProgressBytes);
+  connect(host_, &WindowRunHost::CancelEnabledChanged, controls_.cancel_button, &QWidget::setEnabled);
+  connect(worker_, &RunWorker::Finished, this, &RunControl::End);
+  connect(controls_.message_bar, &MessageBar::HeightTaken, follower_, &LogFollower::ShowEnd);
+}
+
+// The run's thread uses the host and the flag until it ends.
+RunControl::~RunControl() {
+  if (InProgress()) StopForClosing();
+}
+
+bool RunControl::InProgress() const { return worker_->InProgress(); }
+
+void RunControl::Cancel() { cancelled_ = true; }
+
+QString RunControl::StillRunningQuestion() const { return Shown(TextsOf(kind_).still_running); }
+
+// Nothing of the last run stays: not its bar, not its red, not its line.
+void RunControl::ClearFeedback() {
+  controls_.message_bar->Dismiss();
+  SetProgressFailed(false);
+  controls_.progress->setValue(0);
+  controls_.progress_text->clear();
+  meter_ = {};
+  bytes_seen_ = false;
+}
+
+void RunControl::Start(RunKind kind, const QString& output_folder, int64_t total_bytes, Run run) {
+  // A press before this run is forgotten; the run itself only reads the flag.
+  cancelled_ = false;
+  kind_ = kind;
+  output_folder_ = output_folder;
+  total_bytes_ = total_bytes;
+  ClearFeedback();
+  host_->StartRun();
+  follower_->ShowEnd();
+  worker_->Start([this, run = std::move(run)] { run_outcome_ = run(*host_, cancelled_); });
+}
+
+void RunControl::Refuse(RunKind kind, const std::string& error) {
+  kind_ = kind;
+  ClearFeedback();
+  host_->ClearLog();
+  partiva::LogErrorLine(*host_, error);
+  host_->Flush();
+  controls_.message_bar->ShowMessage(MessageBar::Kind::Failure, Shown(TextsOf(kind).not_started),
+                                     QString::fromStdString("ERROR: " + error));
+  SetProgressFailed(true);
+}
+
+// Cancel is polled between blocks, so the run ends soon, after its closing
+// sequence. The flag is set again while waiting in case the run had only just
+// started and cleared it.
+void RunControl::StopForClosing() {
+  closing_ = true;
+  do {
+    cancelled_ = true;
+  } while (!worker_->Wait(50));
+  worker_->FinishNow();
+}
+
+void RunControl::End() {
+  host_->Flush();
+  last_outcome_ = run_outcome_;
+  notices_->SetTaskbarProgress(std::nullopt);
+  ShowOutcome();
+  follower_->ShowEnd();
+  emit Ended();
+}
+
+void RunControl::ShowOutcome() {
+  if (last_outcome_.stop == partiva::StopReason::kNone && last_outcome_.succeeded) {
+    ShowSuccess();
+  } else {
+    ShowStop();
+  }
+}
+
+void RunControl::ShowSuccess() {
+  QString title = Shown(TextsOf(kind_).succeeded);
+  QString text = Shown(TextsOf(kind_).output_in).arg(QDir::toNativeSeparators(output_folder_));
+  // A warning is the run's own line, whole, where no one can miss it.
+  const bool warned = !last_outcome_.warnings.empty();
+  for (const std::string& warning : last_outcome_.warnings) {
+    text += '\n' + QString::fromStdString(partiva::EscapeControlCharacters(warning));
+  }
+  controls_.message_bar->ShowMessage(warned ? MessageBar::Kind::Warning : MessageBar::Kind::Success, title, text,
+                                     tr("Open folder"), [this] { OpenOutputFolder(); });
+  TellDesktop(title, text, false);
+}
+
+// A failure must not hide in one log line among thousands: the bar above the
+// log says it whole, and the progress bar turns red where it stopped. A
+// cancel is the user's own doing: said plainly, without red.
+void RunControl::ShowStop() {
+  const partiva::RunOutcome& outcome = last_outcome_;
+  const bool cancelled = outcome.stop == partiva::StopReason::kCancelled;
+  QStringList lines;
+  if (cancelled) {
+    ShowWhereItStopped();
+    if (!controls_.progress_text->text().isEmpty()) lines << controls_.progress_text->text();
+  } else {
+    // The verdict and the error line in the log's own words, whole.
+    if (!VerdictLine().isEmpty()) lines << CoreText(VerdictLine());
+    if (outcome.error) lines << QString::fromStdString("ERROR: " + partiva::EscapeControlCharacters(*outcome.error));
+    if (meter_.Total() > 0) {
+      controls_.progress_text->setText(CoreText(partiva::ByteAmountText(meter_.Done(), DecimalSeparator()) + " of " +
+                                                partiva::ByteAmountText(meter_.Total(), DecimalSeparator())));
+    }
+  }
+  const bool repairable = kind_ == RunKind::Verify && outcome.repairable;
+  if (repairable) lines << tr("The recovery pieces beside the set can rebuild what is missing or damaged.");
+  QString title = Shown(cancelled ? TextsOf(kind_).cancelled : TextsOf(kind_).failed);
+  QString text = lines.join('\n');
+  if (repairable) {
+    controls_.message_bar->ShowMessage(MessageBar::Kind::Failure, title, text, tr("Repair"),
+                                       [this] { emit RepairRequested(); });
+  } else {
+    controls_.message_bar->ShowMessage(cancelled ? MessageBar::Kind::Notice : MessageBar::Kind::Failure, title,
+                                       text);
+  }
+  SetProgressFailed(!cancelled);
+  TellDesktop(title, text, !cancelled);
+}
+
+// Where the run was when the user stopped it, instead of a speed and a time
+// left that no longer hold.
+void RunControl::ShowWhereItStopped() {
+  if (meter_.Total() <= 0) {
+    controls_.progress_text->clear();
+    return;
+  }
+  controls_.progress_text->setText(tr("Cancelled at %1 of %2").arg(Amount(meter_.Done()), Amount(meter_.Total())));
+}
+
+QString RunControl::VerdictLine() const { return host_->LastFailureVerdict(); }
+
+void RunControl::OpenOutputFolder() {
+  QString folder = QDir::toNativeSeparators(output_folder_);
+  if (OpenUrl(QUrl::fromLocalFile(output_folder_).toString())) return;
+  ShowProblem(tr("The folder could not be opened"),
+              tr("No program to show %1 was found (xdg-open, from the package xdg-utils).").arg(folder));
+}
+
+void RunControl::ShowProblem(const QString& title, const QString& text) {
+  controls_.message_bar->ShowMessage(MessageBar::Kind::Failure, title, text);
+}
+
+// The bar keeps its position, in red: it shows how far the run came.
+void RunControl::SetProgressFailed(bool failed) {
+  QProgressBar* bar = controls_.progress;
+  bar->setProperty("failed", failed);
+  QPalette palette = bar->palette();
+  palette.setColor(QPalette::Highlight,
+                   failed ? kFailedBar : controls_.window->palette().color(QPalette::Highlight));
+  bar->setPalette(palette);
+  bar->setAccessibleDescription(failed ? tr("The run failed") : QString());
+}
+
+void RunControl::ShowProgressPosition(int position) {
+  controls_.progress->setValue(position);
+  // The run's last positions arrive after its thread has ended.
+  if (InProgress()) notices_->SetTaskbarProgress(position / 100.0);
+  // Where a run reports no byte counts, the bar's position stands for them.
+  int64_t total = bytes_seen_ ? meter_.Total() : total_bytes_;
+  if (total > 0) ShowProgressBytes(std::max(meter_.Done(), total * position / 100), total);
+}
+
+void RunControl::ShowProgressBytes(int64_t done, int64_t total) {
+  Clock::time_point now = clock_();
+  if (!bytes_seen_ || total != meter_.Total()) {
+    meter_.Start(total, now);
+    bytes_seen_ = true;
+  }
+  meter_.Update(done, now);
+  controls_.progress_text->setText(CoreText(meter_.Text(DecimalSeparator())));
+}
+
+// The user who went to another window hears of the end there; closing the
+// window stopped the run on purpose and needs no message.
+void RunControl::TellDesktop(const QString& title, const QString& text, bool failure) {
+  if (closing_ || controls_.window->isActiveWindow()) return;
+  notices_->Notify(title, text, failure);
+  QApplication::alert(controls_.window);
+}
