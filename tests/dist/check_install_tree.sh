@@ -21,6 +21,7 @@ usr/share/icons/hicolor/scalable/apps/$id.svg
 usr/share/man/man1/partiva-cli.1.gz
 usr/share/man/man1/partiva.1.gz
 usr/share/metainfo/$id.metainfo.xml
+usr/share/partiva/readme.de.txt
 usr/share/partiva/readme.txt
 EOF_LIST
 )
@@ -33,6 +34,12 @@ appstreamcli validate --no-net --explain "$dest/usr/share/metainfo/$id.metainfo.
 # The menu entry starts a program that is installed.
 exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$dest/usr/share/applications/$id.desktop")
 [ -x "$dest/usr/bin/$exec_program" ] || { echo "Exec=$exec_program is not installed in bin" >&2; exit 1; }
+
+# File managers offer Partiva for any file, and docks tie its window to the entry.
+grep -qx 'MimeType=application/octet-stream;' "$dest/usr/share/applications/$id.desktop" \
+  || { echo "the desktop entry offers Partiva for no file" >&2; exit 1; }
+grep -qx 'StartupWMClass=Partiva' "$dest/usr/share/applications/$id.desktop" \
+  || { echo "the desktop entry names no window class" >&2; exit 1; }
 
 # The man pages are well-formed roff.
 if command -v groff >/dev/null; then

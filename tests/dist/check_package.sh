@@ -32,6 +32,7 @@ file_list "$gui_deb" "./usr/bin/partiva
 ./usr/share/icons/hicolor/scalable/apps/$id.svg
 ./usr/share/man/man1/partiva.1.gz
 ./usr/share/metainfo/$id.metainfo.xml
+./usr/share/partiva/readme.de.txt
 ./usr/share/partiva/readme.txt"
 
 # depends_on DEB NAME...: each NAME is in the package's Depends.
@@ -54,6 +55,9 @@ cli_depends=$(dpkg-deb -f "$cli_deb" Depends)
 depends_on "$gui_deb" partiva-cli libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libelf1
 grep -qF "partiva-cli (= $version)" <<<"$(dpkg-deb -f "$gui_deb" Depends)" \
   || fail "partiva does not depend on partiva-cli of its own version"
+
+# Open folder needs xdg-open.
+grep -qw xdg-utils <<<"$(dpkg-deb -f "$gui_deb" Recommends)" || fail "partiva does not recommend xdg-utils"
 
 for deb in "$cli_deb" "$gui_deb"; do
   dpkg-deb -x "$deb" "$work/root"
