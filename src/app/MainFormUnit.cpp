@@ -95,6 +95,14 @@ QString JoinCountText(const std::string& label) {
   return QString::fromStdString(label);
 }
 
+// "a.0007 missing; 2 recovery pieces beside the set", each part in the
+// user's language.
+QString SetStateText(const std::string& line) {
+  QStringList parts = QString::fromStdString(line).split("; ", Qt::SkipEmptyParts);
+  for (QString& part : parts) part = CoreText(part);
+  return parts.join("; ");
+}
+
 // The core chooses the words of the recovery count, the window their language.
 const char* const kRecoveryCountPatterns[] = {
     QT_TRANSLATE_NOOP("TMainForm", "none"),
@@ -295,6 +303,7 @@ void TMainForm::AnchorControls() {
   join->Anchor(ui_->JoinTargetEdit, widen);
   join->Anchor(ui_->BrowseJoinTargetButton, top_right);
   join->Anchor(ui_->JoinButton, bottom_right);
+  join->Anchor(ui_->JoinSetStateLabel, widen);
   join->Anchor(ui_->VerifyButton, bottom_right);
 
   auto* log = new ControlAnchors(ui_->LogPage, kDesignPage);
@@ -693,6 +702,7 @@ void TMainForm::UpdateJoinInfo() {
   join_set_ = std::move(view.set);
   SetLabel(ui_->Label12, view.size_label);
   SetLabel(ui_->Label14, JoinCountText(view.count_label));
+  ui_->JoinSetStateLabel->setText(SetStateText(view.state_line));
   ui_->JoinButton->setEnabled(view.join_enabled && !RunInProgress());
   // Verify writes nothing, so it needs a set but no output folder.
   ui_->VerifyButton->setEnabled(!join_set_->pieces.empty() && !RunInProgress());

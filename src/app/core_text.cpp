@@ -35,6 +35,7 @@ const char* const kForms[] = {
     QT_TRANSLATE_NOOP("CoreText", "%1 not a file"),
     QT_TRANSLATE_NOOP("CoreText", "%1 unreadable"),
     QT_TRANSLATE_NOOP("CoreText", "%1 wrong listing"),
+    QT_TRANSLATE_NOOP("CoreText", "%1 wrong size"),
     QT_TRANSLATE_NOOP("CoreText", "%1 damaged, repairable"),
     QT_TRANSLATE_NOOP("CoreText", "%1 damaged"),
     QT_TRANSLATE_NOOP("CoreText", "not repairable: %1"),

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "main_form_fixture.h"
+#include "testkit/recovery_split.h"
 
 namespace partiva::gui_test {
 namespace {
@@ -99,6 +100,24 @@ TEST_F(JoinPageTest, DroppingAPieceChoosesIt) {
   EXPECT_EQ(Edit("JoinSourceEdit")->text(), Q(pieces + "x.bin.0002"));
   EXPECT_EQ(Edit("JoinTargetEdit")->text(), Q(pieces));
   EXPECT_EQ(Label("Label14")->text(), "3");
+}
+
+// Before any run the page says which pieces are missing, from the names
+// alone, and how many recovery pieces lie beside the set.
+TEST_F(JoinPageTest, ThePageSaysWhichPiecesAreMissingAndWhatCouldRebuildThem) {
+  std::filesystem::remove(pieces + "x.bin.0002");
+  Type(Edit("JoinSourceEdit"), Q(pieces + "x.bin.0001"));
+  EXPECT_EQ(Label("JoinSetStateLabel")->text(), "x.bin.0002 missing");
+
+  testkit::RecoverySplit split(3 * 1024 * 1024, 1024 * 1024, 2);
+  split.Remove(split.Piece(2));
+  Type(Edit("JoinSourceEdit"), Q(split.SetPath(split.Piece(1))));
+  EXPECT_EQ(Label("JoinSetStateLabel")->text(), Q(split.Piece(2) + " missing; 2 recovery pieces beside the set"));
+
+  Type(Edit("JoinSourceEdit"), Q(pieces + "x.bin.0003"));
+  WriteFile(pieces + "x.bin.0002", std::string(1000, 'b'));
+  Type(Edit("JoinSourceEdit"), Q(pieces + "x.bin.0001"));
+  EXPECT_EQ(Label("JoinSetStateLabel")->text(), "");
 }
 
 }  // namespace

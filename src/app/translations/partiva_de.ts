@@ -155,6 +155,146 @@
         <source>%1 TOO MANY!</source>
         <translation>%1 ZU VIELE!</translation>
     </message>
+    <message>
+        <source>%1 wrong size</source>
+        <translation>%1 in falscher Größe</translation>
+    </message>
+    <message>
+        <source>%1 of the wrong size</source>
+        <translation>%1 in falscher Größe</translation>
+    </message>
+    <message>
+        <source>%1 recovery piece beside the set</source>
+        <translation>%1 Wiederherstellungsteil neben dem Satz</translation>
+    </message>
+    <message>
+        <source>%1 recovery pieces beside the set</source>
+        <translation>%1 Wiederherstellungsteile neben dem Satz</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
+        <source>%1 to %2</source>
+        <translation>%1 bis %2</translation>
+    </message>
+    <message>
+        <source>Cancelled while %1, at %2</source>
+        <translation>Abgebrochen beim %1, bei %2</translation>
+    </message>
+    <message>
+        <source>Cancelled while %1</source>
+        <translation>Abgebrochen beim %1</translation>
+    </message>
+    <message>
+        <source>starting</source>
+        <translation>Starten</translation>
+    </message>
+    <message>
+        <source>copying</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>checking the pieces</source>
+        <translation>Prüfen der Teile</translation>
+    </message>
+    <message>
+        <source>checking the pieces on the disk</source>
+        <translation>Prüfen der Teile auf dem Datenträger</translation>
+    </message>
+    <message>
+        <source>checking the joined file</source>
+        <translation>Prüfen der vereinten Datei</translation>
+    </message>
+    <message>
+        <source>checking the joined file on the disk</source>
+        <translation>Prüfen der vereinten Datei auf dem Datenträger</translation>
+    </message>
+    <message>
+        <source>making recovery pieces</source>
+        <translation>Erstellen der Wiederherstellungsteile</translation>
+    </message>
+    <message>
+        <source>checking the recovery pieces</source>
+        <translation>Prüfen der Wiederherstellungsteile</translation>
+    </message>
+    <message>
+        <source>waiting for the disk</source>
+        <translation>Warten auf den Datenträger</translation>
+    </message>
+    <message>
+        <source>checking and rebuilding the pieces</source>
+        <translation>Prüfen und Neuerstellen der Teile</translation>
+    </message>
+    <message>
+        <source>copying the good stripes</source>
+        <translation>Kopieren der guten Streifen</translation>
+    </message>
+    <message>
+        <source>checking the rebuilt pieces on the disk</source>
+        <translation>Prüfen der neu erstellten Teile auf dem Datenträger</translation>
+    </message>
+    <message>
+        <source>naming the outputs</source>
+        <translation>Benennen der Ausgaben</translation>
+    </message>
+    <message>
+        <source>Starting</source>
+        <translation>Starten</translation>
+    </message>
+    <message>
+        <source>Copying</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Checking the pieces</source>
+        <translation>Prüfen der Teile</translation>
+    </message>
+    <message>
+        <source>Checking the pieces on the disk</source>
+        <translation>Prüfen der Teile auf dem Datenträger</translation>
+    </message>
+    <message>
+        <source>Checking the joined file</source>
+        <translation>Prüfen der vereinten Datei</translation>
+    </message>
+    <message>
+        <source>Checking the joined file on the disk</source>
+        <translation>Prüfen der vereinten Datei auf dem Datenträger</translation>
+    </message>
+    <message>
+        <source>Making recovery pieces</source>
+        <translation>Erstellen der Wiederherstellungsteile</translation>
+    </message>
+    <message>
+        <source>Checking the recovery pieces</source>
+        <translation>Prüfen der Wiederherstellungsteile</translation>
+    </message>
+    <message>
+        <source>Waiting for the disk</source>
+        <translation>Warten auf den Datenträger</translation>
+    </message>
+    <message>
+        <source>Checking and rebuilding the pieces</source>
+        <translation>Prüfen und Neuerstellen der Teile</translation>
+    </message>
+    <message>
+        <source>Copying the good stripes</source>
+        <translation>Kopieren der guten Streifen</translation>
+    </message>
+    <message>
+        <source>Checking the rebuilt pieces on the disk</source>
+        <translation>Prüfen der neu erstellten Teile auf dem Datenträger</translation>
+    </message>
+    <message>
+        <source>Naming the outputs</source>
+        <translation>Benennen der Ausgaben</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>MainForm</name>
