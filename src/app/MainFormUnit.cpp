@@ -184,7 +184,10 @@ void TMainForm::BuildWindow() {
   ui_->LogPageButton->setIcon(LogIcon());
   ui_->ReadMeButton->setIcon(ReadMeIcon());
   ui_->AboutButton->setIcon(AboutIcon());
-  for (QLabel* label : findChildren<QLabel*>()) label->adjustSize();
+  // A wrapping label keeps the width of its design: it wraps within it.
+  for (QLabel* label : findChildren<QLabel*>()) {
+    if (!label->wordWrap()) label->adjustSize();
+  }
   BuildLogPage();
   // The page buttons are reached with Tab too, not only with the mouse.
   for (QToolButton* button : {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton, ui_->ReadMeButton,

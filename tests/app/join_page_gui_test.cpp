@@ -113,6 +113,10 @@ TEST_F(JoinPageTest, ThePageSaysWhichPiecesAreMissingAndWhatCouldRebuildThem) {
   split.Remove(split.Piece(2));
   Type(Edit("JoinSourceEdit"), Q(split.SetPath(split.Piece(1))));
   EXPECT_EQ(Label("JoinSetStateLabel")->text(), Q(split.Piece(2) + " missing; 2 recovery pieces beside the set"));
+  // Shown whole, not cut to the width of an empty label.
+  QLabel* state = Label("JoinSetStateLabel");
+  EXPECT_GE(state->width(), state->fontMetrics().horizontalAdvance(state->text()));
+  EXPECT_GE(state->height(), state->heightForWidth(state->width()));
 
   Type(Edit("JoinSourceEdit"), Q(pieces + "x.bin.0003"));
   WriteFile(pieces + "x.bin.0002", std::string(1000, 'b'));
