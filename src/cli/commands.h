@@ -2,6 +2,8 @@
 // command line and gives what runs it once the arguments are parsed.
 #pragma once
 
+#include <string>
+
 #include "cli/command_line.h"
 
 namespace partiva::cli {
@@ -11,5 +13,9 @@ Command AddJoinCommand(CLI::App& cli);
 Command AddCrcCommand(CLI::App& cli);
 Command AddVerifyCommand(CLI::App& cli);
 Command AddRepairCommand(CLI::App& cli);
+Command AddPar2Command(CLI::App& cli);
+
+// A PAR2 share given to option: 1 to 100 percent; UsageProblem otherwise.
+int Par2ShareArgument(const std::string& option, const std::string& text);
 
 }  // namespace partiva::cli

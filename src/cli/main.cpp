@@ -1,4 +1,4 @@
-// partiva-cli: the split, join, verify, repair and checksum runs of Partiva without a window.
+// partiva-cli: the split, join, verify, repair, PAR2 and checksum runs of Partiva without a window.
 #include <CLI/CLI.hpp>
 #include <clocale>
 #include <csignal>
@@ -65,7 +65,7 @@ int RunCommandLine(int argc, char** argv) {
   CLI::App cli("", "partiva-cli");
   DescribeProgram(cli);
   const Command commands[] = {AddSplitCommand(cli), AddJoinCommand(cli), AddVerifyCommand(cli), AddRepairCommand(cli),
-                              AddCrcCommand(cli)};
+                              AddPar2Command(cli), AddCrcCommand(cli)};
   if (argc == 2 && std::string(argv[1]) == "help") {
     std::fputs(cli.help().c_str(), stdout);
     return kExitSuccess;

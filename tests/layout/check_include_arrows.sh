@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Checks that every folder of src/ includes only the folders below it:
-# support <- run <- set <- recovery <- split, join, verify, repair <- cli, app,
+# support <- run <- set <- recovery <- par2 <- split, join, verify, repair <- cli, app,
 # and about <- app. An include that reaches up or sideways is named with its
 # file and line, and the check fails.
 set -euo pipefail
 src="$1"
 
 allowed() {
-  local core="support run set recovery"
+  local core="support run set recovery par2"
   case "$1" in
     support) echo "support" ;;
     run) echo "support run" ;;
     set) echo "support run set" ;;
-    recovery) echo "$core" ;;
+    recovery) echo "support run set recovery" ;;
+    par2) echo "$core" ;;
     split | join | verify | repair) echo "$core $1" ;;
     cli) echo "$core split join verify repair cli" ;;
     app) echo "$core split join verify repair app about" ;;

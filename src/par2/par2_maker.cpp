@@ -1,0 +1,424 @@
+#include "par2/par2_maker.h"
+
+#include <algorithm>
+#include <cstring>
+#include <future>
+#include <stdexcept>
+
+#include "par2/gf16.h"
+#include "par2/par2_hashing.h"
+#include "par2/par2_packet.h"
+#include "par2/par2_reader.h"
+#include "par2/par2_volumes.h"
+#include "support/crc32.h"
+#include "support/file_error.h"
+#include "support/memory_block.h"
+#include "support/raw_file.h"
+
+namespace partiva {
+namespace {
+
+// What one batch of reads takes: large enough that a read costs little
+// beside its bytes, small enough to stay a small part of the memory.
+constexpr int64_t kBatchBytes = int64_t{16} << 20;
+// The GF work goes over a slice in parts that stay in the processor's cache
+// while every recovery slice takes them.
+constexpr int64_t kGfChunk = int64_t{64} << 10;
+constexpr int64_t kRecoveryPacketHead = kPar2HeaderLength + 4;
+constexpr int64_t kAlignment = 64;
+
+int64_t RoundUp(int64_t value, int64_t step) { return (value + step - 1) / step * step; }
+
+Md5Digest PacketMd5(const std::vector<uint8_t>& packet) {
+  Md5Digest digest;
+  std::memcpy(digest.data(), packet.data() + 16, digest.size());
+  return digest;
+}
+
+void WriteWhole(RawFile& file, const void* bytes, int64_t count, int64_t offset) {
+  if (file.WriteAt(bytes, count, offset) != count) ThrowFileError("cannot write", file.Path(), file.ShortWriteReason());
+}
+
+// One stretch of one input slice in a batch.
+struct BatchItem {
+  size_t file = 0;      // in the set's order
+  int64_t slice = 0;    // of the file
+  int64_t index = 0;    // of the slice in the set: its constant's
+  int64_t present = 0;  // bytes read; the rest of the stretch is zero
+};
+
+class Par2Maker {
+ public:
+  Par2Maker(const Par2Request& request, WorkFolder& work, const Par2Hooks& hooks)
+      : request_(request), work_(work), hooks_(hooks) {}
+  Par2Made Make();
+
+ private:
+  void Identify();
+  void Plan();
+  void CreateOutputs();
+  void HashPass();
+  void RecoveryPass(int pass);
+  void ReadItem(BatchItem& item, int64_t start, int64_t length, uint8_t* slot);
+  void WorkOnBatch(const std::vector<BatchItem>& items, int64_t length, bool hashing, int part);
+  void WriteWholeRecovery();
+  void WriteStretch(int pass, int64_t start, int64_t length);
+  void SealRecovery();
+  void WriteCritical();
+  void CheckPrefixes();
+  void Progress(int64_t bytes);
+  uint8_t* RecoveryOf(int exponent) { return recovery_.get() + exponent * stride_; }
+  // The output (an index into made_.files) that holds exponent's packet, and where.
+  size_t VolumeOf(int exponent, int64_t& packet_offset) const;
+  RawFile& FileOf(size_t output) { return made_.files[output].file.File(); }
+
+  const Par2Request& request_;
+  WorkFolder& work_;
+  const Par2Hooks& hooks_;
+  Par2Made made_;
+  std::vector<RawFile> inputs_;  // in the set's order
+  std::vector<std::string> names_;  // the inputs' names, in the set's order
+  std::vector<Md5Digest> prefixes_;  // each input's MD5-16k as first read
+  std::vector<Par2FileDigests> file_digests_;
+  std::vector<Par2SliceDigests> slice_digests_;
+  std::vector<Par2Volume> volumes_;
+  int count_ = 0;  // recovery slices
+  int64_t stride_ = 0;  // of a stretch in memory
+  MemoryBlock recovery_;
+  MemoryBlock batch_;
+  int64_t batch_items_ = 0;
+  std::vector<std::vector<uint32_t>> stretch_crcs_;  // by exponent, then pass
+  std::vector<Md5Digest> recovery_md5s_;             // by exponent
+};
+
+Par2Made Par2Maker::Make() {
+  Identify();
+  Plan();
+  CreateOutputs();
+  if (made_.passes > 1) HashPass();
+  for (int pass = 0; pass < made_.passes; ++pass) RecoveryPass(pass);
+  recovery_.reset();
+  if (made_.passes > 1) SealRecovery();
+  CheckPrefixes();
+  WriteCritical();
+  return std::move(made_);
+}
+
+// Opens every input and reads its first 16 KiB: the files' ids, and so
+// their order, which gives their slices the constants, come from those.
+void Par2Maker::Identify() {
+  const int64_t slice_size = request_.slice_size;
+  if (slice_size <= 0 || slice_size % 4 != 0) throw std::invalid_argument("the PAR2 slice size must be a multiple of 4");
+  if (request_.inputs.empty()) throw std::invalid_argument("no files to make PAR2 files for");
+  Par2Set& set = made_.set;
+  set.slice_size = slice_size;
+  std::vector<RawFile> opened;
+  std::vector<uint8_t> prefix(kPar2Md5PrefixLength);
+  for (const Par2Input& input : request_.inputs) {
+    RawFile file = RawFile::OpenForReading(input.path, input.name);
+    Par2File entry;
+    entry.name = input.name;
+    entry.length = file.Length();
+    const int64_t wanted = std::min(entry.length, kPar2Md5PrefixLength);
+    if (file.ReadAt(prefix.data(), wanted, 0) != wanted) ThrowFileError("cannot read", input.name, "it got shorter");
+    entry.md5_16k = Md5Of(prefix.data(), static_cast<size_t>(wanted));
+    set.files.push_back(std::move(entry));
+    opened.push_back(std::move(file));
+  }
+  // Sorting moves the entries; their names find their files again.
+  IdentifyPar2Set(set);
+  for (const Par2File& file : set.files) {
+    const auto at = std::find_if(request_.inputs.begin(), request_.inputs.end(),
+                                 [&](const Par2Input& input) { return input.name == file.name; });
+    inputs_.push_back(std::move(opened[static_cast<size_t>(at - request_.inputs.begin())]));
+    names_.push_back(file.name);
+    prefixes_.push_back(file.md5_16k);
+    file_digests_.emplace_back();
+    slice_digests_.emplace_back(slice_size);
+  }
+  const int64_t slices = set.SliceCount();
+  if (slices < 1 || slices > gf16::kMaxInputSlices) {
+    throw std::invalid_argument("a PAR2 set holds 1 to 32768 slices, not " + std::to_string(slices));
+  }
+  count_ = request_.recovery_slices;
+  if (count_ < 1 || count_ > 65535) throw std::invalid_argument("a PAR2 set holds 1 to 65535 recovery slices");
+}
+
+// The stretch: the whole slice when every recovery slice fits the limit.
+void Par2Maker::Plan() {
+  const int64_t slice_size = made_.set.slice_size;
+  int64_t stretch = slice_size;
+  if (RoundUp(slice_size, kAlignment) * count_ > request_.memory_limit) {
+    stretch = std::max(kAlignment, request_.memory_limit / count_ / kAlignment * kAlignment);
+  }
+  made_.stretch = stretch;
+  made_.passes = static_cast<int>((slice_size + stretch - 1) / stretch);
+  stride_ = RoundUp(stretch, kAlignment);
+  recovery_ = TryAllocate(stride_ * count_);
+  batch_items_ = std::max<int64_t>(1, kBatchBytes / stride_);
+  batch_ = TryAllocate(stride_ * batch_items_);
+  if (!recovery_ || !batch_) throw std::bad_alloc();
+  if (made_.passes > 1) stretch_crcs_.assign(static_cast<size_t>(count_), {});
+  recovery_md5s_.resize(static_cast<size_t>(count_));
+}
+
+void Par2Maker::CreateOutputs() {
+  volumes_ = Par2Volumes(request_.stem, count_);
+  made_.files.push_back({ReplacementFile::Create(request_.folder + Par2IndexName(request_.stem), work_), {}});
+  for (const Par2Volume& volume : volumes_) {
+    made_.files.push_back({ReplacementFile::Create(request_.folder + volume.name, work_), {}});
+  }
+}
+
+// With more than one pass the checksums need the inputs in order: a pass
+// of their own, the file MD5s on one core and the slices' on the other.
+void Par2Maker::HashPass() {
+  const int64_t block = stride_ * batch_items_;
+  for (size_t file = 0; file < inputs_.size(); ++file) {
+    const int64_t length = made_.set.files[file].length;
+    for (int64_t offset = 0; offset < length; offset += block) {
+      const int64_t count = std::min(block, length - offset);
+      if (inputs_[file].ReadAt(batch_.get(), count, offset) != count) {
+        ThrowFileError("cannot read", names_[file], "it got shorter while its PAR2 files were made");
+      }
+      auto helper = std::async(std::launch::async,
+                               [&] { file_digests_[file].Update(batch_.get(), static_cast<size_t>(count)); });
+      slice_digests_[file].Update(batch_.get(), static_cast<size_t>(count));
+      helper.get();
+      Progress(count);
+    }
+  }
+}
+
+// The same stretch of every input slice, in batches; with one pass the
+// batch's reads also feed the checksums.
+void Par2Maker::RecoveryPass(int pass) {
+  const Par2Set& set = made_.set;
+  const int64_t start = made_.stretch * pass;
+  const int64_t length = std::min(made_.stretch, set.slice_size - start);
+  const bool hashing = made_.passes == 1;
+  std::memset(recovery_.get(), 0, static_cast<size_t>(stride_ * count_));
+  std::vector<BatchItem> items;
+  auto flush = [&] {
+    auto helper = std::async(std::launch::async, [&] { WorkOnBatch(items, length, hashing, 0); });
+    WorkOnBatch(items, length, hashing, 1);
+    helper.get();
+    items.clear();
+  };
+  int64_t index = 0;
+  for (size_t file = 0; file < set.files.size(); ++file) {
+    for (int64_t slice = 0; slice < set.SlicesOf(set.files[file].length); ++slice, ++index) {
+      BatchItem item{file, slice, index, 0};
+      ReadItem(item, start, length, batch_.get() + stride_ * static_cast<int64_t>(items.size()));
+      items.push_back(item);
+      if (static_cast<int64_t>(items.size()) == batch_items_) flush();
+    }
+  }
+  if (!items.empty()) flush();
+  if (hashing) {
+    WriteWholeRecovery();
+  } else {
+    WriteStretch(pass, start, length);
+  }
+}
+
+void Par2Maker::ReadItem(BatchItem& item, int64_t start, int64_t length, uint8_t* slot) {
+  const int64_t file_length = made_.set.files[item.file].length;
+  const int64_t offset = item.slice * made_.set.slice_size + start;
+  item.present = std::clamp<int64_t>(file_length - offset, 0, length);
+  if (item.present > 0 && inputs_[item.file].ReadAt(slot, item.present, offset) != item.present) {
+    ThrowFileError("cannot read", names_[item.file], "it got shorter while its PAR2 files were made");
+  }
+  std::memset(slot + item.present, 0, static_cast<size_t>(stride_ - item.present));
+  Progress(item.present);
+}
+
+// Half the batch's work: part 0 takes the file MD5s and the first half of
+// the recovery slices, part 1 the slice checksums and the other half.
+void Par2Maker::WorkOnBatch(const std::vector<BatchItem>& items, int64_t length, bool hashing, int part) {
+  if (hashing) {
+    for (size_t i = 0; i < items.size(); ++i) {
+      const uint8_t* slot = batch_.get() + stride_ * static_cast<int64_t>(i);
+      const BatchItem& item = items[i];
+      if (part == 0) {
+        file_digests_[item.file].Update(slot, static_cast<size_t>(item.present));
+      } else {
+        slice_digests_[item.file].Update(slot, static_cast<size_t>(item.present));
+      }
+    }
+  }
+  const int first = part == 0 ? 0 : count_ / 2;
+  const int end = part == 0 ? count_ / 2 : count_;
+  if (first == end) return;
+  std::vector<uint16_t> factors(static_cast<size_t>(end - first));
+  for (size_t i = 0; i < items.size(); ++i) {
+    const uint8_t* slot = batch_.get() + stride_ * static_cast<int64_t>(i);
+    const uint16_t constant = gf16::InputSliceConstant(static_cast<int>(items[i].index));
+    uint16_t factor = gf16::Power(constant, static_cast<uint32_t>(first));
+    for (int e = first; e < end; ++e, factor = gf16::Multiply(factor, constant)) factors[e - first] = factor;
+    for (int64_t at = 0; at < length; at += kGfChunk) {
+      const auto chunk = static_cast<size_t>(std::min(kGfChunk, length - at));
+      for (int e = first; e < end; ++e) gf16::MultiplyAdd(slot + at, RecoveryOf(e) + at, factors[e - first], chunk);
+    }
+  }
+}
+
+size_t Par2Maker::VolumeOf(int exponent, int64_t& packet_offset) const {
+  for (size_t v = 0; v < volumes_.size(); ++v) {
+    const Par2Volume& volume = volumes_[v];
+    if (exponent < volume.first_exponent + volume.count) {
+      packet_offset = (exponent - volume.first_exponent) * (kRecoveryPacketHead + made_.set.slice_size);
+      return v + 1;
+    }
+  }
+  throw std::logic_error("no PAR2 volume holds this exponent");
+}
+
+// One pass made every recovery slice whole: each packet's MD5 is taken in
+// memory (the halves on two cores) and the packet written at once.
+void Par2Maker::WriteWholeRecovery() {
+  const int64_t slice_size = made_.set.slice_size;
+  auto hash = [&](int first, int end) {
+    for (int e = first; e < end; ++e) {
+      Md5 md5 = StartPacketMd5(made_.set.set_id, Par2RecoverySliceType());
+      uint8_t exponent[4];
+      for (int i = 0; i < 4; ++i) exponent[i] = static_cast<uint8_t>(static_cast<uint32_t>(e) >> (8 * i));
+      md5.Update(exponent, 4);
+      md5.Update(RecoveryOf(e), static_cast<size_t>(slice_size));
+      recovery_md5s_[static_cast<size_t>(e)] = md5.Finish();
+    }
+  };
+  auto helper = std::async(std::launch::async, [&] { hash(0, count_ / 2); });
+  hash(count_ / 2, count_);
+  helper.get();
+  for (int e = 0; e < count_; ++e) {
+    int64_t offset = 0;
+    RawFile& volume = FileOf(VolumeOf(e, offset));
+    const auto header =
+        Par2PacketHeader(made_.set.set_id, Par2RecoverySliceType(), 4 + slice_size, recovery_md5s_[e]);
+    uint8_t head[kRecoveryPacketHead];
+    std::memcpy(head, header.data(), header.size());
+    for (int i = 0; i < 4; ++i) head[kPar2HeaderLength + i] = static_cast<uint8_t>(static_cast<uint32_t>(e) >> (8 * i));
+    WriteWhole(volume, head, kRecoveryPacketHead, offset);
+    WriteWhole(volume, RecoveryOf(e), slice_size, offset + kRecoveryPacketHead);
+  }
+}
+
+// A stretch of every recovery slice, in its place in its packet; its CRC
+// proves it when the packet is sealed.
+void Par2Maker::WriteStretch(int /*pass*/, int64_t start, int64_t length) {
+  for (int e = 0; e < count_; ++e) {
+    int64_t offset = 0;
+    RawFile& volume = FileOf(VolumeOf(e, offset));
+    WriteWhole(volume, RecoveryOf(e), length, offset + kRecoveryPacketHead + start);
+    stretch_crcs_[static_cast<size_t>(e)].push_back(
+        FinishCrc(UpdateCrcBlock(RecoveryOf(e), static_cast<size_t>(length), kCrcStart)));
+  }
+}
+
+// Made in stretches, a recovery packet's MD5 needs its whole data: it is
+// read back, each stretch against the CRC it was written with, and the
+// header written in front of it.
+void Par2Maker::SealRecovery() {
+  const int64_t slice_size = made_.set.slice_size;
+  std::vector<RawFile> readers(made_.files.size());  // the outputs are open for writing only
+  for (int e = 0; e < count_; ++e) {
+    int64_t offset = 0;
+    const size_t output = VolumeOf(e, offset);
+    RawFile& volume = FileOf(output);
+    if (!readers[output].IsOpen()) {
+      const ReplacementFile& file = made_.files[output].file;
+      readers[output] = RawFile::OpenForReading(file.CurrentPath(), file.FinalPath());
+    }
+    uint8_t head[kRecoveryPacketHead] = {};
+    for (int i = 0; i < 4; ++i) head[kPar2HeaderLength + i] = static_cast<uint8_t>(static_cast<uint32_t>(e) >> (8 * i));
+    Md5 md5 = StartPacketMd5(made_.set.set_id, Par2RecoverySliceType());
+    md5.Update(head + kPar2HeaderLength, 4);
+    for (int pass = 0; pass < made_.passes; ++pass) {
+      const int64_t start = made_.stretch * pass;
+      const int64_t length = std::min(made_.stretch, slice_size - start);
+      if (readers[output].ReadAt(batch_.get(), length, offset + kRecoveryPacketHead + start) != length ||
+          FinishCrc(UpdateCrcBlock(batch_.get(), static_cast<size_t>(length), kCrcStart)) !=
+              stretch_crcs_[static_cast<size_t>(e)][static_cast<size_t>(pass)]) {
+        ThrowFileError("cannot write", volume.Path(), "a recovery slice did not read back as written");
+      }
+      md5.Update(batch_.get(), static_cast<size_t>(length));
+    }
+    recovery_md5s_[static_cast<size_t>(e)] = md5.Finish();
+    const auto header = Par2PacketHeader(made_.set.set_id, Par2RecoverySliceType(), 4 + slice_size,
+                                         recovery_md5s_[static_cast<size_t>(e)]);
+    std::memcpy(head, header.data(), header.size());
+    WriteWhole(volume, head, kRecoveryPacketHead, offset);
+    if (hooks_.cancelled()) throw Par2Stopped{};
+  }
+}
+
+// The files' ids rest on the first 16 KiB read at the start: a file whose
+// start differs now changed during the pass.
+void Par2Maker::CheckPrefixes() {
+  for (size_t file = 0; file < inputs_.size(); ++file) {
+    Par2File& entry = made_.set.files[file];
+    const int64_t length = entry.length;
+    file_digests_[file].Finish(entry);
+    entry.slices = slice_digests_[file].Finish();
+    if (entry.length != length || entry.md5_16k != prefixes_[file] || inputs_[file].Length() != length) {
+      ThrowFileError("cannot read", names_[file], "it changed while its PAR2 files were made");
+    }
+  }
+}
+
+// Every file gets the set's description and a creator packet; a volume
+// after its recovery slices.
+void Par2Maker::WriteCritical() {
+  const std::vector<std::vector<uint8_t>> critical = Par2CriticalPackets(made_.set);
+  const std::vector<uint8_t> creator = Par2CreatorPacket(made_.set, request_.creator);
+  for (size_t f = 0; f < made_.files.size(); ++f) {
+    Par2Output& output = made_.files[f];
+    int64_t offset = 0;
+    if (f > 0) {
+      const Par2Volume& volume = volumes_[f - 1];
+      for (int e = volume.first_exponent; e < volume.first_exponent + volume.count; ++e) {
+        output.packets.push_back(recovery_md5s_[static_cast<size_t>(e)]);
+      }
+      offset = volume.count * (kRecoveryPacketHead + made_.set.slice_size);
+    }
+    std::vector<uint8_t> tail;
+    for (const std::vector<uint8_t>& packet : critical) {
+      tail.insert(tail.end(), packet.begin(), packet.end());
+      output.packets.push_back(PacketMd5(packet));
+    }
+    tail.insert(tail.end(), creator.begin(), creator.end());
+    output.packets.push_back(PacketMd5(creator));
+    WriteWhole(output.file.File(), tail.data(), static_cast<int64_t>(tail.size()), offset);
+  }
+}
+
+void Par2Maker::Progress(int64_t bytes) {
+  hooks_.progress(bytes);
+  if (hooks_.cancelled()) throw Par2Stopped{};
+}
+
+}  // namespace
+
+Par2Made MakePar2Files(const Par2Request& request, WorkFolder& work, const Par2Hooks& hooks) {
+  return Par2Maker(request, work, hooks).Make();
+}
+
+std::string Par2OutputProblem(const Par2Output& output) {
+  Par2FileBytes bytes(output.file.CurrentPath(), output.file.FinalPath());
+  const Par2PacketScan scan = ScanPar2Packets(bytes);
+  std::vector<Md5Digest> found;
+  for (const Par2PacketPlace& place : scan.packets) found.push_back(place.md5);
+  if (scan.bad_packets != 0 || scan.stray_bytes != 0 || found != output.packets) {
+    return "'" + output.file.FinalPath() + "' did not read back as written: " + std::to_string(found.size()) + " of " +
+           std::to_string(output.packets.size()) + " packets found whole";
+  }
+  return "";
+}
+
+int Par2RecoverySliceCount(int64_t set_bytes, int64_t slice_size, int percent) {
+  const __int128 wanted = (static_cast<__int128>(set_bytes) * percent + 100 * slice_size - 1) / (100 * slice_size);
+  return static_cast<int>(std::clamp<__int128>(wanted, 1, 65535));
+}
+
+}  // namespace partiva

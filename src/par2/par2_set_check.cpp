@@ -1,0 +1,128 @@
+#include "par2/par2_set_check.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "par2/par2_hashing.h"
+#include "par2/par2_reader.h"
+#include "par2/par2_volumes.h"
+#include "support/file_error.h"
+#include "support/raw_file.h"
+#include "support/shown_text.h"
+
+namespace partiva {
+namespace {
+
+constexpr int64_t kReadBlock = int64_t{8} << 20;
+
+// "bytes 0 to 4095 and 8192 to 12287" for the bad slices, merged where they touch.
+std::string StretchesText(const std::vector<int64_t>& slices, int64_t slice_size, int64_t length) {
+  std::string text = "bytes ";
+  for (size_t i = 0; i < slices.size();) {
+    size_t j = i;
+    while (j + 1 < slices.size() && slices[j + 1] == slices[j] + 1) ++j;
+    const int64_t first = slices[i] * slice_size;
+    const int64_t last = std::min(length, (slices[j] + 1) * slice_size) - 1;
+    if (i > 0) text += j + 1 == slices.size() ? " and " : ", ";
+    text += std::to_string(first) + " to " + std::to_string(last);
+    i = j + 1;
+  }
+  return text;
+}
+
+// The bad slices of the piece at path; nothing when it was cancelled.
+std::optional<std::vector<int64_t>> BadSlices(const std::string& path, const Par2Set& set, const Par2File& file,
+                                              const Par2CheckHooks& hooks) {
+  RawFile piece = RawFile::OpenForReading(path);
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min(kReadBlock, std::max<int64_t>(file.length, 1))));
+  Par2SliceDigests digests(set.slice_size);
+  for (int64_t offset = 0; offset < file.length;) {
+    const int64_t got = piece.Read(buffer.data(), static_cast<int64_t>(buffer.size()));
+    if (got == 0) break;
+    digests.Update(buffer.data(), static_cast<size_t>(got));
+    offset += got;
+    hooks.progress(got);
+    if (hooks.cancelled()) return std::nullopt;
+  }
+  const std::vector<Par2SliceChecksum> found = digests.Finish();
+  std::vector<int64_t> bad;
+  for (size_t s = 0; s < file.slices.size(); ++s) {
+    if (s >= found.size() || !(found[s] == file.slices[s])) bad.push_back(static_cast<int64_t>(s));
+  }
+  return bad;
+}
+
+}  // namespace
+
+std::vector<std::string> Par2FilesOf(const std::string& folder, const std::string& stem) {
+  const std::string index = Par2IndexName(stem);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(folder + index, error)) return {};
+  std::vector<std::string> volumes;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name != index && IsPar2FileOf(name, stem) && entry.is_regular_file(error)) volumes.push_back(folder + name);
+  }
+  std::sort(volumes.begin(), volumes.end());
+  volumes.insert(volumes.begin(), folder + index);
+  return volumes;
+}
+
+std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const std::string& stem,
+                                                 const Par2CheckHooks& hooks) {
+  const std::vector<std::string> paths = Par2FilesOf(folder, stem);
+  if (paths.empty()) return std::nullopt;
+  Par2SetCheck check;
+  check.index_name = Par2IndexName(stem);
+  Par2Reading reading;
+  try {
+    reading = ReadPar2Files(paths);
+  } catch (const FileError& error) {
+    check.problems.push_back(error.what());
+    return check;
+  }
+  for (const std::string& problem : reading.problems) check.problems.push_back(EscapeControlCharacters(problem));
+  if (!reading.set) return check;
+  check.usable = true;
+  check.recovery_slices = static_cast<int64_t>(reading.recovery.size());
+  const Par2Set& set = *reading.set;
+  for (const Par2File& file : set.files) {
+    const std::string shown = EscapeControlCharacters(file.name);
+    const std::string path = folder + file.name;
+    const int64_t slices = static_cast<int64_t>(file.slices.size());
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+      check.findings.push_back({file.name, shown + ": missing (by its PAR2 files)"});
+      check.bad_slices += slices;
+      continue;
+    }
+    const auto length = static_cast<int64_t>(std::filesystem::file_size(path, error));
+    if (error || length != file.length) {
+      check.findings.push_back({file.name, shown + ": " + std::to_string(length) + " bytes where its PAR2 files say " +
+                                               std::to_string(file.length)});
+      check.bad_slices += slices;
+      continue;
+    }
+    try {
+      std::optional<std::vector<int64_t>> bad = BadSlices(path, set, file, hooks);
+      if (!bad) return check;
+      if (bad->empty()) continue;
+      check.findings.push_back({file.name, shown + ": damaged in " + StretchesText(*bad, set.slice_size, file.length) +
+                                               " (by its PAR2 slice checksums)"});
+      check.bad_slices += static_cast<int64_t>(bad->size());
+    } catch (const FileError& error) {
+      check.findings.push_back({file.name, shown + ": cannot be read (" + error.what() + ")"});
+      check.bad_slices += slices;
+    }
+  }
+  return check;
+}
+
+std::string Par2RepairCommand(const std::string& folder, const std::string& index_name) {
+  std::string path = folder + index_name;
+  std::string quoted = "'";
+  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return "par2 repair " + EscapeControlCharacters(quoted + "'");
+}
+
+}  // namespace partiva

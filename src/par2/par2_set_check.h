@@ -1,0 +1,49 @@
+// Checking a set's pieces against the PAR2 files beside it, whoever made
+// them: each piece the PAR2 files describe is read once, slice by slice,
+// against the slices' MD5s; the result names each missing piece, each piece
+// of another length and the stretches of each damaged one, and says whether
+// the recovery slices found suffice for a par2 client to rebuild them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace partiva {
+
+struct Par2PieceFinding {
+  std::string name;
+  std::string text;  // "doc.0003: damaged in bytes 0 to 4095 (by its PAR2 slice checksums)"
+};
+
+struct Par2SetCheck {
+  std::string index_name;                 // NAME.par2
+  std::vector<std::string> problems;      // what was wrong with the PAR2 files themselves
+  bool usable = false;                    // the PAR2 files describe a set
+  std::vector<Par2PieceFinding> findings;  // the pieces that are not as described
+  int64_t bad_slices = 0;
+  int64_t recovery_slices = 0;
+  bool Repairable() const { return usable && bad_slices <= recovery_slices; }
+};
+
+struct Par2CheckHooks {
+  std::function<void(int64_t)> progress = [](int64_t) {};
+  std::function<bool()> cancelled = [] { return false; };
+};
+
+// The PAR2 files of stem in folder ("" or ending in a separator): NAME.par2
+// and the volumes beside it, or nothing when there is no NAME.par2.
+std::vector<std::string> Par2FilesOf(const std::string& folder, const std::string& stem);
+
+// Checks the pieces that the PAR2 files of stem describe; nothing when
+// there is no NAME.par2. Returns early, without findings, once
+// hooks.cancelled says so.
+std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const std::string& stem,
+                                                 const Par2CheckHooks& hooks = {});
+
+// The line that tells the user to run par2: "par2 repair 'NAME.par2'".
+std::string Par2RepairCommand(const std::string& folder, const std::string& index_name);
+
+}  // namespace partiva

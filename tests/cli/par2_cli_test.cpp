@@ -1,0 +1,129 @@
+// partiva-cli par2: PAR2 files for a set that exists, which Debian's par2
+// then verifies and repairs the set with (skipped without par2), and what it
+// refuses.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testkit/file_size_limit.h"
+#include "testkit/run_program.h"
+#include "testkit/temp_dir.h"
+
+namespace partiva {
+namespace {
+
+using testkit::FileNames;
+using testkit::RandomBytes;
+using testkit::ReadFile;
+using testkit::RunProgram;
+using testkit::TempDir;
+using testkit::WriteFile;
+
+constexpr char kPar2[] = "/usr/bin/par2";
+
+// A split of 300,000 bytes into pieces of 64 KiB with a manifest and an SFV file.
+struct SplitSet {
+  SplitSet() {
+    WriteFile(dir.File("src.bin"), data);
+    std::filesystem::create_directory(dir.File("set"));
+    auto split = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("src.bin"), "--size", "64K", "--sfv", "--out",
+                                               dir.File("set")});
+    EXPECT_EQ(split.exit_status, 0) << split.out << split.err;
+  }
+  std::string Path(const std::string& name) const { return dir.File("set/" + name); }
+  std::vector<std::string> Par2Names() const {
+    std::vector<std::string> names;
+    for (const std::string& name : FileNames(dir.File("set"))) {
+      if (name.ends_with(".par2")) names.push_back(name);
+    }
+    return names;
+  }
+  TempDir dir;
+  std::string data = RandomBytes(300000, 9);
+};
+
+TEST(CliPar2, WritesFilesThatPar2VerifiesAndRepairsTheSetWith) {
+  SplitSet set;
+  auto made = RunProgram(PARTIVA_CLI_PATH, {"par2", set.Path("src.bin.info"), "--share", "30"});
+  ASSERT_EQ(made.exit_status, 0) << made.out << made.err;
+  EXPECT_NE(made.out.find(": PAR2 files written: "), std::string::npos) << made.out;
+  const std::vector<std::string> names = set.Par2Names();
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_NE(std::find(names.begin(), names.end(), "src.bin.par2"), names.end());
+  for (const std::string& name : FileNames(set.dir.File("set"))) {
+    EXPECT_FALSE(name.starts_with(".partiva-work")) << name;
+  }
+  if (access(kPar2, X_OK) != 0) GTEST_SKIP() << "Debian's par2 is not installed (scripts/setup installs it)";
+
+  auto verify = RunProgram(kPar2, {"verify", "-q", set.Path("src.bin.par2")});
+  EXPECT_EQ(verify.exit_status, 0) << verify.out;
+  std::filesystem::remove(set.Path("src.bin.0002"));
+  std::string damaged = ReadFile(set.Path("src.bin.0005"));
+  damaged[100] ^= 0x40;
+  WriteFile(set.Path("src.bin.0005"), damaged);
+  auto repair = RunProgram(kPar2, {"repair", "-q", set.Path("src.bin.par2")});
+  EXPECT_EQ(repair.exit_status, 0) << repair.out;
+  // par2 keeps the damaged piece as src.bin.0005.1, which is no piece of the set.
+  std::filesystem::remove(set.Path("src.bin.0005.1"));
+  auto ours = RunProgram(PARTIVA_CLI_PATH, {"verify", set.Path("src.bin.info")});
+  EXPECT_EQ(ours.exit_status, 0) << ours.out;
+  auto joined = RunProgram(PARTIVA_CLI_PATH, {"join", set.Path("src.bin.0001"), "--out", set.dir.File("set")});
+  EXPECT_EQ(joined.exit_status, 0) << joined.out;
+  EXPECT_EQ(ReadFile(set.Path("src.bin")), set.data);
+}
+
+TEST(CliPar2, ADamagedSetGetsNoPar2Files) {
+  SplitSet set;
+  std::string damaged = ReadFile(set.Path("src.bin.0003"));
+  damaged[7] ^= 1;
+  WriteFile(set.Path("src.bin.0003"), damaged);
+  auto made = RunProgram(PARTIVA_CLI_PATH, {"par2", set.Path("src.bin.0001")});
+  EXPECT_EQ(made.exit_status, 1) << made.out;
+  EXPECT_NE(made.out.find("src.bin.0003"), std::string::npos) << made.out;
+  EXPECT_NE(made.out.find(": PAR2 files NOT written: the set did not verify; repair it first."), std::string::npos)
+      << made.out;
+  EXPECT_TRUE(set.Par2Names().empty());
+  std::filesystem::remove(set.Path("src.bin.0004"));
+  made = RunProgram(PARTIVA_CLI_PATH, {"par2", set.Path("src.bin.sfv")});
+  EXPECT_EQ(made.exit_status, 1) << made.out;
+  EXPECT_TRUE(set.Par2Names().empty());
+}
+
+TEST(CliPar2, AFullDiskLeavesNothingAndAnEarlierRunsOtherVolumesGo) {
+  SplitSet set;
+  // Room for the index, not for a volume of 40% of the set.
+  auto full = testkit::RunProgramUnderFileSizeLimit(60000, PARTIVA_CLI_PATH,
+                                                    {"par2", set.Path("src.bin.info"), "--share", "40"});
+  EXPECT_EQ(full.exit_status, 1) << full.out;
+  for (const std::string& name : FileNames(set.dir.File("set"))) {
+    EXPECT_FALSE(name.ends_with(".par2") || name.starts_with(".partiva-work")) << name;
+  }
+  ASSERT_EQ(RunProgram(PARTIVA_CLI_PATH, {"par2", set.Path("src.bin.info"), "--share", "100"}).exit_status, 0);
+  const std::vector<std::string> many = set.Par2Names();
+  auto again = RunProgram(PARTIVA_CLI_PATH, {"par2", set.Path("src.bin.info"), "--share", "3"});
+  ASSERT_EQ(again.exit_status, 0) << again.out;
+  EXPECT_NE(again.out.find(": Removed PAR2 files of an earlier run: "), std::string::npos) << again.out;
+  const std::vector<std::string> few = set.Par2Names();
+  for (const std::string& name : many) {
+    if (name != "src.bin.par2") {
+      EXPECT_EQ(std::count(few.begin(), few.end(), name), 0) << name;
+    }
+  }
+}
+
+TEST(CliPar2, UsageErrors) {
+  SplitSet set;
+  for (const char* share : {"0", "101", "ten", "-5"}) {
+    auto run = RunProgram(PARTIVA_CLI_PATH, {"par2", set.Path("src.bin.info"), "--share", share});
+    EXPECT_EQ(run.exit_status, 2) << share << run.err;
+  }
+  EXPECT_EQ(RunProgram(PARTIVA_CLI_PATH, {"par2"}).exit_status, 2);
+  EXPECT_TRUE(set.Par2Names().empty());
+}
+
+}  // namespace
+}  // namespace partiva
