@@ -1,5 +1,5 @@
 // partiva-cli split SOURCE [--size SIZE | --pieces N] [--out DIR] [--buffer MB] [--sfv] [--from-disk]
-// [--recovery N]: the Split page and the split run without a window.
+// [--recovery N] [--par2 PERCENT]: the Split page and the split run without a window.
 //
 // Without --size the piece size is the page's default (the largest preset
 // below the file's size). --pieces N asks for pieces of ceil(size / N) bytes,
@@ -7,13 +7,13 @@
 // pieces give 5 pieces of 2). The output folder defaults to the source's own.
 // --recovery N also writes N recovery pieces (NAME.rec01 ...) per group of up
 // to 255-N pieces; a join rebuilds up to N lost or damaged pieces of a group
-// from them.
+// from them. --par2 PERCENT also writes PAR2 files for the pieces.
 //
 // Exit status: 0 when the pieces were verified, 1 for a failure verdict, an
 // error line, a source that is not there, an output folder that takes no new
 // files or pieces too large for its file system, 2 for arguments
 // that make no split (bad or too large sizes, too many pieces, a recovery
-// count outside 0 to 99, unknown options), 130 when Ctrl-C cancelled the run.
+// count outside 0 to 99, a PAR2 share outside 1 to 100, unknown options), 130 when Ctrl-C cancelled the run.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <memory>
@@ -43,6 +43,7 @@ struct SplitArguments {
   bool sfv = false;
   bool from_disk = false;
   std::string recovery = "0";
+  std::optional<std::string> par2;
 };
 
 // The piece size the arguments ask for; raises UsageProblem when they make no split.
@@ -98,6 +99,7 @@ int Split(const SplitArguments& args) {
   if (args.source.empty()) throw UsageProblem("no source file given");
   const int32_t buffer_size = BufferArgument(args.buffer_mb);
   const int32_t recovery_pieces = RecoveryArgument(args.recovery);
+  const int32_t par2_percent = args.par2 ? Par2ShareArgument("--par2", *args.par2) : 0;
 
   if (auto problem = InputFileProblem("split", args.source)) return CommandFailure("split", *problem);
   const int64_t source_size = GetFileSize64(args.source);
@@ -113,7 +115,8 @@ int Split(const SplitArguments& args) {
   const int64_t largest_piece = std::min(piece_size, source_size);
   if (auto problem = PieceSizeProblemForFolder(folder, largest_piece)) return CommandFailure("split", *problem);
 
-  SplitSettings settings{args.source, folder, piece_size, buffer_size, args.sfv, args.from_disk, recovery_pieces};
+  SplitSettings settings{args.source, folder,         piece_size,      buffer_size,
+                         args.sfv,    args.from_disk, recovery_pieces, par2_percent};
   return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return SplitFile(settings, host, cancelled); },
                       source_size);
 }
@@ -141,6 +144,11 @@ Command AddSplitCommand(CLI::App& cli) {
                    "also write N recovery pieces (NAME.rec01 ...), 0 to 99; a join rebuilds up to N lost or "
                    "damaged pieces of each group of up to 255-N pieces")
       ->type_name("N");
+  command
+      ->add_option("--par2", args->par2,
+                   "also write PAR2 files (SOURCE.par2, SOURCE.vol00+01.par2 ...) with recovery data of PERCENT "
+                   "(1 to 100) of the source's size, which any par2 client verifies and repairs the set with")
+      ->type_name("PERCENT");
   return {command, [args] { return Split(*args); }};
 }
 

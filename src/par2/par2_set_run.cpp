@@ -43,7 +43,7 @@ RunOutcome Par2SetRun::Execute() {
     passed = ResolveSet() && MakeFiles() && SetVerified();
     if (passed) {
       NamePar2Files(*made_);
-      RemoveStalePar2Files(run_.Host(), set_.folder, set_.stem, *made_);
+      RemoveStalePar2Files(run_.Host(), set_.folder, set_.stem, Par2FinalPaths(*made_));
       verdict_ = "PAR2 files written: " + std::to_string(made_->files.size()) + " files beside " +
                  EscapeControlCharacters(set_.stem) + ", checked against the set and read back from the disk.";
     }

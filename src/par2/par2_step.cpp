@@ -12,6 +12,7 @@
 #include "support/disk_flush.h"
 #include "support/file_checksum.h"
 #include "support/path_parts.h"
+#include "support/shown_text.h"
 
 namespace partiva {
 namespace {
@@ -72,9 +73,16 @@ void NamePar2Files(Par2Made& made) {
   FlushToDisk(finals);
 }
 
-void RemoveStalePar2Files(RunHost& host, const std::string& folder, const std::string& stem, const Par2Made& kept) {
+std::vector<std::string> Par2FinalPaths(const Par2Made& made) {
+  std::vector<std::string> paths;
+  for (const Par2Output& output : made.files) paths.push_back(output.file.FinalPath());
+  return paths;
+}
+
+void RemoveStalePar2Files(RunHost& host, const std::string& folder, const std::string& stem,
+                          const std::vector<std::string>& kept_paths) {
   std::vector<std::string> written;
-  for (const Par2Output& output : kept.files) written.push_back(ExtractFileName(output.file.FinalPath()));
+  for (const std::string& path : kept_paths) written.push_back(ExtractFileName(path));
   std::vector<std::string> stale;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
@@ -87,7 +95,7 @@ void RemoveStalePar2Files(RunHost& host, const std::string& folder, const std::s
   for (const std::string& name : stale) {
     if (::unlink((folder + name).c_str()) == 0) removed += (removed.empty() ? "" : ", ") + name;
   }
-  if (!removed.empty()) host.AddToLog(true, "Removed PAR2 files of an earlier run: " + removed);
+  if (!removed.empty()) host.AddToLog(true, "Removed PAR2 files of an earlier run: " + EscapeControlCharacters(removed));
 }
 
 }  // namespace partiva

@@ -37,6 +37,10 @@ void NamePar2Files(Par2Made& made);
 // Removes PAR2 files of stem in folder that this program made earlier and
 // that this run did not write (other volume names), and says so: a par2
 // client would load them with the new ones.
-void RemoveStalePar2Files(RunHost& host, const std::string& folder, const std::string& stem, const Par2Made& kept);
+void RemoveStalePar2Files(RunHost& host, const std::string& folder, const std::string& stem,
+                          const std::vector<std::string>& kept_paths);
+
+// The final paths of made's files.
+std::vector<std::string> Par2FinalPaths(const Par2Made& made);
 
 }  // namespace partiva

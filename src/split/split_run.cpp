@@ -22,6 +22,7 @@
 #include "split/piece_read_back.h"
 #include "split/split_manifest.h"
 #include "split/split_page.h"
+#include "par2/par2_step.h"
 #include "split/split_recovery.h"
 #include "split/stale_listing.h"
 #include "support/crc32.h"
@@ -56,6 +57,10 @@ std::optional<std::string> SettingsError(const SplitSettings& settings) {
   if (settings.recovery_pieces < 0 || settings.recovery_pieces > kMaxRecoveryPieces) {
     return "Invalid number of recovery pieces: " + std::to_string(settings.recovery_pieces) + ". It must be 0 to " +
            std::to_string(kMaxRecoveryPieces) + ".";
+  }
+  if (settings.par2_percent < 0 || settings.par2_percent > kMaxPar2Percent) {
+    return "Invalid PAR2 share: " + std::to_string(settings.par2_percent) + "%. It must be 0 to " +
+           std::to_string(kMaxPar2Percent) + ".";
   }
   return std::nullopt;
 }
@@ -106,6 +111,7 @@ class SplitRun {
   void CloseAndCheck();
   ChecksumResult ProveOnDisk();
   void WriteRecovery(uint32_t source_crc);
+  void WritePar2();
   void WriteListings(uint32_t source_crc, uint32_t target_crc);
   bool FlushOutputs();
   void NameOutputs();
@@ -113,6 +119,8 @@ class SplitRun {
   void DiscardOutputs();
   void HandleEarlierPieces();
   std::vector<std::string> TemporaryPaths() const;
+  // The pieces' folder as their paths give it: "" or ending in a separator.
+  std::string PieceFolder() const { return ExtractFilePath(PiecePath(settings_.target, settings_.source, 1)); }
 
   const SplitSettings settings_;  // a copy: edits of the page during the run do not reach it
   RunSequence run_;
@@ -140,6 +148,7 @@ class SplitRun {
   std::vector<std::string> piece_paths_;  // their final paths, in order
   std::vector<ReplacementFile> listings_;  // the manifest and the SFV file, likewise
   std::vector<ReplacementFile> recovery_;  // the recovery pieces, likewise
+  std::optional<Par2Made> par2_;           // the PAR2 files, likewise
   std::vector<std::string> named_;         // final paths that this run has filled
   std::vector<ReadBackProof> proofs_;      // the pieces as the read-back found them
   // The set of this name that an earlier split left, as its manifest said
@@ -417,6 +426,12 @@ void SplitRun::CloseAndCheck() {
     return;
   }
   try {
+    WritePar2();
+  } catch (const std::exception& raised) {
+    run_.StepFailed("The PAR2 files could not be written", raised.what());
+    return;
+  }
+  try {
     WriteListings(source_crc, target_crc);
   } catch (const std::exception& raised) {
     run_.StepFailed("The manifest or SFV file could not be written", raised.what());
@@ -471,6 +486,24 @@ void SplitRun::WriteRecovery(uint32_t source_crc) {
   recovery_ = WriteRecoveryPieces(job, run_.Host(), work_);
 }
 
+// The PAR2 files, from the pieces the copy has just proven: each piece's
+// CRC-32 as the PAR2 pass read it must be the one its proof found.
+void SplitRun::WritePar2() {
+  if (settings_.par2_percent == 0 || source_size_ == 0) return;
+  Par2Step step{PieceFolder(), ExtractFileName(settings_.source), {}, settings_.par2_percent};
+  for (size_t i = 0; i < pieces_.size(); ++i) {
+    step.pieces.push_back({ExtractFileName(piece_paths_[i]), pieces_[i].CurrentPath()});
+  }
+  par2_ = MakeAndProvePar2(step, run_.Host(), work_, {});
+  for (const Par2File& file : par2_->set.files) {
+    for (size_t i = 0; i < proofs_.size() && i < step.pieces.size(); ++i) {
+      if (step.pieces[i].name == file.name && file.crc != proofs_[i].crc) {
+        throw RunError("the piece '" + piece_paths_[i] + "' changed after it was proven");
+      }
+    }
+  }
+}
+
 // The manifest and, when asked for, the SFV file from the CRCs the
 // read-back found, under temporary names beside the pieces.
 void SplitRun::WriteListings(uint32_t source_crc, uint32_t target_crc) {
@@ -511,6 +544,14 @@ void SplitRun::NameOutputs() {
   for (ReplacementFile& piece : recovery_) in_order.push_back(&piece);
   CommitInOrder(std::move(in_order));
   RemoveStaleRecoveryPieces(run_.Host(), settings_.target, settings_.source, static_cast<int64_t>(recovery_.size()));
+  if (par2_) {
+    for (Par2Output& output : par2_->files) {
+      output.file.Commit(ReplacementFile::Flush::Later);
+      named_.push_back(output.file.FinalPath());
+    }
+  }
+  RemoveStalePar2Files(run_.Host(), PieceFolder(), ExtractFileName(settings_.source),
+                       par2_ ? Par2FinalPaths(*par2_) : std::vector<std::string>{});
 }
 
 // Gives each file its name in turn; at the first that cannot take it (its
@@ -544,6 +585,10 @@ void SplitRun::DiscardOutputs() {
   for (ReplacementFile& file : pieces_) removed += file.Pending();
   for (ReplacementFile& file : listings_) removed += file.Pending();
   for (ReplacementFile& file : recovery_) removed += file.Pending();
+  if (par2_) {
+    for (const Par2Output& output : par2_->files) removed += output.file.Pending();
+  }
+  par2_.reset();
   pieces_.clear();
   listings_.clear();
   recovery_.clear();

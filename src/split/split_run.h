@@ -27,6 +27,9 @@ struct SplitSettings {
   // kMaxRecoveryPieces): any that many pieces of a group may be lost or
   // damaged and a join still rebuilds the original.
   int32_t recovery_pieces = 0;
+  // PAR2 files' recovery data as a share of the set's bytes (0: no PAR2
+  // files, else 1 to kMaxPar2Percent), made from the proven pieces.
+  int32_t par2_percent = 0;
 };
 
 // The error line's message when a write falls short (the disk or the

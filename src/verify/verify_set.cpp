@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "par2/par2_set_check.h"
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
 #include "run/run_sequence.h"
@@ -37,6 +38,8 @@ class VerifyRun {
   void CheckContents();
   void CheckWithRecovery();
   void ReportStripeDamage(const std::vector<std::string>& named);
+  void CheckPar2();
+  void AdvisePar2Repair(bool recovery_repairs);
   bool Readable(const SetPiece& piece) const;
   std::optional<uint32_t> PieceCrc(const std::string& path);
   void Report(const std::string& text, const std::string& kind, int count = 1) {
@@ -61,12 +64,16 @@ class VerifyRun {
   RecoveryPieces recovery_;
   std::optional<StripeStore> store_;  // when usable recovery pieces lie beside the set
   std::optional<SetDamage> damage_;   // what reading their stripes found
+  std::optional<Par2SetCheck> par2_;  // when NAME.par2 lies beside the set
 };
 
 RunOutcome VerifyRun::Execute() {
   run_.BeginCheck(settings_.file, "Verify");
   try {
-    if (ResolveSet()) CheckContents();
+    if (ResolveSet()) {
+      CheckContents();
+      CheckPar2();
+    }
   } catch (const Cancelled&) {
     run_.EndOfCopy();
   } catch (const std::exception& error) {
@@ -282,7 +289,49 @@ RunOutcome VerifyRun::End() {
     run_.Host().AddToLog(true, DamageText(store_->Layout(), assessment));
     outcome.repairable = assessment.repairable;
   }
+  if (outcome.reported && !counts_.empty()) AdvisePar2Repair(outcome.repairable);
   return outcome;
+}
+
+// The pieces against the slice checksums of the PAR2 files beside the set,
+// whoever made them: where in each piece the damage lies. The lists' own
+// checks decide the verdict; the PAR2 files' lines count only where those
+// found nothing wrong.
+void VerifyRun::CheckPar2() {
+  const std::vector<std::string> files = Par2FilesOf(set_.folder, set_.stem);
+  if (files.empty()) return;
+  run_.Host().AddToLog(true, "Checking the pieces against " + EscapeControlCharacters(ExtractFileName(files.front())) +
+                                 (files.size() > 1 ? " and its " + std::to_string(files.size() - 1) + " volumes" : "") +
+                                 " too");
+  for (const SetPiece& piece : set_.pieces) to_read_ += Readable(piece) ? piece.size : 0;
+  run_.Host().SetProgressBytes(done_, to_read_);
+  Par2CheckHooks hooks{[&](int64_t bytes) { ReadProgress(bytes); }, [&] { return run_.CancelRequest().load(); }};
+  par2_ = CheckSetAgainstPar2(set_.folder, set_.stem, hooks);
+  if (run_.CancelRequest()) throw Cancelled{};
+  if (!par2_) return;
+  for (const std::string& problem : par2_->problems) run_.Host().AddToLog(true, problem);
+  const bool counted = !counts_.empty();
+  for (const Par2PieceFinding& finding : par2_->findings) {
+    if (counted) {
+      run_.Host().AddToLog(true, finding.text);
+    } else {
+      Report(finding.text, "damaged");
+    }
+  }
+}
+
+// When the set's own recovery pieces cannot rebuild it, whether its PAR2
+// files can, and the command that does it.
+void VerifyRun::AdvisePar2Repair(bool recovery_repairs) {
+  if (!par2_ || !par2_->usable || recovery_repairs || par2_->bad_slices == 0) return;
+  const std::string counts = std::to_string(par2_->bad_slices) + " bad slices, " +
+                             std::to_string(par2_->recovery_slices) + " recovery slices";
+  if (par2_->Repairable()) {
+    run_.Host().AddToLog(true, "The PAR2 files can rebuild the set (" + counts +
+                                   "); run: " + Par2RepairCommand(set_.folder, par2_->index_name));
+  } else {
+    run_.Host().AddToLog(true, "The PAR2 files cannot rebuild the set either (" + counts + ")");
+  }
 }
 
 }  // namespace

@@ -115,6 +115,50 @@ TEST(CliPar2, AFullDiskLeavesNothingAndAnEarlierRunsOtherVolumesGo) {
   }
 }
 
+TEST(CliPar2, VerifyChecksThePiecesAgainstThePar2FilesAndSaysWhenPar2CanRepair) {
+  SplitSet set;
+  ASSERT_EQ(RunProgram(PARTIVA_CLI_PATH, {"par2", set.Path("src.bin.info"), "--share", "5"}).exit_status, 0);
+  auto whole = RunProgram(PARTIVA_CLI_PATH, {"verify", set.Path("src.bin.info")});
+  EXPECT_EQ(whole.exit_status, 0) << whole.out;
+  EXPECT_NE(whole.out.find(": Checking the pieces against src.bin.par2 and its "), std::string::npos) << whole.out;
+
+  std::string damaged = ReadFile(set.Path("src.bin.0003"));
+  damaged[70] ^= 1;
+  WriteFile(set.Path("src.bin.0003"), damaged);
+  auto verify = RunProgram(PARTIVA_CLI_PATH, {"verify", set.Path("src.bin.0001")});
+  EXPECT_EQ(verify.exit_status, 1) << verify.out;
+  EXPECT_NE(verify.out.find(": src.bin.0003: damaged, CRC-32 "), std::string::npos) << verify.out;
+  const std::vector<std::string> lines = testkit::OutputLines(verify.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find(": The PAR2 files can rebuild the set (1 bad slices, "), std::string::npos)
+      << verify.out;
+  EXPECT_NE(lines.back().find("; run: par2 repair '" + set.Path("src.bin.par2") + "'"), std::string::npos)
+      << verify.out;
+}
+
+TEST(CliPar2, SplitWritesPar2FilesWithThePiecesOrNothingAtAll) {
+  TempDir dir;
+  WriteFile(dir.File("src.bin"), RandomBytes(300000, 4));
+  std::filesystem::create_directory(dir.File("out"));
+  // Room for every piece, not for the largest volume of a 100% share.
+  auto full = testkit::RunProgramUnderFileSizeLimit(
+      66000, PARTIVA_CLI_PATH, {"split", dir.File("src.bin"), "--size", "64K", "--par2", "100", "--out", dir.File("out")});
+  EXPECT_EQ(full.exit_status, 1) << full.out;
+  EXPECT_NE(full.out.find("The PAR2 files could not be written"), std::string::npos) << full.out;
+  EXPECT_TRUE(FileNames(dir.File("out")).empty());
+
+  auto split = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("src.bin"), "--size", "64K", "--recovery", "1",
+                                             "--par2", "25", "--out", dir.File("out")});
+  ASSERT_EQ(split.exit_status, 0) << split.out;
+  EXPECT_NE(split.out.find(": PAR2 files read back: src.bin.par2 and "), std::string::npos) << split.out;
+  const std::vector<std::string> names = FileNames(dir.File("out"));
+  EXPECT_EQ(std::count(names.begin(), names.end(), "src.bin.par2"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "src.bin.rec01"), 1);
+  if (access(kPar2, X_OK) != 0) GTEST_SKIP() << "Debian's par2 is not installed (scripts/setup installs it)";
+  auto verify = RunProgram(kPar2, {"verify", "-q", dir.File("out/src.bin.par2")});
+  EXPECT_EQ(verify.exit_status, 0) << verify.out;
+}
+
 TEST(CliPar2, UsageErrors) {
   SplitSet set;
   for (const char* share : {"0", "101", "ten", "-5"}) {
@@ -122,6 +166,7 @@ TEST(CliPar2, UsageErrors) {
     EXPECT_EQ(run.exit_status, 2) << share << run.err;
   }
   EXPECT_EQ(RunProgram(PARTIVA_CLI_PATH, {"par2"}).exit_status, 2);
+  EXPECT_EQ(RunProgram(PARTIVA_CLI_PATH, {"split", set.dir.File("src.bin"), "--par2", "0"}).exit_status, 2);
   EXPECT_TRUE(set.Par2Names().empty());
 }
 
