@@ -115,6 +115,9 @@ std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const
       check.bad_slices += slices;
     }
   }
+  // In the pieces' order, not the main packet's.
+  std::sort(check.findings.begin(), check.findings.end(),
+            [](const Par2PieceFinding& a, const Par2PieceFinding& b) { return a.name < b.name; });
   return check;
 }
 
