@@ -7,7 +7,7 @@
 #include "recovery/set_address.h"
 #include "set/crc_diagnosis.h"
 #include "set/piece_set.h"
-#include "support/run_sequence.h"
+#include "run/run_sequence.h"
 #include "support/shown_text.h"
 
 namespace partiva {

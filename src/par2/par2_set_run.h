@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "support/run_host.h"
-#include "support/run_report.h"
+#include "run/run_host.h"
+#include "run/run_report.h"
 
 namespace partiva {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "par2/par2_maker.h"
-#include "support/run_host.h"
+#include "run/run_host.h"
 #include "support/work_folder.h"
 
 namespace partiva {
