@@ -23,7 +23,7 @@ namespace {
 constexpr int64_t kBatchBytes = int64_t{16} << 20;
 // The GF work goes over a slice in parts that stay in the processor's cache
 // while every recovery slice takes them.
-constexpr int64_t kGfChunk = int64_t{64} << 10;
+constexpr int64_t kGfChunk = int64_t{1} << 20;
 constexpr int64_t kRecoveryPacketHead = kPar2HeaderLength + 4;
 constexpr int64_t kAlignment = 64;
 
