@@ -25,7 +25,6 @@ namespace {
 // The failure red of the progress bar, readable in light and dark themes.
 const QColor kFailedBar(0xc0, 0x39, 0x2b);
 
-QString Amount(int64_t bytes) { return CoreText(partiva::ByteAmountText(bytes, DecimalSeparator())); }
 
 }  // namespace
 
@@ -40,6 +39,7 @@ RunControl::RunControl(const Controls& controls, partiva::CancelFlag& cancelled,
   controls_.progress->setProperty("failed", false);
   connect(host_, &WindowRunHost::LogCleared, controls_.log, &QPlainTextEdit::clear);
   connect(host_, &WindowRunHost::LinesAdded, controls_.log, &QPlainTextEdit::appendPlainText);
+  connect(host_, &WindowRunHost::PhaseBegan, this, &RunControl::ShowPhase);
   connect(host_, &WindowRunHost::ProgressChanged, this, &RunControl::ShowProgressPosition);
   connect(host_, &WindowRunHost::ProgressBytesChanged, this, &RunControl::ShowProgressBytes);
   connect(host_, &WindowRunHost::CancelEnabledChanged, controls_.cancel_button, &QWidget::setEnabled);
@@ -64,8 +64,7 @@ void RunControl::ClearFeedback() {
   SetProgressFailed(false);
   controls_.progress->setValue(0);
   controls_.progress_text->clear();
-  meter_ = {};
-  bytes_seen_ = false;
+  meter_.StartRun(0);
 }
 
 void RunControl::Start(RunKind kind, const QString& output_folder, int64_t total_bytes, Run run) {
@@ -73,8 +72,8 @@ void RunControl::Start(RunKind kind, const QString& output_folder, int64_t total
   cancelled_ = false;
   kind_ = kind;
   output_folder_ = output_folder;
-  total_bytes_ = total_bytes;
   ClearFeedback();
+  meter_.StartRun(total_bytes);
   host_->StartRun();
   follower_->ShowEnd();
   worker_->Start([this, run = std::move(run)] { run_outcome_ = run(*host_, cancelled_); });
@@ -91,8 +90,9 @@ void RunControl::Refuse(RunKind kind, const std::string& error) {
   SetProgressFailed(true);
 }
 
-// Cancel is polled between blocks, so the run ends soon, after its closing
-// sequence. The flag is set again while waiting in case the run had only just
+// Every phase of the run polls Cancel, so the run ends soon, after its
+// closing sequence; only a naming step already begun is finished first. The
+// flag is set again while waiting in case the run had only just
 // started and cleared it.
 void RunControl::StopForClosing() {
   closing_ = true;
@@ -112,7 +112,7 @@ void RunControl::End() {
 }
 
 void RunControl::ShowOutcome() {
-  if (last_outcome_.stop == partiva::StopReason::kNone && last_outcome_.succeeded) {
+  if (last_outcome_.stop == partiva::StopReason::kNone && last_outcome_.Succeeded()) {
     ShowSuccess();
   } else {
     ShowStop();
@@ -167,16 +167,13 @@ void RunControl::ShowStop() {
 }
 
 // Where the run was when the user stopped it, instead of a speed and a time
-// left that no longer hold.
+// left that no longer hold: the phase and its count, from the outcome.
 void RunControl::ShowWhereItStopped() {
-  if (meter_.Total() <= 0) {
-    controls_.progress_text->clear();
-    return;
-  }
-  controls_.progress_text->setText(tr("Cancelled at %1 of %2").arg(Amount(meter_.Done()), Amount(meter_.Total())));
+  controls_.progress_text->setText(CoreText(partiva::WhereItStoppedText(last_outcome_, DecimalSeparator())));
 }
 
-QString RunControl::VerdictLine() const { return host_->LastFailureVerdict(); }
+// The run's verdict line as the outcome carries it; empty when it wrote none.
+QString RunControl::VerdictLine() const { return QString::fromStdString(last_outcome_.verdict); }
 
 void RunControl::OpenOutputFolder() {
   QString folder = QDir::toNativeSeparators(output_folder_);
@@ -200,22 +197,24 @@ void RunControl::SetProgressFailed(bool failed) {
   bar->setAccessibleDescription(failed ? tr("The run failed") : QString());
 }
 
+// A new phase: its name on the line at once; the bar's restart comes as a
+// position of 0.
+void RunControl::ShowPhase(partiva::RunPhase phase, int64_t total) {
+  meter_.StartPhase(std::string(partiva::PhaseName(phase)), total, clock_());
+  controls_.progress_text->setText(CoreText(meter_.Text(DecimalSeparator())));
+}
+
 void RunControl::ShowProgressPosition(int position) {
   controls_.progress->setValue(position);
   // The run's last positions arrive after its thread has ended.
   if (InProgress()) notices_->SetTaskbarProgress(position / 100.0);
-  // Where a run reports no byte counts, the bar's position stands for them.
-  int64_t total = bytes_seen_ ? meter_.Total() : total_bytes_;
-  if (total > 0) ShowProgressBytes(std::max(meter_.Done(), total * position / 100), total);
+  if (meter_.UpdatePosition(position, clock_())) {
+    controls_.progress_text->setText(CoreText(meter_.Text(DecimalSeparator())));
+  }
 }
 
 void RunControl::ShowProgressBytes(int64_t done, int64_t total) {
-  Clock::time_point now = clock_();
-  if (!bytes_seen_ || total != meter_.Total()) {
-    meter_.Start(total, now);
-    bytes_seen_ = true;
-  }
-  meter_.Update(done, now);
+  meter_.Update(done, total, clock_());
   controls_.progress_text->setText(CoreText(meter_.Text(DecimalSeparator())));
 }
 

@@ -90,6 +90,7 @@ class RunControl : public QObject {
   void ShowStop();
   QString VerdictLine() const;
   void SetProgressFailed(bool failed);
+  void ShowPhase(partiva::RunPhase phase, int64_t total);
   void ShowProgressPosition(int position);
   void ShowProgressBytes(int64_t done, int64_t total);
   void ShowWhereItStopped();
@@ -104,10 +105,8 @@ class RunControl : public QObject {
   std::unique_ptr<DesktopNotices> notices_;
   std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
   partiva::ProgressMeter meter_;
-  bool bytes_seen_ = false;  // the run in progress reported byte counts
   RunKind kind_ = RunKind::Split;
   QString output_folder_;
-  int64_t total_bytes_ = 0;
   bool closing_ = false;
   // Written by the run's thread, read once the run has ended.
   partiva::RunOutcome run_outcome_;

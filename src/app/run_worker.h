@@ -1,5 +1,5 @@
-// Runs one split or join at a time on its own thread, so the window keeps
-// answering while the run copies and checksums.
+// Runs one run (split, join, verify, repair) at a time on its own thread, so
+// the window keeps answering while the run copies and checksums.
 #pragma once
 
 #include <QObject>

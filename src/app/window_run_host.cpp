@@ -26,16 +26,14 @@ QString WindowRunHost::TimeStamp() { return QString::fromLocal8Bit(partiva::Loca
 
 void WindowRunHost::StartRun() {
   QMutexLocker lock(&mutex_);
-  failure_verdict_.clear();
   progress_bytes_.reset();
+  phase_.reset();
 }
 
 void WindowRunHost::AddToLog(bool time_stamp, const std::string& message) {
   QString text = QString::fromUtf8(message);
   QString line = time_stamp ? TimeStamp() + ": " + text : text;
   QMutexLocker lock(&mutex_);
-  // The log's failure verdicts: "..., split FAILED!" and "Set FAILED verification: ...".
-  if (text.endsWith(" FAILED!") || text.startsWith("Set FAILED")) failure_verdict_ = text;
   lines_.append(line);
   RequestFlushLocked();
 }
@@ -60,6 +58,15 @@ void WindowRunHost::SetProgressBytes(int64_t done, int64_t total) {
   RequestFlushLocked();
 }
 
+void WindowRunHost::BeginPhase(partiva::RunPhase phase, int64_t total) {
+  QMutexLocker lock(&mutex_);
+  // What is not yet shown of the last phase would be read as the new one's.
+  progress_.reset();
+  progress_bytes_.reset();
+  phase_ = std::make_pair(phase, total);
+  RequestFlushLocked();
+}
+
 void WindowRunHost::SetCancelEnabled(bool enabled) {
   QMutexLocker lock(&mutex_);
   cancel_enabled_ = enabled;
@@ -77,6 +84,7 @@ void WindowRunHost::Flush() {
   QStringList lines;
   std::optional<int> progress;
   std::optional<std::pair<int64_t, int64_t>> progress_bytes;
+  std::optional<std::pair<partiva::RunPhase, int64_t>> phase;
   std::optional<bool> cancel_enabled;
   {
     QMutexLocker lock(&mutex_);
@@ -84,12 +92,14 @@ void WindowRunHost::Flush() {
     lines.swap(lines_);
     progress = std::exchange(progress_, std::nullopt);
     progress_bytes = std::exchange(progress_bytes_, std::nullopt);
+    phase = std::exchange(phase_, std::nullopt);
     cancel_enabled = std::exchange(cancel_enabled_, std::nullopt);
     flush_requested_ = false;
   }
   flush_timer_.stop();
   if (clear) emit LogCleared();
   if (!lines.isEmpty()) emit LinesAdded(lines.join('\n'));
+  if (phase) emit PhaseBegan(phase->first, phase->second);
   if (progress) emit ProgressChanged(*progress);
   if (progress_bytes) emit ProgressBytesChanged(progress_bytes->first, progress_bytes->second);
   if (cancel_enabled) emit CancelEnabledChanged(*cancel_enabled);

@@ -27,15 +27,13 @@ class WindowRunHost : public QObject, public partiva::RunHost {
   void SetProgress(int position) override;
   void SetProgressBytes(int64_t done, int64_t total) override;
   void SetCancelEnabled(bool enabled) override;
+  void BeginPhase(partiva::RunPhase phase, int64_t total) override;
 
   // The local date and time of the log, in the same form as on the terminal.
   static QString TimeStamp();
 
   // Window thread, before a run starts: forgets what the last run said.
   void StartRun();
-  // The last failure verdict of the run (a line saying FAILED), without its
-  // time stamp; empty when the run logged none. Window thread, after Flush.
-  QString LastFailureVerdict() const { return failure_verdict_; }
 
   // Window thread: delivers everything reported so far through the signals.
   void Flush();
@@ -44,6 +42,8 @@ class WindowRunHost : public QObject, public partiva::RunHost {
   void LogCleared();
   // One or more lines, separated by '\n'.
   void LinesAdded(const QString& lines);
+  // A new phase of the run, before the positions and byte counts of it.
+  void PhaseBegan(partiva::RunPhase phase, qint64 total);
   void ProgressChanged(int position);
   void ProgressBytesChanged(qint64 done, qint64 total);
   void CancelEnabledChanged(bool enabled);
@@ -64,6 +64,6 @@ class WindowRunHost : public QObject, public partiva::RunHost {
   QStringList lines_;
   std::optional<int> progress_;
   std::optional<std::pair<int64_t, int64_t>> progress_bytes_;
-  QString failure_verdict_;  // guarded by mutex_ while a run is in progress
+  std::optional<std::pair<partiva::RunPhase, int64_t>> phase_;
   std::optional<bool> cancel_enabled_;
 };

@@ -65,8 +65,7 @@ int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run, in
   for (const std::string& warning : outcome.warnings) {
     std::fprintf(stderr, "partiva-cli: %s\n", EscapeControlCharacters(warning).c_str());
   }
-  if (outcome.cancelled) return InterruptExitStatus();
-  return outcome.succeeded && !outcome.error ? kExitSuccess : kExitFailure;
+  return RunExitStatus(outcome, InterruptExitStatus());
 }
 
 }  // namespace partiva::cli

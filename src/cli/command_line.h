@@ -12,16 +12,13 @@
 
 #include "run/run_host.h"
 #include "run/run_report.h"
+#include "cli/exit_status.h"
 
 namespace CLI {
 class App;
 }
 
 namespace partiva::cli {
-
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
 
 // A subcommand on the command line: app holds its options once added, and run
 // does its work after a successful parse and gives the exit status.

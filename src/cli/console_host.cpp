@@ -36,7 +36,9 @@ extern "C" void OnInterrupt(int signal_number) {
 
 }  // namespace
 
-ConsoleHost::ConsoleHost(int64_t run_total) : show_progress_(::isatty(STDERR_FILENO) == 1), run_total_(run_total) {}
+ConsoleHost::ConsoleHost(int64_t run_total) : show_progress_(::isatty(STDERR_FILENO) == 1) {
+  meter_.StartRun(run_total);
+}
 
 // The bar goes with the run: the terminal ends with the log's last lines, the
 // verdict among them, and no bar left below them.
@@ -57,30 +59,24 @@ void ConsoleHost::AddToLog(bool time_stamp, const std::string& message) {
 void ConsoleHost::SetProgress(int position) {
   if (position == position_) return;
   position_ = position;
-  // Where the run reports no byte counts, the bar's position stands for them.
-  const int64_t total = bytes_reported_ ? meter_.Total() : run_total_;
-  if (total > 0) {
-    const auto at_position = static_cast<int64_t>(static_cast<double>(total) * position / 100);
-    MeasureBytes(std::max(meter_started_ ? meter_.Done() : 0, at_position), total);
-  }
+  meter_.UpdatePosition(position, ProgressMeter::Clock::now());
   DrawProgress();
 }
 
 void ConsoleHost::SetProgressBytes(int64_t done, int64_t total) {
-  bytes_reported_ = true;
-  MeasureBytes(done, total);
+  meter_.Update(done, total, ProgressMeter::Clock::now());
   // Byte counts can come with every block: the line is redrawn a few times a
   // second at most, which is as fast as it can be read.
   if (ProgressMeter::Clock::now() - last_drawn_ >= kRedrawInterval) DrawProgress();
 }
 
-void ConsoleHost::MeasureBytes(int64_t done, int64_t total) {
-  const auto now = ProgressMeter::Clock::now();
-  if (!meter_started_ || total != meter_.Total()) {
-    meter_.Start(total, now);
-    meter_started_ = true;
-  }
-  meter_.Update(done, now);
+// The phase's name shows at once, even before its first count.
+void ConsoleHost::BeginPhase(RunPhase phase, int64_t total) {
+  meter_.StartPhase(std::string(PhaseName(phase)), total, ProgressMeter::Clock::now());
+  // A phase that counts bytes starts its bar again; one that does not
+  // leaves it where the last one left it.
+  if (total > 0 && position_ >= 0) position_ = 0;
+  DrawProgress();
 }
 
 void ConsoleHost::EraseProgress() {
@@ -92,7 +88,7 @@ void ConsoleHost::DrawProgress() {
   if (!show_progress_ || position_ < 0) return;
   winsize size{};
   const int columns = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
-  const std::string amount = meter_started_ ? meter_.Text() : std::string();
+  const std::string amount = meter_.Started() ? meter_.Text() : std::string();
   std::fprintf(stderr, "\r%s\033[K", ProgressLine(position_, amount, columns).c_str());
   std::fflush(stderr);
   progress_drawn_ = true;
@@ -109,8 +105,6 @@ void InstallInterruptHandler(CancelFlag& cancelled) {
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
 }
-
-bool Interrupted() { return g_interrupt_signal != 0; }
 
 int InterruptExitStatus() { return 128 + (g_interrupt_signal != 0 ? g_interrupt_signal : SIGINT); }
 

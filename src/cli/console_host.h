@@ -24,17 +24,14 @@ class ConsoleHost : public RunHost {
   void SetProgress(int position) override;
   void SetProgressBytes(int64_t done, int64_t total) override;
   void SetCancelEnabled(bool) override {}
+  void BeginPhase(RunPhase phase, int64_t total) override;
 
  private:
-  void MeasureBytes(int64_t done, int64_t total);
   void EraseProgress();
   void DrawProgress();
   bool show_progress_;
   bool progress_drawn_ = false;
   int position_ = -1;
-  const int64_t run_total_;
-  bool bytes_reported_ = false;
-  bool meter_started_ = false;
   ProgressMeter meter_;
   ProgressMeter::Clock::time_point last_drawn_{};
 };
@@ -43,9 +40,6 @@ class ConsoleHost : public RunHost {
 // next test point and still runs its closing sequence; a second one ends the
 // program at once with 128 + its signal number (130 for Ctrl-C).
 void InstallInterruptHandler(CancelFlag& cancelled);
-
-// Whether an interrupt arrived since InstallInterruptHandler.
-bool Interrupted();
 
 // The exit status of a run cancelled by an interrupt: 128 + the signal number
 // of the first one (130 for Ctrl-C, 143 for SIGTERM).

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "join/joined_file_proof.h"
 #include "recovery/checked_piece_reader.h"
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
@@ -34,6 +35,8 @@
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/replace_file.h"
+#include "run/run_guard.h"
+#include "run/run_sequence.h"
 #include "support/set_lock.h"
 #include "support/work_folder.h"
 #include "support/work_folder_scan.h"
@@ -119,14 +122,13 @@ class JoinRun {
   void CopyBlocks(const BlockSource& piece, const std::function<int64_t()>& piece_length,
                   const std::string& piece_name);
   BlockCopyResult CopyOutputBlock(const BlockSource& piece);
-  void LogRebuilt(CheckedPieceReader& reader);
+  void LogRebuilt(CheckedPieceReader& reader, size_t index);
   ChecksumResult TargetChecksum();
-  ChecksumResult ChecksumFromDisk();
-  ChecksumResult ChecksumFromReadBack();
   bool SetAllowsJoin(const PieceSet& set);
   void CheckAgainstTheOriginal(const PieceSet* set, uint32_t output_crc);
   PieceSet SetAsRebuilt(const PieceSet& listed) const;
   void CloseAndCheck();
+  void CheckAndName(uint32_t source_crc);
   bool EndWithoutOutput(const std::string& message);
 
   const JoinSettings& settings_;
@@ -156,12 +158,8 @@ class JoinRun {
 
   // Reads the output back on a second thread as it is written, while the
   // copy goes on; it also sees any write to the output but ours.
-  std::unique_ptr<WrittenFileReadBack> read_back_;
+  std::unique_ptr<JoinedFileProof> proof_;
   TargetWatch* output_watch_ = nullptr;  // told of each write to the output
-  // Where each piece's bytes lie in the output: piece path and start.
-  std::vector<ReadBackProof> piece_spans_;
-  // The output right after it was closed: any later change changes it.
-  FileStamp own_stamp_;
   // The CRC-32 of each piece as the copy read it, in list order.
   std::vector<uint32_t> piece_crcs_;
 };
@@ -204,7 +202,7 @@ bool JoinRun::Start() {
   if (UseRecoveryPieces()) {
     if (!RecoveryCoversMissingPieces()) return false;
     source_size_ = recovery_.header->layout.original_size;
-    run_.Host().SetProgressBytes(0, source_size_);
+    run_.BeginPhase(RunPhase::kCopying, source_size_);
     return true;
   }
   if (settings_.set && !SetAllowsJoin(*settings_.set)) return false;
@@ -216,7 +214,7 @@ bool JoinRun::Start() {
     return false;
   }
   for (const std::string& path : files) source_size_ += GetFileSize64(path);
-  run_.Host().SetProgressBytes(0, source_size_);
+  run_.BeginPhase(RunPhase::kCopying, source_size_);
   return true;
 }
 
@@ -251,12 +249,8 @@ bool JoinRun::OpenOutput() {
     if (PermissionBitsOf(piece, first_piece_mode)) break;  // the first piece there
   }
   SetPermissionBits(output_.File(), first_piece_mode);
-  read_back_ = std::make_unique<WrittenFileReadBack>(settings_.max_buffer_size);
-  // A proof from the disk reads the whole output again after the copy.
-  if (!settings_.from_disk) {
-    read_back_->Follow(output_.File(), output_.CurrentPath());
-    output_watch_ = read_back_.get();
-  }
+  proof_ = std::make_unique<JoinedFileProof>(settings_.max_buffer_size, settings_.from_disk);
+  output_watch_ = proof_->BeginFile(output_);
   return true;
 }
 
@@ -357,10 +351,7 @@ bool JoinRun::EndWithoutOutput(const std::string& message) {
 
 void JoinRun::CopyPiece(size_t index) {
   const std::string& path = files_[index];
-  ReadBackProof span;
-  span.path = path;
-  span.offset = target_size_;  // its length is known when the next piece starts
-  piece_spans_.push_back(std::move(span));
+  proof_->BeginPiece(path, target_size_);
   const uint32_t crc_before = FinishCrc(crc_register_);
   const int64_t size_before = target_size_;
   if (stripes_) {
@@ -369,10 +360,10 @@ void JoinRun::CopyPiece(size_t index) {
       CopyBlocks([&reader](uint8_t* buffer, int64_t count) { return reader.Read(buffer, count); },
                  [&reader] { return reader.Length(); }, ExtractFileName(path));
     } catch (const RebuildError&) {
-      LogRebuilt(reader);
+      LogRebuilt(reader, index);
       throw;
     }
-    LogRebuilt(reader);
+    LogRebuilt(reader, index);
   } else {
     RawFile piece = RawFile::OpenForReading(path);
     CopyBlocks([&piece](uint8_t* buffer, int64_t count) { return piece.Read(buffer, count); },
@@ -386,8 +377,8 @@ void JoinRun::CopyPiece(size_t index) {
 }
 
 // The stretches of a piece that were rebuilt from the recovery pieces.
-void JoinRun::LogRebuilt(CheckedPieceReader& reader) {
-  const int64_t piece = static_cast<int64_t>(piece_spans_.size() - 1);
+void JoinRun::LogRebuilt(CheckedPieceReader& reader, size_t index) {
+  const auto piece = static_cast<int64_t>(index);
   const std::vector<int64_t> stripes = reader.TakeRebuilt();
   if (stripes.empty()) return;
   run_.Host().AddToLog(true, "Rebuilt " + stripes_->NameOf(piece) + ", " +
@@ -420,7 +411,7 @@ void JoinRun::CopyBlocks(const BlockSource& piece, const std::function<int64_t()
     if (run_.StopRequested()) return;
     crc_register_ = block.crc_register;
     output_.File().StartWriteBack(target_size_, write_count);
-    read_back_->QueueWritten();
+    proof_->BytesWritten(output_, write_count);
     target_size_ += write_count;
     run_.Host().SetProgress(ProgressPosition(target_size_, source_size_));
     run_.Host().SetProgressBytes(target_size_, source_size_);
@@ -434,59 +425,28 @@ BlockCopyResult JoinRun::CopyOutputBlock(const BlockSource& piece) {
                    BlockReadProgress(run_.Host(), target_size_, source_size_));
 }
 
-// The output's CRC from the blocks read back during the copy. When the
-// output is not exactly what the blocks made of it (another writer changed
-// it, or a failed write left bytes after them), it is read again whole, as a
-// read-back after the copy would.
+// The output's CRC from its proof; a flush that fails ends the report.
 ChecksumResult JoinRun::TargetChecksum() {
-  return settings_.from_disk ? ChecksumFromDisk() : ChecksumFromReadBack();
-}
-
-// The whole output read again after its pages were dropped: what the disk holds.
-ChecksumResult JoinRun::ChecksumFromDisk() {
-  read_back_->Abandon();
-  const std::string& path = output_.CurrentPath();
   try {
-    FlushAndDropFromCache({path});
+    ChecksumResult target = proof_->Finish(run_);
+    if (target.ok) run_.KeepProofs(proof_->TakeProofs());
+    return target;
   } catch (const FileError& error) {
     run_.Error(error.what());
     return {0, false};
   }
-  return FileCrcChecked(path, settings_.max_buffer_size);
-}
-
-ChecksumResult JoinRun::ChecksumFromReadBack() {
-  ReadBackResult read_back = read_back_->Finish();
-  const std::string& path = output_.CurrentPath();
-  FileStamp now = StampOfPath(path);
-  if (!read_back.ok) return {0, false};
-  if (read_back_->Unprovable() || read_back_->Queued() != target_size_ || now != own_stamp_ ||
-      now.size != target_size_) {
-    return FileCrcChecked(path, settings_.max_buffer_size);
-  }
-  auto block = read_back.proofs.begin();
-  for (size_t i = 0; i < piece_spans_.size(); ++i) {
-    ReadBackProof& span = piece_spans_[i];
-    span.size = (i + 1 < piece_spans_.size() ? piece_spans_[i + 1].offset : target_size_) - span.offset;
-    span.stamp = now;
-    span.settled = true;
-    for (; block != read_back.proofs.end() && block->offset < span.offset + span.size; ++block) {
-      span.crc = CombineCrc(span.crc, block->crc, block->size);
-    }
-  }
-  return {CrcOfSpans(piece_spans_), true};
 }
 
 // The closing sequence up to the verdict: close the output, prove the copy,
 // hold the output against the set's lists, flush it to the device, and only
-// then give it its name.
+// then give it its name. Each pass is a phase of the run that a Cancel ends
+// like the copy.
 void JoinRun::CloseAndCheck() {
   buffer_.reset();
   bool output_closed = true;
   try {
-    if (output_.File().IsOpen()) read_back_->NoteCurrentStamp(output_.File().Stamp());
     output_.File().Close();
-    own_stamp_ = StampOfPath(output_.CurrentPath());
+    proof_->EndFile(output_);
   } catch (const FileError& error) {
     // Data the system could not store may still sit in its cache, where the
     // read-back would find it: no verdict can be trusted now.
@@ -495,22 +455,29 @@ void JoinRun::CloseAndCheck() {
   }
   const uint32_t source_crc = FinishCrc(crc_register_);
   if (run_.EndOfCopy() || !output_closed) {
-    read_back_->Abandon();  // no report will use it
+    proof_->Abandon();  // no report will use it
     return;
   }
   bool matched = run_.ReportCopy(source_crc, source_size_, target_size_, [this] { return TargetChecksum(); });
   if (!matched || run_.Failed()) return;
+  CheckAndName(source_crc);
+}
+
+// The passes after the copy's proof held.
+void JoinRun::CheckAndName(uint32_t source_crc) {
   const PieceSet* listed = settings_.set && settings_.set->Listed() ? &*settings_.set : nullptr;
   if (listed || stripes_) {
     CheckAgainstTheOriginal(listed, source_crc);
     if (run_.Failed()) return;
   }
+  run_.BeginPhase(RunPhase::kWaitingForDisk, 0);
   try {
     FlushToDisk({output_path_});  // the output folder's file system, which holds the temporary
   } catch (const FileError& error) {
     run_.StepFailed("The device did not confirm the joined file", error.what());
     return;
   }
+  if (!run_.BeginNaming()) return;
   try {
     output_.Commit(ReplacementFile::Flush::Later);
     FlushToDisk({output_path_});  // the folder's new entry
@@ -518,7 +485,6 @@ void JoinRun::CloseAndCheck() {
     run_.StepFailed("The joined file could not take its name", error.what());
     return;
   }
-  run_.KeepProofs(piece_spans_);
 }
 
 // The joined file held against what the set's manifest says of the original
@@ -586,25 +552,7 @@ void JoinRun::CheckAgainstTheOriginal(const PieceSet* listed, uint32_t output_cr
 }  // namespace
 
 RunOutcome JoinFiles(const JoinSettings& settings, RunHost& host, CancelFlag& cancelled) {
-  try {
-    return JoinRun(settings, host, cancelled).Execute();
-  } catch (const std::exception& error) {
-    // Only a host that throws, or memory running out for a log line, gets here.
-    RunOutcome outcome;
-    outcome.stop = StopReason::kError;
-    outcome.error = error.what();
-    try {
-      host.SetCancelEnabled(false);
-      LogErrorLine(host, error.what());
-    } catch (...) {
-    }
-    return outcome;
-  } catch (...) {
-    RunOutcome outcome;
-    outcome.stop = StopReason::kError;
-    outcome.error = "Unexpected error.";
-    return outcome;
-  }
+  return GuardRun(host, [&] { return JoinRun(settings, host, cancelled).Execute(); });
 }
 
 }  // namespace partiva

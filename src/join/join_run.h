@@ -35,9 +35,10 @@ struct JoinSettings {
 // order with the CRC of the written bytes, closing sequence, verification
 // report (the output read back with max_buffer_size as the buffer limit),
 // elapsed-time line, the checks against the set's manifest and SFV file, and
-// the error line. The output is flushed to the disk before the verdict. Reports only through host; polls
-// cancelled after every read and every write and sets it itself when a write
-// falls short. The output is written under a temporary name and takes its
+// the error line. The output is flushed to the disk before the verdict.
+// Reports only through host; each pass is a phase of the run with its own
+// progress, which polls cancelled (the copy after every read and every
+// write) and never sets it. The output is written under a temporary name and takes its
 // own name once every byte is written and the file closed, before the
 // read-back; a run that stops before that leaves any earlier file of that
 // name as it was and no temporary behind. Never throws.

@@ -21,6 +21,16 @@ uint32_t Crc(const uint8_t* data, int64_t length) {
   return FinishCrc(UpdateCrcBlock(data, static_cast<size_t>(length), kCrcStart));
 }
 
+bool IsStop(const std::exception_ptr& raised) {
+  try {
+    std::rethrow_exception(raised);
+  } catch (const RunCancelled&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
 RecoveryEncoder::RecoveryEncoder(const RecoveryLayout& layout, const std::string& set_name, uint32_t source_crc) {
@@ -34,32 +44,42 @@ RecoveryEncoder::RecoveryEncoder(const RecoveryLayout& layout, const std::string
 }
 
 void RecoveryEncoder::EncodeGroup(int64_t group, const std::vector<std::string>& data_paths,
-                                  const std::vector<NamedFile>& recovery_files) {
+                                  const std::vector<NamedFile>& recovery_files, const PhaseWatch& watch) {
   const int64_t stripes = header_.layout.StripeCount();
   const int64_t half = stripes / 2;
+  stop_ = false;
   std::exception_ptr failure;
   std::thread other([&] {
     try {
-      EncodeStripes(group, half, stripes, data_paths, recovery_files);
+      EncodeStripes(group, 0, half, data_paths, recovery_files, nullptr);
     } catch (...) {
+      stop_ = true;  // the calling thread need not go on either
       failure = std::current_exception();
     }
   });
+  std::exception_ptr own_failure;
   try {
-    EncodeStripes(group, 0, half, data_paths, recovery_files);
+    // The larger half, so that a group of one stripe still looks at Cancel.
+    EncodeStripes(group, half, stripes, data_paths, recovery_files, &watch);
   } catch (...) {
-    other.join();
-    throw;
+    stop_ = true;
+    own_failure = std::current_exception();
   }
   other.join();
+  // A thread that failed stops the other one too: its failure is the one to report.
+  for (const std::exception_ptr& raised : {failure, own_failure}) {
+    if (raised && !IsStop(raised)) std::rethrow_exception(raised);
+  }
+  if (own_failure) std::rethrow_exception(own_failure);
   if (failure) std::rethrow_exception(failure);
+  watch.progress(bytes_read_.load(std::memory_order_relaxed));
 }
 
 // Each thread has its own descriptors and buffers, and notes the CRCs of its
 // own stripes only.
 void RecoveryEncoder::EncodeStripes(int64_t group, int64_t first_stripe, int64_t end_stripe,
                                     const std::vector<std::string>& data_paths,
-                                    const std::vector<NamedFile>& recovery_files) {
+                                    const std::vector<NamedFile>& recovery_files, const PhaseWatch* watch) {
   if (first_stripe >= end_stripe) return;
   const RecoveryLayout& layout = header_.layout;
   const int64_t first = layout.FirstDataOf(group);
@@ -98,7 +118,13 @@ void RecoveryEncoder::EncodeStripes(int64_t group, int64_t first_stripe, int64_t
         registers[i] = UpdateCrcBlock(row.data(), static_cast<size_t>(take), registers[i]);
         std::memset(row.data() + take, 0, static_cast<size_t>(slice_length - take));
         code.AddToRecovery(static_cast<int>(slice_length), static_cast<int>(i), row.data(), out_at.data());
+        bytes_read_.fetch_add(take, std::memory_order_relaxed);
       }
+      if (watch) {
+        watch->progress(bytes_read_.load(std::memory_order_relaxed));
+        if (watch->cancelled()) stop_ = true;
+      }
+      if (stop_) throw RunCancelled{};
     }
     for (int64_t i = 0; i < width; ++i) header_.stripe_crcs[(first + i) * stripes + stripe] = FinishCrc(registers[i]);
     for (int j = 0; j < m; ++j) {
@@ -130,7 +156,8 @@ std::vector<uint8_t> RecoveryEncoder::HeaderBytes(int64_t recovery_index) const 
   return EncodeRecoveryHeader(header);
 }
 
-std::string RecoveryPieceProblem(const std::string& path, const RecoveryHeader& header) {
+std::string RecoveryPieceProblem(const std::string& path, const RecoveryHeader& header,
+                                 const std::function<void(int64_t)>& on_stripe) {
   RecoveryHeaderRead read = ReadRecoveryHeader(path);
   if (!read.header) return read.problem;
   if (!read.header->SameSetAs(header) || read.header->own_index != header.own_index) {
@@ -149,6 +176,7 @@ std::string RecoveryPieceProblem(const std::string& path, const RecoveryHeader& 
           Crc(buffer.data(), length) != header.RecoveryStripeCrc(header.own_index, stripe)) {
         return "stripe " + std::to_string(stripe + 1) + " does not read back as written";
       }
+      on_stripe(length);
     }
   } catch (const FileError& error) {
     return error.what();

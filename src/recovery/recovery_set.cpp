@@ -27,8 +27,4 @@ int64_t RecoveryPieces::Found() const {
   return std::count_if(paths.begin(), paths.end(), [](const std::string& path) { return !path.empty(); });
 }
 
-std::string RecoveryPieces::DataPath(int64_t data_index) const {
-  return folder + DataPieceName(header ? header->set_name : "", data_index);
-}
-
 }  // namespace partiva

@@ -33,8 +33,6 @@ struct RecoveryPieces {
 
   bool Usable() const { return header.has_value(); }
   int64_t Found() const;
-  // The path of data piece data_index, whether it is there or not.
-  std::string DataPath(int64_t data_index) const;
 };
 
 // The names in folder ("" is the current folder) that are recovery pieces

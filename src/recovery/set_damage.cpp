@@ -80,6 +80,8 @@ std::optional<SetDamage> ScanSetDamage(const StripeStore& store, const ScanHooks
   SetDamage damage;
   std::vector<uint8_t> buffer(static_cast<size_t>(store.Layout().stripe_size));
   for (int64_t piece = 0; piece < store.PieceCount(); ++piece) {
+    // A missing piece reads nothing, so its scan would never look at Cancel.
+    if (hooks.cancelled()) return std::nullopt;
     std::optional<PieceScan> scan = ScanPiece(store, piece, store.PathOf(piece), hooks, buffer);
     if (!scan) return std::nullopt;
     damage.pieces.push_back(std::move(*scan));

@@ -23,6 +23,8 @@
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/replace_file.h"
+#include "run/run_guard.h"
+#include "run/run_sequence.h"
 #include "support/set_lock.h"
 #include "support/work_folder.h"
 #include "support/work_folder_scan.h"
@@ -104,6 +106,7 @@ RunOutcome RepairRun::Execute() {
         } else if (!FixesMatchTheLists()) {
           verdict_ = "Set NOT repaired: a rebuilt piece does not match " + set_.ListNames() + "; nothing was changed.";
         } else {
+          if (!run_.BeginNaming()) throw Stopped{};
           CommitFixes();
           passed_ = true;
           verdict_ = "Set repaired: " + std::to_string(fixes_.size()) + (fixes_.size() == 1 ? " piece" : " pieces") +
@@ -113,6 +116,8 @@ RunOutcome RepairRun::Execute() {
     }
   } catch (const Stopped&) {
     run_.EndOfCopy();
+  } catch (const RunCancelled&) {
+    run_.CancelSeen();
   } catch (const std::exception& error) {
     run_.Error(error.what());
   }
@@ -120,7 +125,7 @@ RunOutcome RepairRun::Execute() {
   for (auto& [piece, fix] : fixes_) fix.Discard();
   files_.clear();
   if (work_) work_->Remove();
-  return run_.FinishCheck(passed_, verdict_);
+  return run_.FinishCheck(passed_, verdict_, true);
 }
 
 // The set, its recovery pieces and the header they agree on; a run error
@@ -201,7 +206,7 @@ void RepairRun::OpenPieces() {
     }
   }
   for (const std::string& line : MissingLines(RunsOf(names, missing))) Log(line);
-  run_.Host().SetProgressBytes(0, to_read_);
+  run_.BeginPhase(RunPhase::kRebuilding, to_read_);
   buffer_.resize(static_cast<size_t>(store_->Layout().stripe_size));
 }
 
@@ -211,7 +216,7 @@ bool RepairRun::RebuildAll() {
   for (int64_t group = 0; group < layout.GroupCount(); ++group) {
     for (int64_t stripe = 0; stripe < layout.StripeCount(); ++stripe) {
       if (!RebuildStripe(group, stripe)) return false;
-      if (run_.CancelRequest()) throw Stopped{};
+      if (run_.CancelSeen()) throw Stopped{};
     }
   }
   return true;
@@ -376,10 +381,13 @@ const RecoveryCode& RepairRun::CodeOf(int64_t group) {
 // A piece found damaged in its stripe s was good before s: those stripes are
 // copied into its new file now, checked once more on the way.
 void RepairRun::CopyGoodStarts() {
+  to_read_ = 0;
+  done_ = 0;
   for (const auto& [piece, first_bad] : first_bad_) {
     for (int64_t stripe = 0; stripe < first_bad; ++stripe) to_read_ += store_->StripeLength(piece, stripe);
   }
-  run_.Host().SetProgressBytes(done_, to_read_);
+  if (to_read_ == 0) return;
+  run_.BeginPhase(RunPhase::kCopyingGoodStripes, to_read_);
   for (const auto& [piece, first_bad] : first_bad_) {
     for (int64_t stripe = 0; stripe < first_bad; ++stripe) {
       if (!ReadSourceStripe(piece, stripe).good) {
@@ -387,7 +395,7 @@ void RepairRun::CopyGoodStarts() {
                        " no longer has its checksum");
       }
       WriteStripe(piece, stripe, buffer_.data(), false);
-      if (run_.CancelRequest()) throw Stopped{};
+      if (run_.CancelSeen()) throw Stopped{};
     }
   }
 }
@@ -414,11 +422,22 @@ bool RepairRun::ProveFixes() {
     paths.push_back(fix.CurrentPath());
   }
   Log("Reading the rebuilt pieces back from the disk");
+  run_.BeginPhase(RunPhase::kWaitingForDisk, 0);
   FlushAndDropFromCache(paths);
-  ScanHooks hooks{[](int64_t) {}, [] { return false; }};
+  if (run_.CancelSeen()) throw Stopped{};
+  to_read_ = 0;
+  done_ = 0;
+  for (const auto& [piece, fix] : fixes_) {
+    for (int64_t stripe = 0; stripe < store_->Layout().StripeCount(); ++stripe) {
+      to_read_ += store_->StripeLength(piece, stripe);
+    }
+  }
+  run_.BeginPhase(RunPhase::kCheckingRebuilt, to_read_);
+  ScanHooks hooks{[this](int64_t bytes) { Progress(bytes); }, [this] { return run_.CancelSeen(); }};
   bool all_good = true;
   for (const auto& [piece, fix] : fixes_) {
     std::optional<PieceScan> scan = ScanPiece(*store_, piece, fix.CurrentPath(), hooks, buffer_);
+    if (!scan) throw Stopped{};
     if (scan->crc) proven_crcs_[piece] = *scan->crc;
     if (scan->Bad() || !scan->read_error.empty()) {
       all_good = false;
@@ -500,21 +519,13 @@ void RepairRun::StoppedWhileReplacing(size_t replaced_count) {
 
 void RepairRun::Progress(int64_t bytes) {
   done_ += bytes;
-  run_.Host().SetProgress(ProgressPosition(done_, to_read_));
-  run_.Host().SetProgressBytes(done_, to_read_);
+  run_.PhaseProgress(done_);
 }
 
 }  // namespace
 
 RunOutcome RepairSet(const RepairSettings& settings, RunHost& host, CancelFlag& cancelled) {
-  try {
-    return RepairRun(settings, host, cancelled).Execute();
-  } catch (const std::exception& error) {
-    // Only a host that throws, or memory running out for a log line, gets here.
-    RunOutcome outcome;
-    outcome.error = error.what();
-    return outcome;
-  }
+  return GuardRun(host, [&] { return RepairRun(settings, host, cancelled).Execute(); });
 }
 
 }  // namespace partiva

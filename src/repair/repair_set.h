@@ -19,9 +19,11 @@ struct RepairSettings {
 // One repair on the caller's thread. The log: a short header, the pieces
 // found missing, refused or damaged, what was rebuilt of each, then one
 // verdict line and the elapsed time. When some stripe has more bad pieces
-// than recovery pieces, it names that stripe and changes nothing.
-// succeeded when every piece was good, or every bad one was rebuilt and
-// proven. Never throws.
+// than recovery pieces, it names that stripe and changes nothing. Its passes
+// (checking and rebuilding, copying good stripes, reading the rebuilt
+// pieces back) are phases of the run that a Cancel ends, changing nothing.
+// Succeeded when every piece was good, or every bad one was rebuilt and
+// proven; after an error the verdict says what it left. Never throws.
 RunOutcome RepairSet(const RepairSettings& settings, RunHost& host, CancelFlag& cancelled);
 
 }  // namespace partiva

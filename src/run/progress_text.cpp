@@ -40,10 +40,36 @@ std::string DurationText(std::chrono::seconds span) {
   return std::to_string(seconds / 3600) + " h " + std::to_string(seconds / 60 % 60) + " min";
 }
 
-void ProgressMeter::Start(int64_t total, Clock::time_point now) {
+void ProgressMeter::StartRun(int64_t position_total) {
   *this = ProgressMeter();
+  position_total_ = position_total;
+}
+
+void ProgressMeter::StartPhase(std::string name, int64_t total, Clock::time_point now) {
+  const int64_t position_total = position_total_;
+  *this = ProgressMeter();
+  position_total_ = position_total;
+  name_ = std::move(name);
   total_ = total;
   sample_time_ = now;
+  started_ = true;
+}
+
+void ProgressMeter::Update(int64_t done, int64_t total, Clock::time_point now) {
+  if (!started_ || total != total_) StartPhase(name_, total, now);
+  bytes_reported_ = true;
+  Update(done, now);
+}
+
+bool ProgressMeter::UpdatePosition(int position, Clock::time_point now) {
+  // The rule lives here once, for the window and the terminal alike.
+  if (bytes_reported_) return false;
+  const int64_t total = started_ ? total_ : position_total_;
+  if (total <= 0) return false;
+  const auto at_position = static_cast<int64_t>(static_cast<double>(total) * position / 100);
+  if (!started_) StartPhase(name_, total, now);
+  Update(std::max(done_, at_position), now);
+  return true;
 }
 
 void ProgressMeter::Update(int64_t done, Clock::time_point now) {
@@ -70,7 +96,10 @@ void ProgressMeter::Update(int64_t done, Clock::time_point now) {
 }
 
 std::string ProgressMeter::Text(char decimal_separator) const {
-  std::string text = ByteAmountText(done_, decimal_separator) + " of " + ByteAmountText(total_, decimal_separator);
+  const std::string phase = name_.empty() ? "" : name_ + ": ";
+  if (total_ <= 0 && done_ <= 0 && !name_.empty()) return name_;
+  std::string text =
+      phase + ByteAmountText(done_, decimal_separator) + " of " + ByteAmountText(total_, decimal_separator);
   if (!rate_known_) return text;
   text += ", " + ByteAmountText(std::llround(rate_), decimal_separator) + "/s";
   int64_t left = total_ - done_;

@@ -1,7 +1,8 @@
-// The progress line shown under the window's bar and on the terminal: bytes
-// done of the total, the speed and the time left ("1.2 GB of 3.0 GB,
-// 850 MB/s, 2 s left"). The speed is smoothed so the line reads calmly while
-// the disk's pace wobbles from block to block.
+// The progress line shown under the window's bar and on the terminal: the
+// run's phase, its bytes done of its total, the speed and the time left
+// ("Checking the pieces on the disk: 1.2 GB of 3.0 GB, 850 MB/s, 2 s left").
+// The speed is smoothed so the line reads calmly while the disk's pace
+// wobbles from block to block.
 #pragma once
 
 #include <chrono>
@@ -21,15 +22,31 @@ class ProgressMeter {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // A new run of total bytes, started at now; forgets the previous run.
-  void Start(int64_t total, Clock::time_point now);
+  // A new run: forgets the previous one. position_total: the bytes that the
+  // bar's position stands for while the run reports no byte counts (0: none).
+  void StartRun(int64_t position_total);
+  // A phase of the run, named name, of total bytes (0: it counts none),
+  // started at now: its count and speed start afresh.
+  void StartPhase(std::string name, int64_t total, Clock::time_point now);
+  // A count of total bytes without a phase name, started at now.
+  void Start(int64_t total, Clock::time_point now) { StartPhase("", total, now); }
   // done bytes of the total at now. Times come from the caller, so a test
   // can drive the meter with a clock of its own.
   void Update(int64_t done, Clock::time_point now);
+  // done bytes of total: a total other than the phase's (a file that grew)
+  // starts the count again under the same name.
+  void Update(int64_t done, int64_t total, Clock::time_point now);
+  // The bar's position (0 to 100). Where the phase reports no byte counts,
+  // the position stands for them: that share of the phase's total, or of
+  // the run's position total before any phase. Gives whether the count moved.
+  bool UpdatePosition(int position, Clock::time_point now);
 
-  // "<done> of <total>", then the speed and the time left once a speed has
-  // been measured.
+  // "<phase>: <done> of <total>", then the speed and the time left once a
+  // speed has been measured; the phase's name alone when it counts no bytes.
   std::string Text(char decimal_separator = '.') const;
+
+  // Whether a count is known to show.
+  bool Started() const { return started_; }
 
   int64_t Done() const { return done_; }
   int64_t Total() const { return total_; }
@@ -37,6 +54,10 @@ class ProgressMeter {
   double Rate() const { return rate_; }
 
  private:
+  std::string name_;
+  int64_t position_total_ = 0;
+  bool started_ = false;
+  bool bytes_reported_ = false;  // in this phase
   int64_t total_ = 0;
   int64_t done_ = 0;
   // The last point the speed was measured from.

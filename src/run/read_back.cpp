@@ -1,6 +1,7 @@
 #include "run/read_back.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "support/crc32.h"
@@ -40,23 +41,26 @@ bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::mem
 // Moves crc_register on over the file from offset on through buffer, a slice
 // at a time, up to length bytes (-1: up to the end of the file), and gives
 // the bytes read: fewer only at the end of the file or once *stop is set.
+// on_slice hears of every slice's bytes.
 int64_t CrcThroughBuffer(RawFile& file, int64_t offset, int64_t length, uint8_t* buffer, int64_t buffer_size,
-                         const std::atomic<bool>* stop, uint32_t& crc_register) {
+                         const std::atomic<bool>* stop, const std::function<void(int64_t)>& on_slice,
+                         uint32_t& crc_register) {
   int64_t done = 0;
   while ((length < 0 || done < length) && !Stopped(stop)) {
     int64_t step = length < 0 ? buffer_size : std::min(buffer_size, length - done);
     int64_t got = file.ReadAt(buffer, step, offset + done);
     crc_register = UpdateCrcBlock(buffer, static_cast<size_t>(got), crc_register);
     done += got;
+    on_slice(got);
     if (got < step) break;
   }
   return done;
 }
 
-// Reads the whole file at path into proof, as FilesCrc reads it: a missing
-// path, a folder or an empty file adds nothing. False when the file cannot
-// be read or no buffer can be had.
-bool ReadWholeFile(const std::string& path, int32_t limit, const std::atomic<bool>* stop, ReadBackProof& proof) {
+}  // namespace
+
+bool ReadFileProof(const std::string& path, int32_t limit, const std::atomic<bool>* stop,
+                   const std::function<void(int64_t)>& on_slice, ReadBackProof& proof) {
   proof = ReadBackProof{};
   proof.path = path;
   try {
@@ -73,7 +77,7 @@ bool ReadWholeFile(const std::string& path, int32_t limit, const std::atomic<boo
     if (!buffer) return false;
     FileStamp before = file.Stamp();
     uint32_t crc_register = kCrcStart;
-    proof.size = CrcThroughBuffer(file, 0, -1, buffer.get(), buffer_size, stop, crc_register);
+    proof.size = CrcThroughBuffer(file, 0, -1, buffer.get(), buffer_size, stop, on_slice, crc_register);
     proof.crc = FinishCrc(crc_register);
     proof.stamp = file.Stamp();
     proof.settled = Settled(before, proof.stamp);
@@ -83,8 +87,6 @@ bool ReadWholeFile(const std::string& path, int32_t limit, const std::atomic<boo
     return false;
   }
 }
-
-}  // namespace
 
 ReadBack::ReadBack(int32_t buffer_limit) : buffer_limit_(buffer_limit), thread_([this] { Work(); }) {}
 
@@ -97,7 +99,10 @@ void ReadBack::AddRegion(std::shared_ptr<RawFile> file, int64_t offset, int64_t 
 }
 
 void ReadBack::Add(Item item) {
+  // A whole file counts by its size now; it is read as it is at its turn.
+  const int64_t bytes = item.file ? item.length : GetFileSize64(item.path);
   std::lock_guard lock(mutex_);
+  queued_bytes_ += bytes;
   waiting_bytes_ += WaitingBytes(item.length, !item.file);
   if (waiting_bytes_ >= kWakeUpBytes) wake_.notify_one();
   // A step that follows one still waiting joins it, so the queue holds at
@@ -112,9 +117,30 @@ void ReadBack::Add(Item item) {
   queue_.push_back(std::move(item));
 }
 
-ReadBackResult ReadBack::Finish() {
+ReadBackResult ReadBack::Finish(const PhaseWatch& watch) {
+  constexpr std::chrono::milliseconds kLookInterval{100};
+  {
+    std::unique_lock lock(mutex_);
+    finishing_ = true;
+    wake_.notify_one();
+    while (!idle_.wait_for(lock, kLookInterval, [this] { return ended_; })) {
+      lock.unlock();
+      watch.progress(BytesRead());
+      if (watch.cancelled()) {
+        Stop(true);
+        throw RunCancelled{};
+      }
+      lock.lock();
+    }
+  }
   Stop(false);
+  watch.progress(BytesRead());
   return std::move(result_);
+}
+
+int64_t ReadBack::QueuedBytes() {
+  std::lock_guard lock(mutex_);
+  return queued_bytes_;
 }
 
 void ReadBack::Abandon() { Stop(true); }
@@ -135,6 +161,13 @@ void ReadBack::Stop(bool abandon) {
 }
 
 void ReadBack::Work() {
+  WorkThrough();
+  std::lock_guard lock(mutex_);
+  ended_ = true;
+  idle_.notify_all();
+}
+
+void ReadBack::WorkThrough() {
   for (;;) {
     Item item;
     {
@@ -159,7 +192,7 @@ bool ReadBack::ReadItem(const Item& item) {
   if (item.file) return ReadStretch(item);
   stretch_open_ = false;
   ReadBackProof proof;
-  if (!ReadWholeFile(item.path, buffer_limit_, &abandoned_, proof)) return false;
+  if (!ReadFileProof(item.path, buffer_limit_, &abandoned_, CountRead(), proof)) return false;
   std::lock_guard lock(mutex_);
   result_.proofs.push_back(std::move(proof));
   return true;
@@ -176,7 +209,7 @@ bool ReadBack::ReadStretch(const Item& item) {
   FileStamp after;
   try {
     done = CrcThroughBuffer(*item.file, item.offset, item.length, buffer_.get(), buffer_size_, &abandoned_,
-                            stretch_register_);
+                            CountRead(), stretch_register_);
     after = item.file->Stamp();
   } catch (const FileError&) {
     return false;
@@ -202,14 +235,41 @@ bool ReadBack::ReadStretch(const Item& item) {
   return true;
 }
 
-ChecksumResult ConfirmFileProofs(ReadBackResult& result, int32_t buffer_limit) {
+std::function<void(int64_t)> ReadBack::CountRead() {
+  return [this](int64_t bytes) { bytes_read_.fetch_add(bytes, std::memory_order_relaxed); };
+}
+
+namespace {
+
+bool NeedsReadingAgain(const ReadBackProof& proof) { return !proof.settled || StampOfPath(proof.path) != proof.stamp; }
+
+}  // namespace
+
+int64_t BytesToConfirm(const ReadBackResult& result) {
+  int64_t bytes = 0;
+  for (const ReadBackProof& proof : result.proofs) {
+    if (NeedsReadingAgain(proof)) bytes += GetFileSize64(proof.path);
+  }
+  return bytes;
+}
+
+ChecksumResult ConfirmFileProofs(ReadBackResult& result, int32_t buffer_limit, const PhaseWatch& watch) {
   if (!result.ok) return {0, false};
+  // The reads look at Cancel between slices through a flag of their own.
+  std::atomic<bool> stop{false};
+  int64_t done = 0;
+  auto on_slice = [&](int64_t bytes) {
+    done += bytes;
+    watch.progress(done);
+    if (watch.cancelled()) stop = true;
+  };
   for (ReadBackProof& proof : result.proofs) {
-    FileStamp now = StampOfPath(proof.path);
-    if (!proof.settled || now != proof.stamp) {
+    if (NeedsReadingAgain(proof)) {
       // Read it again, exactly as a read-back after the copy would.
-      std::string path = proof.path;  // ReadWholeFile starts proof afresh
-      if (!ReadWholeFile(path, buffer_limit, nullptr, proof)) return {0, false};
+      std::string path = proof.path;  // ReadFileProof starts proof afresh
+      bool read = ReadFileProof(path, buffer_limit, &stop, on_slice, proof);
+      if (stop) throw RunCancelled{};
+      if (!read) return {0, false};
     }
   }
   return {CrcOfSpans(result.proofs), true};

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +23,8 @@
 #include "support/file_checksum.h"
 #include "support/memory_block.h"
 #include "support/raw_file.h"
+#include "run/read_back_proof.h"
+#include "run/run_phase.h"
 
 namespace partiva {
 
@@ -43,10 +46,17 @@ class ReadBack {
   void AddRegion(std::shared_ptr<RawFile> file, int64_t offset, int64_t length, bool continues = false);
 
   // Waits until everything queued has been read and ends the thread. After a
-  // failure the rest of the queue is not read.
-  ReadBackResult Finish();
+  // failure the rest of the queue is not read. While it waits, watch hears
+  // of the bytes read so far (of QueuedBytes) a few times a second, and a
+  // Cancel seen through it abandons the rest and raises RunCancelled.
+  ReadBackResult Finish(const PhaseWatch& watch = {});
   // Stops at the next slice and ends the thread (a cancelled run).
   void Abandon();
+
+  // The bytes queued so far (a whole file by its size when queued) and the
+  // bytes read back of them.
+  int64_t QueuedBytes();
+  int64_t BytesRead() const { return bytes_read_.load(std::memory_order_relaxed); }
 
   // How many times the thread has gone to sleep because it had caught up
   // with the writer: it waits on a condition, never spins.
@@ -62,6 +72,8 @@ class ReadBack {
   };
 
   void Work();
+  void WorkThrough();
+  std::function<void(int64_t)> CountRead();
   bool ReadItem(const Item& item);
   bool ReadStretch(const Item& item);
   void Add(Item item);
@@ -74,8 +86,11 @@ class ReadBack {
   std::deque<Item> queue_;
   int64_t waiting_bytes_ = 0;  // of the queue's items; a whole file counts as a wake-up's worth
   int64_t sleeps_ = 0;
+  int64_t queued_bytes_ = 0;
   bool finishing_ = false;
+  bool ended_ = false;  // the thread has left its loop
   std::atomic<bool> abandoned_{false};  // looked at between slices
+  std::atomic<int64_t> bytes_read_{0};
   ReadBackResult result_;
   // The thread's own: its read buffer, kept from step to step so that it
   // stays in the cache, and the register of the stretch it is reading.
@@ -86,11 +101,22 @@ class ReadBack {
   std::thread thread_;
 };
 
+// Reads the whole file at path into proof, as FilesCrc reads it: a missing
+// path, a folder or an empty file gives a proof of 0 bytes. on_slice hears
+// of each slice's bytes; a set *stop ends the read early. False when the
+// file cannot be read or no buffer can be had.
+bool ReadFileProof(const std::string& path, int32_t buffer_limit, const std::atomic<bool>* stop,
+                   const std::function<void(int64_t)>& on_slice, ReadBackProof& proof);
+
+// The bytes of the files whose proofs ConfirmFileProofs reads again.
+int64_t BytesToConfirm(const ReadBackResult& result);
+
 // The split's target checksum from a read-back of whole files: each proof is
 // checked against its file as it is now, and a file that changed since its
 // read-back (or whose proof is not settled) is read again on this thread, so
 // the result is what a read of all files right now would give. The proofs
-// are updated to match. { 0, false } when any file cannot be read.
-ChecksumResult ConfirmFileProofs(ReadBackResult& result, int32_t buffer_limit);
+// are updated to match. { 0, false } when any file cannot be read. watch
+// hears of the bytes read again; a Cancel seen through it raises RunCancelled.
+ChecksumResult ConfirmFileProofs(ReadBackResult& result, int32_t buffer_limit, const PhaseWatch& watch = {});
 
 }  // namespace partiva

@@ -14,35 +14,13 @@
 #include "run/run_host.h"
 #include "support/file_checksum.h"
 #include "support/memory_block.h"
+#include "run/run_outcome.h"
 #include "support/run_error.h"
 
 namespace partiva {
 
 inline constexpr char kCancelledMessage[] = "Operation cancelled.";
 
-// Why a run stopped short of success.
-enum class StopReason {
-  kNone,         // it did not: the run succeeded
-  kCancelled,    // the user's stop request
-  kShortWrite,   // a write fell short (the disk or the file-size limit ran out of room)
-  kError,        // an error (reading, writing, flushing, naming a file)
-  kCheckFailed,  // every step worked, but a check of the result did not hold
-};
-
-// How a run ended, for callers that act on it (the command-line exit status).
-struct RunOutcome {
-  StopReason stop = StopReason::kNone;
-  bool reported = false;   // a verification report was written
-  bool succeeded = false;  // ...and its verdict was success
-  bool cancelled = false;  // the user's stop request ended the run
-  bool repairable = false;  // a verify found damage that the set's recovery pieces can rebuild
-  std::optional<std::string> error;  // the message of the error line, if any
-  // Warning lines of a run that still succeeded (files left beside its
-  // output that are not its own), as the log shows them.
-  std::vector<std::string> warnings;
-  // What the read-back found, piece by piece, when a report was written.
-  std::vector<ReadBackProof> read_back;
-};
 
 // Clears the log and writes the seven header lines.
 void LogRunHeader(RunHost& host, std::string_view source, std::string_view target,

@@ -5,12 +5,50 @@
 
 namespace partiva {
 
+namespace {
+
+// The progress line is redrawn a few times a second at most: faster than
+// that it cannot be read, and each update costs the window an event.
+constexpr std::chrono::milliseconds kPhaseProgressInterval{200};
+
+}  // namespace
+
 void ShownTextHost::AddToLog(bool time_stamp, const std::string& message) {
   host_.AddToLog(time_stamp, EscapeControlCharacters(message));
 }
 
+void ShownTextHost::SetProgressBytes(int64_t done, int64_t total) {
+  count_.done = done;
+  count_.total = total;
+  host_.SetProgressBytes(done, total);
+}
+
 RunSequence::RunSequence(RunHost& host, const CancelFlag& cancel_request, std::string operation)
-    : host_(host), cancel_request_(cancel_request), operation_(std::move(operation)) {}
+    : host_(host, phase_), cancel_request_(cancel_request), operation_(std::move(operation)) {}
+
+void RunSequence::BeginPhase(RunPhase phase, int64_t total) {
+  phase_ = {phase, 0, total};
+  host_.BeginPhase(phase, total);
+  // A phase that counts no bytes leaves the bar where the last one left it.
+  if (total > 0) {
+    host_.SetProgress(0);
+    host_.SetProgressBytes(0, total);
+  }
+  phase_shown_ = std::chrono::steady_clock::now();
+}
+
+void RunSequence::PhaseProgress(int64_t done) {
+  phase_.done = done;
+  const auto now = std::chrono::steady_clock::now();
+  if (done < phase_.total && now - phase_shown_ < kPhaseProgressInterval) return;
+  phase_shown_ = now;
+  host_.SetProgress(ProgressPosition(done, phase_.total));
+  host_.SetProgressBytes(done, phase_.total);
+}
+
+PhaseWatch RunSequence::Watch() {
+  return {[this](int64_t done) { PhaseProgress(done); }, [this] { return cancel_request_.load(); }};
+}
 
 void RunSequence::Refuse(const std::string& message) {
   host_.ClearLog();
@@ -46,18 +84,24 @@ void RunSequence::DisableCancel() {
   host_.SetCancelEnabled(false);
 }
 
-bool RunSequence::EndOfCopy() {
+bool RunSequence::CancelSeen() {
+  if (reason_ == StopReason::kCancelled) return true;
+  if (reason_ == StopReason::kShortWrite || !cancel_request_.load()) return false;
+  // The cancel is why the run stopped and has the error line; an error met
+  // on the way is logged, not lost.
+  if (error_) LogErrorLine(host_, *error_);
+  reason_ = StopReason::kCancelled;
+  error_ = kCancelledMessage;
+  return true;
+}
+
+bool RunSequence::EndOfCopy() { return CancelSeen() || reason_ == StopReason::kShortWrite; }
+
+bool RunSequence::BeginNaming() {
+  if (CancelSeen()) return false;
   DisableCancel();
-  if (reason_ == StopReason::kShortWrite) return true;
-  if (cancel_request_.load()) {
-    // The cancel is why the copy stopped and has the error line; an error
-    // met on the way is logged, not lost.
-    if (error_) LogErrorLine(host_, *error_);
-    reason_ = StopReason::kCancelled;
-    error_ = kCancelledMessage;
-    return true;
-  }
-  return false;
+  BeginPhase(RunPhase::kNaming, 0);
+  return true;
 }
 
 void RunSequence::Error(std::string message) {
@@ -78,7 +122,14 @@ void RunSequence::ShortWrite(std::string message) {
 bool RunSequence::ReportCopy(uint32_t source_crc, int64_t source_size, int64_t target_size,
                              const std::function<ChecksumResult()>& target_checksum) {
   host_.AddToLog(true, "Computing target checksum");
-  ChecksumResult target = target_checksum();
+  ChecksumResult target;
+  try {
+    target = target_checksum();
+  } catch (const RunCancelled&) {
+    CancelSeen();
+    return false;
+  }
+  if (CancelSeen()) return false;
   host_.AddToLog(true, "Source Checksum: " + CrcToHex(source_crc));
   host_.AddToLog(true, "Target Checksum: " + CrcToHex(target.crc));
   host_.AddToLog(true, "Source Size    : " + std::to_string(source_size));
@@ -102,16 +153,20 @@ void RunSequence::StepFailed(std::string subject, std::string message) {
 
 void RunSequence::LogVerdict() {
   if (!copy_matched_) {
-    host_.AddToLog(true, "Checksums and sizes do not match, " + operation_ + " FAILED!");
+    Verdict("Checksums and sizes do not match, " + operation_ + " FAILED!");
   } else if (failed_subject_) {
-    host_.AddToLog(true, *failed_subject_ + ", " + operation_ + " FAILED!");
+    Verdict(*failed_subject_ + ", " + operation_ + " FAILED!");
   } else if (reason_ != StopReason::kNone) {
     // An error that no step named; the error line below says what it was.
-    host_.AddToLog(true, "Checksums and sizes match, but an error stopped the " + operation_ + ", " + operation_ +
-                             " FAILED!");
+    Verdict("Checksums and sizes match, but an error stopped the " + operation_ + ", " + operation_ + " FAILED!");
   } else {
-    host_.AddToLog(true, "Checksums and sizes match, " + operation_ + " SUCCESSFUL!");
+    Verdict("Checksums and sizes match, " + operation_ + " SUCCESSFUL!");
   }
+}
+
+void RunSequence::Verdict(const std::string& line) {
+  host_.AddToLog(true, line);
+  verdict_ = line;
 }
 
 void RunSequence::EndLines() {
@@ -121,16 +176,20 @@ void RunSequence::EndLines() {
 
 RunOutcome RunSequence::Finish() {
   DisableCancel();
+  // A cancel after the copy's report ends the run as one during the copy
+  // would: no verdict, no elapsed time, only the error line.
+  if (reason_ == StopReason::kCancelled) reported_ = false;
   if (reported_) LogVerdict();
   EndLines();
   return Outcome(reported_ && copy_matched_ && reason_ == StopReason::kNone);
 }
 
-RunOutcome RunSequence::FinishCheck(bool passed, const std::string& verdict) {
+RunOutcome RunSequence::FinishCheck(bool passed, const std::string& verdict, bool verdict_after_error) {
   DisableCancel();
   if (!passed && reason_ == StopReason::kNone) reason_ = StopReason::kCheckFailed;
-  if (reason_ != StopReason::kCancelled && reason_ != StopReason::kError) {
-    host_.AddToLog(true, verdict);
+  const bool error_stopped = reason_ == StopReason::kError && !verdict_after_error;
+  if (reason_ != StopReason::kCancelled && !error_stopped) {
+    Verdict(verdict);
     reported_ = true;
   }
   EndLines();
@@ -140,10 +199,11 @@ RunOutcome RunSequence::FinishCheck(bool passed, const std::string& verdict) {
 RunOutcome RunSequence::Outcome(bool succeeded) {
   RunOutcome outcome;
   outcome.stop = succeeded ? StopReason::kNone : (reason_ == StopReason::kNone ? StopReason::kCheckFailed : reason_);
-  outcome.reported = reported_;
-  outcome.succeeded = succeeded;
-  outcome.cancelled = outcome.stop == StopReason::kCancelled;
+  outcome.verdict = verdict_;
   outcome.error = error_;
+  outcome.phase = phase_.phase;
+  outcome.phase_done = phase_.done;
+  outcome.phase_total = phase_.total;
   if (succeeded) outcome.read_back = std::move(proofs_);
   return outcome;
 }

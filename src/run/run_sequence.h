@@ -1,10 +1,11 @@
-// The one sequence that every run (split, join, verify) goes through: the
-// settings it was given, its header, then the closing sequence in a fixed
-// order: close the outputs, every check of the result, the outputs' final
-// names, one verdict line, the elapsed time and, after a failure, the error
-// line. Nothing may be named or called SUCCESSFUL before every check that
-// could make it wrong has been made; the sequence keeps that order in one
-// place, so no run can put a check after its verdict.
+// The one sequence that every run (split, join, verify, repair) goes
+// through: the settings it was given, its header, its named phases (each
+// with its own count of bytes and the one Cancel check), then the closing
+// sequence in a fixed order: close the outputs, every check of the result,
+// the outputs' final names, one verdict line, the elapsed time and, after a
+// failure, the error line. Nothing may be named or called SUCCESSFUL before
+// every check that could make it wrong has been made; the sequence keeps
+// that order in one place, so no run can put a check after its verdict.
 #pragma once
 
 #include <chrono>
@@ -18,33 +19,55 @@
 #include "run/run_host.h"
 #include "run/run_report.h"
 #include "support/file_checksum.h"
+#include "run/run_host.h"
+#include "run/run_phase.h"
+#include "run/run_report.h"
 
 namespace partiva {
 
+// The phase a run is in and its count of bytes.
+struct PhaseCount {
+  RunPhase phase = RunPhase::kStarting;
+  int64_t done = 0;
+  int64_t total = 0;
+};
+
 // The host as a run writes to it: every message goes out with its control
-// characters escaped, since file names and listing lines are outside text.
+// characters escaped, since file names and listing lines are outside text,
+// and the byte counts are kept as the phase's count for the outcome.
 class ShownTextHost : public RunHost {
  public:
-  explicit ShownTextHost(RunHost& host) : host_(host) {}
+  ShownTextHost(RunHost& host, PhaseCount& count) : host_(host), count_(count) {}
   void AddToLog(bool time_stamp, const std::string& message) override;
   void ClearLog() override { host_.ClearLog(); }
   void SetProgress(int position) override { host_.SetProgress(position); }
-  void SetProgressBytes(int64_t done, int64_t total) override { host_.SetProgressBytes(done, total); }
+  void SetProgressBytes(int64_t done, int64_t total) override;
   void SetCancelEnabled(bool enabled) override { host_.SetCancelEnabled(enabled); }
+  void BeginPhase(RunPhase phase, int64_t total) override { host_.BeginPhase(phase, total); }
 
  private:
   RunHost& host_;
+  PhaseCount& count_;
 };
 
 class RunSequence {
  public:
-  // operation: "split", "join" or "verify", as the verdict line names it.
+  // operation: "split", "join", "verify" or "repair", as the verdict line names it.
   // cancel_request is only read: a run never sets its caller's flag.
   RunSequence(RunHost& host, const CancelFlag& cancel_request, std::string operation);
 
   RunHost& Host() { return host_; }
   // The caller's stop request, for the copy to poll between its steps.
   const CancelFlag& CancelRequest() const { return cancel_request_; }
+
+  // Begins a phase of total bytes (0: it counts none): the host names it and
+  // its bar starts again at 0.
+  void BeginPhase(RunPhase phase, int64_t total);
+  // The phase's bytes done so far. The host hears of them a few times a
+  // second, and when they reach the total.
+  void PhaseProgress(int64_t done);
+  // For a pass that runs on the run's behalf: its progress and the Cancel check.
+  PhaseWatch Watch();
 
   // A run that ends before its header: the log will show only why (Finish).
   void Refuse(const std::string& message);
@@ -58,10 +81,17 @@ class RunSequence {
 
   // Whether the copy must stop now: Cancel was pressed or a write fell short.
   bool StopRequested() const { return cancel_request_.load() || reason_ == StopReason::kShortWrite; }
-  // Latches a Cancel press seen so far; later presses do not change the run.
-  // Gives true when the run was stopped by Cancel or a short write, so that
-  // no report follows.
+  // The one Cancel check of every phase: latches a Cancel press seen so far,
+  // and gives true once the run is cancelled; nothing that follows may name
+  // an output or write a report. (A short write stays the reason it stopped.)
+  bool CancelSeen();
+  // At the end of the copy: true when the run was stopped by Cancel or a
+  // short write, so that no report follows.
   bool EndOfCopy();
+  // The outputs are about to take their final names: false, with the run
+  // cancelled, when Cancel came first; otherwise Cancel is disabled, since
+  // the naming must finish once it has begun.
+  bool BeginNaming();
 
   // An error that stopped the run or a step of its closing sequence. A later
   // error takes the place of an earlier one in the error line; the earlier
@@ -73,7 +103,8 @@ class RunSequence {
 
   // Writes "Computing target checksum", takes the target checksum, then the
   // two checksums and the two sizes. Gives true when they match; the verdict
-  // comes later, from Finish.
+  // comes later, from Finish. A Cancel seen while the checksum is taken
+  // (the pass may raise RunCancelled) ends the report there, and false.
   bool ReportCopy(uint32_t source_crc, int64_t source_size, int64_t target_size,
                   const std::function<ChecksumResult()>& target_checksum);
   // A check of the result after the copy's own proof did not hold: the lines
@@ -87,8 +118,10 @@ class RunSequence {
   // The verdict line (when a report was written), the elapsed time, and the
   // error line of whatever stopped the run; fills in the outcome.
   RunOutcome Finish();
-  // Verify's own verdict line, then Finish's other lines.
-  RunOutcome FinishCheck(bool passed, const std::string& verdict);
+  // A check's own verdict line (verify, repair), then Finish's other lines.
+  // After an error the verdict is left out, unless verdict_after_error: a
+  // repair's verdict says what an error left of the set.
+  RunOutcome FinishCheck(bool passed, const std::string& verdict, bool verdict_after_error = false);
 
   // Proofs of the read-back for the outcome (the SFV file uses them).
   void KeepProofs(std::vector<ReadBackProof> proofs) { proofs_ = std::move(proofs); }
@@ -96,9 +129,12 @@ class RunSequence {
  private:
   void DisableCancel();
   void LogVerdict();
+  void Verdict(const std::string& line);
   void EndLines();
   RunOutcome Outcome(bool succeeded);
 
+  PhaseCount phase_;
+  std::chrono::steady_clock::time_point phase_shown_{};  // when the host last heard the count
   ShownTextHost host_;
   const CancelFlag& cancel_request_;
   const std::string operation_;
@@ -108,6 +144,7 @@ class RunSequence {
   bool cancel_enabled_ = false;
   bool reported_ = false;
   bool copy_matched_ = false;
+  std::string verdict_;
   std::optional<std::string> failed_subject_;  // the check or step the verdict names
   std::vector<ReadBackProof> proofs_;
 };

@@ -46,7 +46,10 @@ class WrittenFileReadBack : public TargetWatch {
 
   // Queues a whole file, in order with the stretches (see ReadBack::AddFile).
   void AddFile(const std::string& path) { read_back_.AddFile(path); }
-  ReadBackResult Finish() { return read_back_.Finish(); }
+  ReadBackResult Finish(const PhaseWatch& watch = {}) { return read_back_.Finish(watch); }
+  // The bytes queued for reading back, and those read of them.
+  int64_t QueuedBytes() { return read_back_.QueuedBytes(); }
+  int64_t BytesRead() const { return read_back_.BytesRead(); }
   void Abandon() { read_back_.Abandon(); }
 
  private:

@@ -24,7 +24,7 @@ std::string CountOf(int64_t count, const std::string& one, const std::string& ma
 
 // The recovery data of one group, into new files under temporary names.
 void EncodeGroup(RecoveryEncoder& encoder, int64_t group, const SplitRecoveryJob& job, WorkFolder& work,
-                 std::vector<ReplacementFile>& files) {
+                 std::vector<ReplacementFile>& files, const PhaseWatch& watch) {
   const std::string set_name = ExtractFileName(job.source);
   std::vector<NamedFile> rows;
   for (int32_t row = 0; row < job.recovery_count; ++row) {
@@ -34,7 +34,7 @@ void EncodeGroup(RecoveryEncoder& encoder, int64_t group, const SplitRecoveryJob
     files.back().File().Close();
     rows.push_back({files.back().CurrentPath(), files.back().FinalPath()});
   }
-  encoder.EncodeGroup(group, job.piece_paths, rows);
+  encoder.EncodeGroup(group, job.piece_paths, rows, watch);
 }
 
 // The encoding read the pieces again: it must have read what the copy proved.
@@ -46,9 +46,32 @@ void CheckDataMatchesProofs(const RecoveryEncoder& encoder, const SplitRecoveryJ
   }
 }
 
+// Reads every recovery piece back against the header it was given.
+void CheckRecoveryPieces(const RecoveryEncoder& encoder, std::vector<ReplacementFile>& files, RunSequence& run) {
+  const RecoveryLayout& layout = encoder.Layout();
+  int64_t total = 0;
+  for (int64_t group = 0; group < layout.GroupCount(); ++group) total += layout.recovery_count * layout.ColumnLength(group);
+  run.BeginPhase(RunPhase::kCheckingRecovery, total);
+  const PhaseWatch watch = run.Watch();
+  int64_t done = 0;
+  auto on_stripe = [&](int64_t bytes) {
+    watch.progress(done += bytes);
+    if (watch.cancelled()) throw RunCancelled{};
+  };
+  for (size_t index = 0; index < files.size(); ++index) {
+    ReplacementFile& file = files[index];
+    RecoveryHeader header = encoder.Header();
+    header.own_index = static_cast<int64_t>(index);
+    if (std::string problem = RecoveryPieceProblem(file.CurrentPath(), header, on_stripe); !problem.empty()) {
+      throw std::runtime_error("the recovery piece '" + file.FinalPath() + "' did not read back as written: " + problem);
+    }
+  }
+}
+
 }  // namespace
 
-std::vector<ReplacementFile> WriteRecoveryPieces(const SplitRecoveryJob& job, RunHost& host, WorkFolder& work) {
+std::vector<ReplacementFile> WriteRecoveryPieces(const SplitRecoveryJob& job, RunSequence& run, WorkFolder& work) {
+  RunHost& host = run.Host();
   const RecoveryLayout layout = MakeRecoveryLayout(job.source_size, job.piece_size, job.recovery_count);
   const std::string set_name = ExtractFileName(job.source);
   const int64_t total = layout.TotalRecoveryPieces();
@@ -58,7 +81,8 @@ std::vector<ReplacementFile> WriteRecoveryPieces(const SplitRecoveryJob& job, Ru
                           RecoveryPieceName(set_name, 0) +
                           (total > 1 ? " to " + RecoveryPieceName(set_name, total - 1) : "") + ")...");
   RecoveryEncoder encoder(layout, set_name, job.source_crc);
-  for (int64_t group = 0; group < layout.GroupCount(); ++group) EncodeGroup(encoder, group, job, work, files);
+  run.BeginPhase(RunPhase::kMakingRecovery, job.source_size);
+  for (int64_t group = 0; group < layout.GroupCount(); ++group) EncodeGroup(encoder, group, job, work, files, run.Watch());
   CheckDataMatchesProofs(encoder, job);
   for (int64_t index = 0; index < total; ++index) {
     ReplacementFile& file = files[static_cast<size_t>(index)];
@@ -69,14 +93,7 @@ std::vector<ReplacementFile> WriteRecoveryPieces(const SplitRecoveryJob& job, Ru
     }
     update.Close();
   }
-  for (int64_t index = 0; index < total; ++index) {
-    ReplacementFile& file = files[static_cast<size_t>(index)];
-    RecoveryHeader header = encoder.Header();
-    header.own_index = index;
-    if (std::string problem = RecoveryPieceProblem(file.CurrentPath(), header); !problem.empty()) {
-      throw std::runtime_error("the recovery piece '" + file.FinalPath() + "' did not read back as written: " + problem);
-    }
-  }
+  CheckRecoveryPieces(encoder, files, run);
   const std::string any = "any " + CountOf(layout.recovery_count, "piece", "pieces") + " may be lost or damaged";
   if (layout.GroupCount() == 1) {
     host.AddToLog(true, "Recovery pieces read back: of the set's " +

@@ -10,6 +10,8 @@
 #include "run/read_back_proof.h"
 #include "run/run_host.h"
 #include "support/replace_file.h"
+#include "run/run_host.h"
+#include "run/run_sequence.h"
 #include "support/work_folder.h"
 
 namespace partiva {
@@ -26,11 +28,12 @@ struct SplitRecoveryJob {
   std::vector<ReadBackProof> proofs;     // what the copy's proof found in each
 };
 
-// Writes and proves the recovery pieces; logs one line before and one after.
-// Raises std::exception with the reason when a piece cannot be written or
-// does not read back as written, or when a data piece no longer holds what
-// its proof found.
-std::vector<ReplacementFile> WriteRecoveryPieces(const SplitRecoveryJob& job, RunHost& host, WorkFolder& work);
+// Writes and proves the recovery pieces, as two phases of run (making them,
+// reading them back); logs one line before and one after. Raises
+// std::exception with the reason when a piece cannot be written or does not
+// read back as written, or when a data piece no longer holds what its proof
+// found; RunCancelled when run's Cancel is seen.
+std::vector<ReplacementFile> WriteRecoveryPieces(const SplitRecoveryJob& job, RunSequence& run, WorkFolder& work);
 
 // Removes recovery pieces of the set that an earlier split of Partiva left
 // beside it and that this split did not write (numbers above kept), and

@@ -19,7 +19,7 @@
 #include "split/earlier_set.h"
 #include "split/folder_piece_limit.h"
 #include "split/piece_naming.h"
-#include "split/piece_read_back.h"
+#include "split/pieces_proof.h"
 #include "split/split_manifest.h"
 #include "split/split_page.h"
 #include "par2/par2_step.h"
@@ -35,6 +35,8 @@
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/replace_file.h"
+#include "run/run_guard.h"
+#include "run/run_sequence.h"
 #include "support/set_lock.h"
 #include "support/shown_text.h"
 #include "support/text_file_write.h"
@@ -110,6 +112,7 @@ class SplitRun {
   void CloseFiles();
   void CloseAndCheck();
   ChecksumResult ProveOnDisk();
+  void CheckAndName(uint32_t source_crc);
   void WriteRecovery(uint32_t source_crc);
   void WritePar2();
   void WriteListings(uint32_t source_crc, uint32_t target_crc);
@@ -156,8 +159,9 @@ class SplitRun {
   EarlierSet earlier_;
   std::vector<std::string> warnings_;
   // Reads each written block back on a second thread while the copy goes on.
-  std::unique_ptr<PieceReadBack> read_back_;
+  std::unique_ptr<PiecesProof> proof_;
   TargetWatch* piece_watch_ = nullptr;  // told of each write to the piece
+  uint32_t target_crc_ = 0;
   bool piece_close_failed_ = false;
   bool succeeded_ = false;  // every check held and every output has its name
 };
@@ -185,7 +189,7 @@ RunOutcome SplitRun::Run() {
     return run_.Finish();
   }
 
-  read_back_ = std::make_unique<PieceReadBack>(settings_.max_buffer_size, settings_.from_disk);
+  proof_ = std::make_unique<PiecesProof>(settings_.max_buffer_size, settings_.from_disk, run_.CancelRequest());
   try {
     CopyPieces();
   } catch (const std::exception& raised) {
@@ -235,7 +239,7 @@ bool SplitRun::OpenSource() {
   source_size_ = info.st_size;
   source_stamp_ = source_.Stamp();
   size_unknown_ = source_size_ == 0;
-  run_.Host().SetProgressBytes(0, source_size_);
+  run_.BeginPhase(RunPhase::kCopying, source_size_);
   source_mode_ = info.st_mode & 0777;
   if (auto refusal = OutputThatIsTheSource()) {
     run_.Error(*refusal);
@@ -252,10 +256,6 @@ void SplitRun::CopyPieces() {
     CopyBlocks(source_name, ExtractFileName(piece_paths_.back()));
     ClosePiece();
     if (run_.StopRequested()) return;
-    if (settings_.from_disk) {
-      FlushAndDropFromCache({pieces_.back().CurrentPath()});
-      read_back_->ReadWholePiece(pieces_.back().CurrentPath());
-    }
   }
 }
 
@@ -273,7 +273,7 @@ void SplitRun::BeginPiece(int64_t number) {
   ReplacementFile& piece = pieces_.back();
   // A piece is as private as its source: a 0600 file does not leave 0644 pieces.
   SetPermissionBits(piece.File(), source_mode_);
-  piece_watch_ = read_back_->BeginPiece(piece);
+  piece_watch_ = proof_->BeginFile(piece);
 }
 
 // Fills the open piece block by block. A block never crosses the end of a
@@ -309,7 +309,7 @@ void SplitRun::CopyBlocks(const std::string& source_name, const std::string& pie
     // The disk writes each block while the next is copied, instead of all
     // pieces at the flush before the verdict.
     piece.StartWriteBack(piece_length, bytes_written);
-    read_back_->EndOfBlock();
+    proof_->BytesWritten(pieces_.back(), bytes_written);
     total_written_ += bytes_written;
     run_.Host().SetProgress(ProgressPosition(total_written_, source_size_));
     run_.Host().SetProgressBytes(total_written_, source_size_);
@@ -371,7 +371,6 @@ std::optional<std::string> SplitRun::OutputThatIsTheSource() const {
 void SplitRun::ClosePiece() {
   if (pieces_.empty() || !pieces_.back().File().IsOpen()) return;
   ReplacementFile& piece = pieces_.back();
-  read_back_->EndOfWrites(piece.File());
   try {
     piece.File().Close();
   } catch (const FileError&) {
@@ -380,7 +379,7 @@ void SplitRun::ClosePiece() {
     piece_close_failed_ = true;
     throw;
   }
-  read_back_->PieceClosed(piece.CurrentPath());
+  proof_->EndFile(piece);
 }
 
 // The first step of the closing sequence. A failing close is reported
@@ -400,25 +399,30 @@ void SplitRun::CloseFiles() {
 }
 
 // Everything after the copy, up to the verdict: the copy's proof, the
-// listings, the flush to the device, and only then the final names.
+// listings, the flush to the device, and only then the final names. Each
+// pass is a phase of the run that a Cancel ends like the copy.
 void SplitRun::CloseAndCheck() {
   CloseFiles();
   if (run_.EndOfCopy()) {
-    read_back_->Abandon();  // no report will use it
+    proof_->Abandon();  // no report will use it
     return;
   }
   if (size_unknown_) source_size_ = total_written_;  // what the source held, read to its end
   if (!run_.Failed() && total_written_ > source_size_) run_.Error(GrewMessage());
   CheckSourceUnchanged();
   const uint32_t source_crc = FinishCrc(crc_register_);
-  uint32_t target_crc = 0;
-  bool matched = run_.ReportCopy(source_crc, source_size_, total_written_, [&] {
-    ChecksumResult target = ProveOnDisk();
-    target_crc = target.crc;
-    return target;
-  });
+  bool matched = run_.ReportCopy(source_crc, source_size_, total_written_, [&] { return ProveOnDisk(); });
   CheckSourceUnchanged();  // the proof takes time too
   if (!matched || run_.Failed()) return;
+  try {
+    CheckAndName(source_crc);
+  } catch (const RunCancelled&) {
+    run_.CancelSeen();
+  }
+}
+
+// The passes after the copy's proof held.
+void SplitRun::CheckAndName(uint32_t source_crc) {
   try {
     WriteRecovery(source_crc);
   } catch (const std::exception& raised) {
@@ -432,12 +436,12 @@ void SplitRun::CloseAndCheck() {
     return;
   }
   try {
-    WriteListings(source_crc, target_crc);
+    WriteListings(source_crc, target_crc_);
   } catch (const std::exception& raised) {
     run_.StepFailed("The manifest or SFV file could not be written", raised.what());
     return;
   }
-  if (!FlushOutputs()) return;
+  if (!FlushOutputs() || !run_.BeginNaming()) return;
   try {
     NameOutputs();
   } catch (const std::exception& raised) {
@@ -459,22 +463,18 @@ void SplitRun::CloseAndCheck() {
 // The target checksum from the read-back; a piece whose proof did not
 // settle during the copy is read again whole, where it lies.
 ChecksumResult SplitRun::ProveOnDisk() {
-  const std::vector<std::string> temporaries = TemporaryPaths();
-  ReadBackResult read_back = read_back_->Finish(temporaries);
-  if (settings_.from_disk) {
-    // A piece that must be read again below comes from the device too.
-    try {
-      FlushAndDropFromCache(temporaries);
-    } catch (const FileError& raised) {
-      run_.Error(raised.what());
-      return {0, false};
-    }
+  ChecksumResult target;
+  try {
+    target = proof_->Finish(run_);
+  } catch (const FileError& raised) {
+    run_.Error(raised.what());
+    return {0, false};
   }
-  ChecksumResult target = ConfirmFileProofs(read_back, settings_.max_buffer_size);
   // A piece whose close failed may hold less than the cache we read back
   // shows, so it must not pass as a successful split.
   if (piece_close_failed_) target.ok = false;
-  if (target.ok) proofs_ = std::move(read_back.proofs);
+  if (target.ok) proofs_ = proof_->TakeProofs();
+  target_crc_ = target.crc;
   return target;
 }
 
@@ -483,7 +483,7 @@ void SplitRun::WriteRecovery(uint32_t source_crc) {
   if (settings_.recovery_pieces == 0 || source_size_ == 0) return;
   SplitRecoveryJob job{settings_.target, settings_.source, source_size_, settings_.split_size, source_crc,
                        settings_.recovery_pieces, source_mode_, TemporaryPaths(), proofs_};
-  recovery_ = WriteRecoveryPieces(job, run_.Host(), work_);
+  recovery_ = WriteRecoveryPieces(job, run_, work_);
 }
 
 // The PAR2 files, from the pieces the copy has just proven: each piece's
@@ -494,7 +494,14 @@ void SplitRun::WritePar2() {
   for (size_t i = 0; i < pieces_.size(); ++i) {
     step.pieces.push_back({ExtractFileName(piece_paths_[i]), pieces_[i].CurrentPath()});
   }
-  par2_ = MakeAndProvePar2(step, run_.Host(), work_, {});
+  run_.BeginPhase(RunPhase::kMakingPar2, source_size_);
+  int64_t done = 0;
+  const Par2Hooks hooks{[&](int64_t bytes) { run_.PhaseProgress(done += bytes); }, [&] { return run_.CancelSeen(); }};
+  try {
+    par2_ = MakeAndProvePar2(step, run_.Host(), work_, hooks);
+  } catch (const Par2Stopped&) {
+    throw RunCancelled{};
+  }
   for (const Par2File& file : par2_->set.files) {
     for (size_t i = 0; i < proofs_.size() && i < step.pieces.size(); ++i) {
       if (step.pieces[i].name == file.name && file.crc != proofs_[i].crc) {
@@ -524,6 +531,7 @@ bool SplitRun::FlushOutputs() {
   std::vector<std::string> paths = piece_paths_;
   for (const ReplacementFile& listing : listings_) paths.push_back(listing.FinalPath());
   for (const ReplacementFile& piece : recovery_) paths.push_back(piece.FinalPath());
+  run_.BeginPhase(RunPhase::kWaitingForDisk, 0);
   try {
     FlushToDisk(paths);
   } catch (const FileError& raised) {
@@ -622,16 +630,7 @@ void SplitRun::HandleEarlierPieces() {
 }  // namespace
 
 RunOutcome SplitFile(const SplitSettings& settings, RunHost& host, CancelFlag& cancelled) {
-  try {
-    SplitRun run(settings, host, cancelled);
-    return run.Run();
-  } catch (const std::exception& raised) {
-    // Only the host itself or memory for a log line can fail here.
-    RunOutcome outcome;
-    outcome.stop = StopReason::kError;
-    outcome.error = raised.what();
-    return outcome;
-  }
+  return GuardRun(host, [&] { return SplitRun(settings, host, cancelled).Run(); });
 }
 
 }  // namespace partiva

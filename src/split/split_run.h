@@ -55,9 +55,10 @@ inline constexpr char kShortWriteMessage[] =
 // removed; so are the earlier split's pieces beyond this split's count that
 // its manifest lists with the sizes they have, and a warning line before the
 // verdict (and in the outcome's warnings) names the other files of the set's
-// name left in the folder. Reports
-// only through host; polls cancelled right after each read and at the end of
-// each block, and never sets it. Settings that no run can use (no source or
+// name left in the folder. Reports only through host; each pass is a phase
+// of the run with its own progress, which polls cancelled (the copy right
+// after each read and at the end of each block) and never sets it. Settings
+// that no run can use (no source or
 // output folder, a piece size outside 1 to kMaxPieceSize, a buffer limit
 // below 1) are refused with an error line before anything starts. Never
 // throws.

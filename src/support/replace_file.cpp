@@ -12,7 +12,6 @@
 #include "support/file_error.h"
 #include "support/file_faults.h"
 #include "support/path_parts.h"
-#include "support/work_folder_scan.h"
 
 namespace partiva {
 
@@ -125,6 +124,5 @@ void ReplacementFile::Discard() noexcept {
   own_work_.reset();
 }
 
-void RemoveStaleTemporaries(const std::string& folder) { RemoveStaleWorkFolders(folder, {}); }
 
 }  // namespace partiva

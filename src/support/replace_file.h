@@ -87,9 +87,4 @@ class ReplacementFile {
   std::optional<WorkFolder> own_work_;  // made by the one-argument Create
 };
 
-// The earlier cleanup, left only until its last callers move to
-// RemoveStaleWorkFolders (work_folder_scan.h): files named like temporaries
-// are no longer removed, as a user's file may be named so too.
-void RemoveStaleTemporaries(const std::string& folder);
-
 }  // namespace partiva

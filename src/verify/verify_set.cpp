@@ -17,6 +17,8 @@
 #include "support/memory_block.h"
 #include "support/path_parts.h"
 #include "support/raw_file.h"
+#include "run/run_guard.h"
+#include "run/run_sequence.h"
 #include "support/shown_text.h"
 
 namespace partiva {
@@ -50,9 +52,6 @@ class VerifyRun {
   RunOutcome End();
   void ReadProgress(int64_t bytes);
 
-  // Raised where the check sees Cancel, so that it stops at once.
-  struct Cancelled {};
-
   const VerifySettings& settings_;
   RunSequence run_;
   PieceSet set_;
@@ -74,8 +73,8 @@ RunOutcome VerifyRun::Execute() {
       CheckContents();
       CheckPar2();
     }
-  } catch (const Cancelled&) {
-    run_.EndOfCopy();
+  } catch (const RunCancelled&) {
+    run_.CancelSeen();
   } catch (const std::exception& error) {
     run_.Error(error.what());
   }
@@ -152,7 +151,7 @@ void VerifyRun::CheckContents() {
   }
   buffer_size_ = std::clamp<int64_t>(to_read_, 1, settings_.max_buffer_size);
   buffer_ = AllocateBuffer(buffer_size_);
-  run_.Host().SetProgressBytes(0, to_read_);
+  run_.BeginPhase(RunPhase::kCheckingSet, to_read_);
   std::vector<std::optional<uint32_t>> crcs;
   for (const SetPiece& piece : set_.pieces) {
     crcs.push_back(Readable(piece) ? PieceCrc(set_.folder + piece.name) : std::nullopt);
@@ -177,10 +176,10 @@ void VerifyRun::CheckWithRecovery() {
   for (const SetPiece& piece : set_.pieces) {
     if (Readable(piece) && !is_data_piece(piece)) to_read_ += piece.size;
   }
-  run_.Host().SetProgressBytes(0, to_read_);
-  ScanHooks hooks{[&](int64_t bytes) { ReadProgress(bytes); }, [&] { return run_.CancelRequest().load(); }};
+  run_.BeginPhase(RunPhase::kCheckingSet, to_read_);
+  ScanHooks hooks{[&](int64_t bytes) { ReadProgress(bytes); }, [&] { return run_.CancelSeen(); }};
   damage_ = ScanSetDamage(*store_, hooks);
-  if (!damage_) throw Cancelled{};
+  if (!damage_) throw RunCancelled{};
 
   std::vector<std::optional<uint32_t>> crcs;
   for (const SetPiece& piece : set_.pieces) {
@@ -237,8 +236,7 @@ void VerifyRun::ReportStripeDamage(const std::vector<std::string>& named) {
 
 void VerifyRun::ReadProgress(int64_t bytes) {
   done_ += bytes;
-  run_.Host().SetProgress(ProgressPosition(done_, to_read_));
-  run_.Host().SetProgressBytes(done_, to_read_);
+  run_.PhaseProgress(done_);
 }
 
 bool VerifyRun::Readable(const SetPiece& piece) const {
@@ -254,10 +252,8 @@ std::optional<uint32_t> VerifyRun::PieceCrc(const std::string& path) {
     uint32_t crc_register = kCrcStart;
     while (int64_t got = file.Read(buffer_.get(), buffer_size_)) {
       crc_register = UpdateCrcBlock(buffer_.get(), static_cast<size_t>(got), crc_register);
-      done_ += got;
-      run_.Host().SetProgress(ProgressPosition(done_, to_read_));
-      run_.Host().SetProgressBytes(done_, to_read_);
-      if (run_.CancelRequest()) throw Cancelled{};
+      ReadProgress(got);
+      if (run_.CancelSeen()) throw RunCancelled{};
     }
     // What the check read is of no use in memory afterwards.
     file.DropCachedPages();
@@ -284,7 +280,7 @@ RunOutcome VerifyRun::End() {
   }
   RunOutcome outcome = run_.FinishCheck(counts_.empty(), verdict);
   // Last, so that what the user does next is the line in view.
-  if (damage_ && outcome.reported && damage_->BadPieceCount() > 0) {
+  if (damage_ && outcome.Reported() && damage_->BadPieceCount() > 0) {
     const DamageAssessment assessment = AssessDamage(*store_, *damage_);
     run_.Host().AddToLog(true, DamageText(store_->Layout(), assessment));
     outcome.repairable = assessment.repairable;
@@ -303,11 +299,13 @@ void VerifyRun::CheckPar2() {
   run_.Host().AddToLog(true, "Checking the pieces against " + EscapeControlCharacters(ExtractFileName(files.front())) +
                                  (files.size() > 1 ? " and its " + std::to_string(files.size() - 1) + " volumes" : "") +
                                  " too");
+  done_ = 0;
+  to_read_ = 0;
   for (const SetPiece& piece : set_.pieces) to_read_ += Readable(piece) ? piece.size : 0;
-  run_.Host().SetProgressBytes(done_, to_read_);
-  Par2CheckHooks hooks{[&](int64_t bytes) { ReadProgress(bytes); }, [&] { return run_.CancelRequest().load(); }};
+  run_.BeginPhase(RunPhase::kCheckingPar2, to_read_);
+  Par2CheckHooks hooks{[&](int64_t bytes) { ReadProgress(bytes); }, [&] { return run_.CancelSeen(); }};
   par2_ = CheckSetAgainstPar2(set_.folder, set_.stem, hooks);
-  if (run_.CancelRequest()) throw Cancelled{};
+  if (run_.CancelSeen()) throw RunCancelled{};
   if (!par2_) return;
   for (const std::string& problem : par2_->problems) run_.Host().AddToLog(true, problem);
   const bool counted = !counts_.empty();
@@ -337,14 +335,7 @@ void VerifyRun::AdvisePar2Repair(bool recovery_repairs) {
 }  // namespace
 
 RunOutcome VerifySet(const VerifySettings& settings, RunHost& host, CancelFlag& cancelled) {
-  try {
-    return VerifyRun(settings, host, cancelled).Execute();
-  } catch (const std::exception& error) {
-    // Only a host that throws, or memory running out for a log line, gets here.
-    RunOutcome outcome;
-    outcome.error = error.what();
-    return outcome;
-  }
+  return GuardRun(host, [&] { return VerifyRun(settings, host, cancelled).Execute(); });
 }
 
 }  // namespace partiva

@@ -20,9 +20,10 @@ struct VerifySettings {
 
 // One verify on the caller's thread. The log: a short header, the lists
 // read, one line for each missing, extra, short, long, damaged or unreadable
-// piece and each gap, then one verdict line and the elapsed time. Progress
-// over the bytes read; polls cancelled after each block. succeeded only when
-// a list was found and everything matches it. Never throws.
+// piece and each gap, then one verdict line and the elapsed time. One phase,
+// its progress over the bytes read; polls cancelled after each block and
+// before each piece. Succeeded only when a list was found and everything
+// matches it. Never throws.
 RunOutcome VerifySet(const VerifySettings& settings, RunHost& host, CancelFlag& cancelled);
 
 }  // namespace partiva

@@ -94,7 +94,7 @@ TEST_F(RecoveryPiecesTest, TheNumberReachesTheSplitAndWaitsDuringTheRun) {
   release = true;
   ASSERT_TRUE(WaitForRun());
   EXPECT_EQ(recovery_pieces, 3);
-  EXPECT_TRUE(form->LastOutcome().succeeded);
+  EXPECT_TRUE(form->LastOutcome().Succeeded());
   // As many as the page said, and no more.
   EXPECT_TRUE(QFileInfo::exists(Q(source + ".rec03")));
   EXPECT_FALSE(QFileInfo::exists(Q(source + ".rec04")));

@@ -1,6 +1,7 @@
 // The Repair button: shown after a verify that found the set repairable, and
 // it repairs the set on the worker thread.
 #include "main_form_fixture.h"
+#include "support/file_faults.h"
 #include "message_bar.h"
 #include "testkit/recovery_split.h"
 
@@ -39,7 +40,7 @@ TEST_F(RepairTest, AVerifyThatFindsTheSetRepairableOffersRepairAndItRepairs) {
   ASSERT_TRUE(WaitForRun());
   EXPECT_TRUE(LogLines().contains("Mode: Repair"));
   EXPECT_TRUE(LogHas("Set repaired: 1 piece rebuilt and read back from the disk.")) << LogLines().join('\n').toStdString();
-  EXPECT_TRUE(form->LastOutcome().succeeded);
+  EXPECT_TRUE(form->LastOutcome().Succeeded());
   EXPECT_EQ(testkit::ZlibCrc(testkit::ReadFile(split.SetPath(split.Piece(2)))),
             testkit::ZlibCrc(split.data.substr(1024 * 1024, 1024 * 1024)));
   EXPECT_FALSE(RepairShown());
@@ -48,7 +49,7 @@ TEST_F(RepairTest, AVerifyThatFindsTheSetRepairableOffersRepairAndItRepairs) {
   Click(Tool("JoinPageButton"));
   Click(Button("VerifyButton"));
   ASSERT_TRUE(WaitForRun());
-  EXPECT_TRUE(form->LastOutcome().succeeded);
+  EXPECT_TRUE(form->LastOutcome().Succeeded());
   EXPECT_FALSE(RepairShown());
 }
 
@@ -68,9 +69,31 @@ TEST_F(RepairTest, TheBarOfARepairableSetOffersRepair) {
   EXPECT_EQ(repair->text(), "Repair");
   Click(repair);
   ASSERT_TRUE(WaitForRun());
-  EXPECT_TRUE(form->LastOutcome().succeeded);
+  EXPECT_TRUE(form->LastOutcome().Succeeded());
   EXPECT_TRUE(LogLines().contains("Mode: Repair"));
   EXPECT_EQ(bar->CurrentKind(), MessageBar::Kind::Success);
+}
+
+// The message bar takes a failed repair's verdict and error from the run's
+// outcome, not from the log's wording.
+TEST_F(RepairTest, AFailedRepairShowsItsVerdictAndError) {
+  RecoverySplit split(3 * 1024 * 1024, 1024 * 1024, 1);
+  split.Remove(split.Piece(2));
+  Click(Tool("JoinPageButton"));
+  Type(Edit("JoinSourceEdit"), Q(split.SetPath(split.Piece(1))));
+  Click(Button("VerifyButton"));
+  ASSERT_TRUE(WaitForRun());
+  auto* bar = Find<MessageBar>("MessageBar");
+  auto* repair = bar->findChild<QPushButton*>("MessageBarAction");
+  ASSERT_TRUE(repair->isVisible());
+  InjectFileFault({FileOp::Write, 1, "orig.bin.0002", 5, 0});
+  Click(repair);
+  ASSERT_TRUE(WaitForRun());
+  ClearFileFaults();
+  const RunOutcome& outcome = form->LastOutcome();
+  ASSERT_TRUE(outcome.error.has_value());
+  EXPECT_EQ(bar->CurrentKind(), MessageBar::Kind::Failure);
+  EXPECT_EQ(bar->Text(), "Repair FAILED\nSet NOT repaired: nothing was changed.\nERROR: " + Q(*outcome.error));
 }
 
 }  // namespace

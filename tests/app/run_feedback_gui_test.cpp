@@ -90,9 +90,8 @@ TEST_F(RunFeedbackTest, ASuccessSaysWhereTheOutputIsAndOpensItsFolder) {
   ASSERT_TRUE(Bar()->isVisible());
   EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Success);
   EXPECT_EQ(Bar()->Text(), "Split SUCCESSFUL\nThe pieces are in " + Q(dir.Path()));
-  // Where the run reported only the bar's position, the line still shows the amount.
-  EXPECT_TRUE(Find<QLabel>("ProgressText")->text().startsWith("244 KB of 244 KB"))
-      << Find<QLabel>("ProgressText")->text().toStdString();
+  // The line names the run's last phase.
+  EXPECT_EQ(Find<QLabel>("ProgressText")->text(), "Naming the outputs");
   Click(Bar()->findChild<QPushButton*>("MessageBarAction"));
   SetUrlOpener(previous);
   ASSERT_EQ(opened.size(), 1u);
@@ -109,7 +108,7 @@ TEST_F(RunFeedbackTest, AWarningOfASuccessfulSplitShowsInTheBar) {
   WriteFile(dir.File("source.bin.0007"), "not a piece of this split");
   RunToTheEnd("SplitButton");
   ASSERT_EQ(form->LastOutcome().warnings.size(), 1u);
-  EXPECT_TRUE(form->LastOutcome().succeeded);
+  EXPECT_TRUE(form->LastOutcome().Succeeded());
   ASSERT_TRUE(Bar()->isVisible());
   EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Warning);
   EXPECT_EQ(Bar()->Text(), "Split SUCCESSFUL\nThe pieces are in " + Q(dir.Path()) + "\n" +
@@ -126,9 +125,9 @@ TEST_F(RunFeedbackTest, ACancelledRunSaysWhereItStoppedWithoutAnError) {
   ASSERT_TRUE(QTest::qWaitFor([this] { return !Find<QLabel>("ProgressText")->text().isEmpty(); }, 30000));
   QTest::keyClick(form.get(), Qt::Key_Escape);  // Escape is Cancel
   ASSERT_TRUE(WaitForRun());
-  EXPECT_TRUE(form->LastOutcome().cancelled);
+  EXPECT_TRUE(form->LastOutcome().Cancelled());
   QString line = Find<QLabel>("ProgressText")->text();
-  EXPECT_TRUE(line.startsWith("Cancelled at ")) << (line).toStdString();
+  EXPECT_TRUE(line.startsWith("Cancelled while copying, at ")) << (line).toStdString();
   EXPECT_TRUE(line.endsWith(" of 256 MB")) << (line).toStdString();
   EXPECT_FALSE(line.contains("left")) << (line).toStdString();
   EXPECT_EQ(Bar()->Text(), "Split cancelled\n" + line);

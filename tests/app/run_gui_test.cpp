@@ -105,7 +105,7 @@ TEST_F(RunTest, SplitThroughTheWindow) {
   EXPECT_EQ(Find<QProgressBar>("ProgressBar1")->value(), 100);
   EXPECT_FALSE(Button("CancelButton")->isEnabled());
   EXPECT_TRUE(Button("SplitButton")->isEnabled());
-  EXPECT_TRUE(form->LastOutcome().succeeded);
+  EXPECT_TRUE(form->LastOutcome().Succeeded());
 }
 
 TEST_F(RunTest, JoinThroughTheWindow) {
@@ -156,7 +156,7 @@ TEST_F(RunTest, VerifyBesideJoinChecksTheSetOnTheWorkerThread) {
   ASSERT_TRUE(WaitForRun());
   EXPECT_TRUE(LogHas("Mode: Verify"));
   EXPECT_TRUE(LogHas("Set verified: every listed piece is there, with its size and checksum."));
-  EXPECT_TRUE(form->LastOutcome().succeeded);
+  EXPECT_TRUE(form->LastOutcome().Succeeded());
   EXPECT_TRUE(Button("VerifyButton")->isEnabled());
 
   set.Damage("doc.bin.0003", 0);
@@ -164,7 +164,7 @@ TEST_F(RunTest, VerifyBesideJoinChecksTheSetOnTheWorkerThread) {
   Click(Button("VerifyButton"));
   ASSERT_TRUE(WaitForRun());
   EXPECT_TRUE(LogHas("Set FAILED verification: 1 damaged."));
-  EXPECT_FALSE(form->LastOutcome().succeeded);
+  EXPECT_FALSE(form->LastOutcome().Succeeded());
 }
 
 TEST_F(RunTest, CancelStopsTheRunAndRunsCannotOverlap) {
@@ -186,7 +186,7 @@ TEST_F(RunTest, CancelStopsTheRunAndRunsCannotOverlap) {
   EXPECT_FALSE(LogHas("Computing target checksum"));
   EXPECT_FALSE(Button("CancelButton")->isEnabled());
   EXPECT_TRUE(Button("SplitButton")->isEnabled());
-  EXPECT_TRUE(form->LastOutcome().cancelled);
+  EXPECT_TRUE(form->LastOutcome().Cancelled());
 }
 
 // The split stopped by closing the window leaves nothing that a join would

@@ -67,21 +67,23 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, unsigned short c
   return run;
 }
 
-// The line shows the bar and the bytes done of the total while the run goes
-// and is erased at its end: the terminal is left with the log's last lines,
-// not a bar below the verdict.
+// The line shows the bar and the phase's bytes done of its total while the
+// run goes, each phase under its name, and is erased at its end: the
+// terminal is left with the log's last lines, not a bar below the verdict.
 TEST(CliProgress, TheLineShowsTheBytesAndIsErasedAtTheEnd) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("f.bin"), testkit::RandomBytes(3 << 20, 7));
   TerminalRun run = RunOnTerminal({"split", dir.File("f.bin"), "--size", "1M", "--buffer", "1"}, 80);
   ASSERT_EQ(run.exit_status, 0) << run.terminal;
   EXPECT_NE(run.out.find("split SUCCESSFUL!"), std::string::npos);
-  EXPECT_NE(run.terminal.find("100%  3.0 MB of 3.0 MB"), std::string::npos) << run.terminal;
+  EXPECT_NE(run.terminal.find("100%  Copying: 3.0 MB of 3.0 MB"), std::string::npos) << run.terminal;
+  EXPECT_NE(run.terminal.find("  0%  Checking the pieces: 0 bytes of 3.0 MB"), std::string::npos) << run.terminal;
 
   std::filesystem::create_directory(dir.File("out"));
   TerminalRun join = RunOnTerminal({"join", dir.File("f.bin.0001"), "--out", dir.File("out")}, 80);
   ASSERT_EQ(join.exit_status, 0) << join.terminal;
-  EXPECT_NE(join.terminal.find("100%  3.0 MB of 3.0 MB"), std::string::npos) << join.terminal;
+  EXPECT_NE(join.terminal.find("100%  Copying: 3.0 MB of 3.0 MB"), std::string::npos) << join.terminal;
+  EXPECT_NE(join.terminal.find("Checking the joined file: "), std::string::npos) << join.terminal;
   EXPECT_TRUE(join.terminal.ends_with("\r\033[K")) << join.terminal;
   EXPECT_TRUE(run.terminal.ends_with("\r\033[K")) << run.terminal;
   EXPECT_EQ(run.terminal.find('\n'), std::string::npos) << run.terminal;

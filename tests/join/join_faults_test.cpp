@@ -73,8 +73,8 @@ TEST_F(JoinFaultTest, EachFailureLeavesItsLogAndOutput) {
 
     EXPECT_EQ(host.lines.back(), std::string(RecordingHost::kStamp) + ": ERROR: " + c.error);
     EXPECT_EQ(outcome.error, c.error);
-    EXPECT_FALSE(outcome.succeeded);
-    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_FALSE(outcome.Succeeded());
+    EXPECT_FALSE(outcome.Cancelled());
     EXPECT_EQ(host.cancel_enabled.back(), false);
     EXPECT_EQ(host.CountStartingWith("Computing target checksum"), c.reported_target_size ? 1 : 0);
     if (c.reported_target_size) {
@@ -101,7 +101,7 @@ TEST_F(JoinFaultTest, ShortWriteInsideALargeBlock) {
   EXPECT_EQ(host.lines.back(), std::string(RecordingHost::kStamp) + ": ERROR: Error writing to output file. ('" +
                                      dir_.File("out/big") + "': the system took fewer bytes than it was given)");
   EXPECT_EQ(host.CountStartingWith("Computing target checksum"), 0);
-  EXPECT_TRUE(!outcome.reported && !outcome.cancelled);
+  EXPECT_TRUE(!outcome.Reported() && !outcome.Cancelled());
   EXPECT_TRUE(testkit::FileNames(dir_.File("out")).empty());
 }
 
@@ -114,7 +114,7 @@ TEST_F(JoinFaultTest, FailedReadBackIsAMismatch) {
   RunOutcome outcome = JoinFiles(Settings(), host, cancelled);
   EXPECT_EQ(host.CountStartingWith("Target Size    : 9000"), 1);
   EXPECT_EQ(host.CountStartingWith("Checksums and sizes do not match, join FAILED!"), 1);
-  EXPECT_TRUE(outcome.reported && !outcome.succeeded && !outcome.error);
+  EXPECT_TRUE(outcome.Reported() && !outcome.Succeeded() && !outcome.error);
 }
 
 // A file-size limit makes the kernel accept only part of a write: the run

@@ -36,7 +36,7 @@ TEST(JoinRoundTrip, PiecesFromCoreutilsSplit) {
   ASSERT_EQ(split.exit_status, 0) << split.err;
 
   RunOutcome outcome = JoinSet(dir.File("data.bin.0002"), dir.File("out/"), 65536);  // pieces end inside blocks
-  EXPECT_TRUE(outcome.succeeded);
+  EXPECT_TRUE(outcome.Succeeded());
   EXPECT_EQ(ReadFile(dir.File("out/data.bin")), original);
 }
 
@@ -47,7 +47,7 @@ TEST(JoinRoundTrip, PiecesNumberedWithThreeDigits) {
     WriteFile(dir.File("archive.zip.00" + std::to_string(i + 1)), original.substr(i * 10000, 10000));
   }
   RunOutcome outcome = JoinSet(dir.File("archive.zip.001"), dir.File("out/"), 3000);
-  EXPECT_TRUE(outcome.succeeded);
+  EXPECT_TRUE(outcome.Succeeded());
   EXPECT_EQ(ReadFile(dir.File("out/archive.zip")), original);
 }
 
@@ -59,7 +59,7 @@ TEST(JoinRoundTrip, PiecesFromPartivasOwnSplit) {
   testkit::RecordingHost split_host;
   CancelFlag cancelled{false};
   RunOutcome split = SplitFile({dir.File("photo.raw"), dir.File("pieces/"), 100000, 65536}, split_host, cancelled);
-  ASSERT_TRUE(split.succeeded);
+  ASSERT_TRUE(split.Succeeded());
 
   // The manifest beside the pieces is no piece; the source checksum of both
   // runs is the CRC of the original.
@@ -69,7 +69,7 @@ TEST(JoinRoundTrip, PiecesFromPartivasOwnSplit) {
   ASSERT_TRUE(page.join_enabled);
   testkit::RecordingHost join_host;
   RunOutcome join = JoinFiles({page.files[2], dir.File("out/"), page.files, 4096}, join_host, cancelled);
-  EXPECT_TRUE(join.succeeded);
+  EXPECT_TRUE(join.Succeeded());
   EXPECT_EQ(ReadFile(dir.File("out/photo.raw")), original);
   int shared_checksums = 0;
   for (const auto& line : join_host.lines) {

@@ -132,10 +132,10 @@ TEST_F(JoinRunTest, CompleteJoinLogsEveryStepAndVerifies) {
       Stamped("Elapsed Time: 0hrs, 0mins, 0secs"),
   };
   EXPECT_EQ(host_.lines, expected);
-  EXPECT_EQ(host_.progress, (std::vector<int>{0, 25, 62, 75, 100}));
+  EXPECT_EQ(host_.ProgressIn(RunPhase::kCopying), (std::vector<int>{0, 25, 62, 75, 100}));
   EXPECT_EQ(host_.cancel_enabled, (std::vector<bool>{true, false}));
   EXPECT_EQ(ReadFile(out_ + "/movie.avi"), "HELLOabc");
-  EXPECT_TRUE(outcome.reported && outcome.succeeded && !outcome.cancelled && !outcome.error);
+  EXPECT_TRUE(outcome.Reported() && outcome.Succeeded() && !outcome.Cancelled() && !outcome.error);
 }
 
 TEST_F(JoinRunTest, WholeBlocksAndEmptyPiecesNeedNoExtraRead) {
@@ -147,7 +147,7 @@ TEST_F(JoinRunTest, WholeBlocksAndEmptyPiecesNeedNoExtraRead) {
   EXPECT_EQ(host_.CountStartingWith("Reading w.0003"), 2);
   EXPECT_EQ(host_.CountStartingWith("Writing w (1048576 bytes)"), 3);
   EXPECT_EQ(host_.CountStartingWith("Writing w (1 bytes)"), 1);
-  EXPECT_TRUE(outcome.succeeded);
+  EXPECT_TRUE(outcome.Succeeded());
   EXPECT_EQ(ReadFile(out_ + "/w"), block + block + block + "z");
 }
 
@@ -159,7 +159,7 @@ TEST_F(JoinRunTest, BlocksAreAsLargeAsTheGrantedBuffer) {
   EXPECT_EQ(host_.CountStartingWith("Reading g.0001 (943726 bytes)"), 2);
   EXPECT_EQ(host_.CountStartingWith("Writing g (943726 bytes)"), 1);
   EXPECT_EQ(host_.CountStartingWith("Writing g (56274 bytes)"), 1);
-  EXPECT_TRUE(outcome.succeeded);
+  EXPECT_TRUE(outcome.Succeeded());
 }
 
 // A cancelled join leaves an earlier file of the output's name as it was and
@@ -190,7 +190,7 @@ TEST_F(JoinRunTest, CancelStopsBeforeTheNextWrite) {
     EXPECT_EQ(host.cancel_enabled.back(), false);
     EXPECT_EQ(ReadFile(out_ + "/c"), "an earlier c") << c.cancel_at;
     EXPECT_EQ(testkit::FileNames(out_), Lines{"c"}) << c.cancel_at;
-    EXPECT_TRUE(outcome.cancelled && !outcome.reported && outcome.error == kCancelledMessage) << c.cancel_at;
+    EXPECT_TRUE(outcome.Cancelled() && !outcome.Reported() && outcome.error == kCancelledMessage) << c.cancel_at;
   }
 }
 
@@ -200,10 +200,10 @@ TEST_F(JoinRunTest, TheRunOnlyReadsItsCallersCancelFlag) {
   auto pieces = MakePieces("f", {"1", "2"});
   cancelled_ = true;
   RunOutcome outcome = Join(pieces, 16);
-  EXPECT_TRUE(outcome.cancelled && outcome.stop == StopReason::kCancelled);
+  EXPECT_TRUE(outcome.Cancelled() && outcome.stop == StopReason::kCancelled);
   EXPECT_TRUE(cancelled_);
   cancelled_ = false;
-  EXPECT_TRUE(Join(pieces, 16).succeeded);
+  EXPECT_TRUE(Join(pieces, 16).Succeeded());
   EXPECT_FALSE(cancelled_);
 }
 
@@ -219,7 +219,7 @@ TEST_F(JoinRunTest, PieceDeletedAfterTheRefreshFailsTheVerdict) {
   EXPECT_EQ(RecordingHost::Message(tail[2]).rfind("Elapsed Time: ", 0), 0u);
   EXPECT_EQ(tail[3], Stamped("ERROR: cannot open '" + pieces[1] + "': No such file or directory"));
   EXPECT_TRUE(testkit::FileNames(out_).empty());  // no output, no temporary
-  EXPECT_TRUE(outcome.reported && !outcome.succeeded && !outcome.cancelled && outcome.error);
+  EXPECT_TRUE(outcome.Reported() && !outcome.Succeeded() && !outcome.Cancelled() && outcome.error);
 }
 
 TEST_F(JoinRunTest, PiecesNamedOnlyByTheirNumberAreRefused) {
@@ -228,7 +228,7 @@ TEST_F(JoinRunTest, PiecesNamedOnlyByTheirNumberAreRefused) {
   EXPECT_EQ(LinesAfterHeader(),
             Lines{Stamped("ERROR: The piece name '.0001' leaves no name for the joined file: rename the pieces.")});
   EXPECT_EQ(host_.cancel_enabled, (std::vector<bool>{true, false}));
-  EXPECT_TRUE(!outcome.reported && outcome.error);
+  EXPECT_TRUE(!outcome.Reported() && outcome.error);
 }
 
 // A piece that is a pipe or folder is refused before the output is touched:
@@ -245,7 +245,7 @@ TEST_F(JoinRunTest, ACompleteJoinReplacesTheEarlierFileOrLink) {
     } else {
       WriteFile(out_ + "/r", "an earlier r, longer than the new one");
     }
-    EXPECT_TRUE(Join(pieces, 16).succeeded);
+    EXPECT_TRUE(Join(pieces, 16).Succeeded());
     EXPECT_FALSE(std::filesystem::is_symlink(out_ + "/r"));
     EXPECT_EQ(ReadFile(out_ + "/r"), "new data");
     EXPECT_EQ(ReadFile(dir_.File("elsewhere")), "keep me");
@@ -266,7 +266,7 @@ TEST_F(JoinRunTest, PiecesThatAreNoRegularFilesAreRefused) {
     RunOutcome outcome = Join(pieces, 16);
     const std::string reason = kind == "fifo" ? "it is not a regular file" : "it is a folder";
     EXPECT_EQ(LinesAfterHeader(), Lines{Stamped("ERROR: cannot join '" + pieces[1] + "': " + reason)});
-    EXPECT_TRUE(!outcome.reported && outcome.error);
+    EXPECT_TRUE(!outcome.Reported() && outcome.error);
     EXPECT_EQ(ReadFile(out_ + "/set"), "an earlier file");
     std::filesystem::remove(pieces[1]);
   }
@@ -285,10 +285,10 @@ TEST_F(JoinRunTest, RefusesToWriteOverAPiece) {
     RunOutcome outcome = JoinFiles({pieces[0], target, pieces, 16}, host, cancelled_);
     ASSERT_EQ(host.lines.size(), 8u) << target;
     EXPECT_NE(host.lines[7].find("would overwrite the piece '" + pieces[0] + "'"), std::string::npos) << host.lines[7];
-    EXPECT_TRUE(!outcome.reported && outcome.error);
+    EXPECT_TRUE(!outcome.Reported() && outcome.error);
     EXPECT_EQ(ReadFile(pieces[0]), "first");
   }
-  EXPECT_TRUE(Join(pieces, 16).succeeded);  // another folder is fine
+  EXPECT_TRUE(Join(pieces, 16).Succeeded());  // another folder is fine
   EXPECT_EQ(ReadFile(out_ + "/h.part"), "firstsecond");
 }
 
@@ -300,7 +300,7 @@ TEST_F(JoinRunTest, FewerThanTwoPiecesOnlyGiveTheNotice) {
     EXPECT_EQ(host.lines[4], files.empty() ? "Split Size: 0 bytes" : "Split Size: 1 bytes");
     EXPECT_EQ(host.lines[7], "Not enough source files to join!");  // no time stamp
     EXPECT_EQ(host.cancel_enabled, (std::vector<bool>{true, false}));
-    EXPECT_TRUE(!outcome.reported && !outcome.succeeded && !outcome.error);
+    EXPECT_TRUE(!outcome.Reported() && !outcome.Succeeded() && !outcome.error);
   }
   EXPECT_TRUE(std::filesystem::is_empty(out_));
 }
@@ -313,7 +313,7 @@ TEST_F(JoinRunTest, RefusesABufferOfNoBytes) {
     RunOutcome outcome = JoinFiles({pieces[0], out_, pieces, size}, host, cancelled_);
     ASSERT_EQ(host.lines.size(), 1u);
     EXPECT_EQ(host.lines[0].rfind(Stamped("ERROR: Invalid buffer size"), 0), 0u) << host.lines[0];
-    EXPECT_TRUE(!outcome.reported && outcome.error);
+    EXPECT_TRUE(!outcome.Reported() && outcome.error);
   }
   EXPECT_TRUE(std::filesystem::is_empty(out_));
 }
@@ -324,7 +324,7 @@ TEST_F(JoinRunTest, AnOutputNameTakenByAFolderIsRefusedAtOnce) {
   auto pieces = MakePieces("a", {"11", "22"});
   std::filesystem::create_directory(out_ + "/a");
   RunOutcome outcome = Join(pieces, 16);
-  EXPECT_FALSE(outcome.succeeded || outcome.reported);
+  EXPECT_FALSE(outcome.Succeeded() || outcome.Reported());
   EXPECT_EQ(outcome.stop, StopReason::kError);
   EXPECT_EQ(host_.CountStartingWith("Reading"), 0);
   EXPECT_EQ(host_.lines.back(),
@@ -336,7 +336,7 @@ TEST_F(JoinRunTest, AnOutputNameTakenByAFolderIsRefusedAtOnce) {
 TEST_F(JoinRunTest, TheJoinedFileTakesTheFirstPiecesPermissionBits) {
   auto pieces = MakePieces("p", {"11", "22"});
   std::filesystem::permissions(pieces[0], std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  ASSERT_TRUE(Join(pieces, 16).succeeded);
+  ASSERT_TRUE(Join(pieces, 16).Succeeded());
   struct stat info {};
   ASSERT_EQ(::stat((out_ + "/p").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);

@@ -120,7 +120,7 @@ TEST(RecoveryJoin, RebuildsWhatTheRecoveryPiecesCoverAndRefusesTheRest) {
     JoinResult result = Join(split, chosen);
     const std::string log = Log(result.host);
     EXPECT_NE(log.find(c.log_has), std::string::npos) << log;
-    EXPECT_EQ(result.outcome.succeeded, c.joins) << log;
+    EXPECT_EQ(result.outcome.Succeeded(), c.joins) << log;
     EXPECT_EQ(result.output_exists, c.joins);
     if (c.joins) {
       EXPECT_EQ(testkit::ZlibCrc(result.output), testkit::ZlibCrc(split.data));

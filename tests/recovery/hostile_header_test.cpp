@@ -143,7 +143,7 @@ TEST(HostileRecoveryHeader, EachBoundRefusesFromTheFixedFieldsAndTheSetStillVeri
       const RecoveryHeaderRead read = ReadRecoveryHeader(split.SetPath(split.Recovery(1)));
       RecordingHost host;
       CancelFlag cancelled{false};
-      const bool verified = VerifySet({split.SetPath("orig.bin.sfv")}, host, cancelled).succeeded;
+      const bool verified = VerifySet({split.SetPath("orig.bin.sfv")}, host, cancelled).Succeeded();
       out.push_back(std::string(c.what) + " | " + (read.header ? "read" : read.problem) + " | " +
                     (verified ? "verified" : "not verified"));
     }

@@ -110,12 +110,12 @@ TEST(SetOpening, TheListsOutrankTheRecoveryHeaders) {
     RecordingHost host;
     CancelFlag cancelled{false};
     if (opened.set.Listed()) {
-      EXPECT_EQ(VerifySet({split.SetPath(split.Piece(2))}, host, cancelled).succeeded, c.verifies);
+      EXPECT_EQ(VerifySet({split.SetPath(split.Piece(2))}, host, cancelled).Succeeded(), c.verifies);
     }
     JoinSettings settings{split.SetPath(split.Piece(1)), split.OutFolder(), opened.set.Paths(), 4 * 1024 * 1024,
                           opened.set, false};
     RecordingHost join_host;
-    EXPECT_TRUE(JoinFiles(settings, join_host, cancelled).succeeded);
+    EXPECT_TRUE(JoinFiles(settings, join_host, cancelled).Succeeded());
     EXPECT_TRUE(testkit::ReadFile(split.OutFolder() + "/orig.bin") == split.data);
     std::string join_log;
     for (const std::string& line : join_host.lines) join_log += line + "\n";
@@ -135,7 +135,7 @@ TEST(SetOpening, RepairNeverWritesWhatTheListsContradict) {
   RecordingHost host;
   CancelFlag cancelled{false};
   RunOutcome outcome = RepairSet({split.SetPath("orig.bin.sfv")}, host, cancelled);
-  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_FALSE(outcome.Succeeded());
   std::string log;
   for (const std::string& line : host.lines) log += line + "\n";
   EXPECT_NE(log.find("orig.bin.rec01: made for another split of orig.bin"), std::string::npos) << log;
@@ -157,7 +157,7 @@ TEST(SetOpening, ARebuiltPieceIsHeldAgainstTheListsBeforeItTakesItsName) {
   RecordingHost host;
   CancelFlag cancelled{false};
   RunOutcome outcome = RepairSet({split.SetPath("orig.bin.sfv")}, host, cancelled);
-  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_FALSE(outcome.Succeeded());
   std::string log;
   for (const std::string& line : host.lines) log += line + "\n";
   EXPECT_NE(log.find("orig.bin.0003: rebuilt with CRC-32"), std::string::npos) << log;
@@ -179,17 +179,17 @@ TEST(SetOpening, AStrayRecoveryNameIsNotPartOfTheSet) {
   };
   CancelFlag cancelled{false};
   RecordingHost verify;
-  EXPECT_TRUE(VerifySet({split.Manifest()}, verify, cancelled).succeeded);
+  EXPECT_TRUE(VerifySet({split.Manifest()}, verify, cancelled).Succeeded());
   EXPECT_TRUE(logged(verify));
   RecordingHost repair;
-  EXPECT_TRUE(RepairSet({split.Manifest()}, repair, cancelled).succeeded);
+  EXPECT_TRUE(RepairSet({split.Manifest()}, repair, cancelled).Succeeded());
   EXPECT_TRUE(logged(repair));
   EXPECT_EQ(testkit::ReadFile(split.SetPath(split.Recovery(3))), "");
   const OpenedSet opened = OpenSet(split.Manifest());
   JoinSettings settings{split.SetPath(split.Piece(1)), split.OutFolder(), opened.set.Paths(), 4 * 1024 * 1024,
                         opened.set, false};
   RecordingHost join;
-  EXPECT_TRUE(JoinFiles(settings, join, cancelled).succeeded);
+  EXPECT_TRUE(JoinFiles(settings, join, cancelled).Succeeded());
   EXPECT_TRUE(logged(join));
 }
 

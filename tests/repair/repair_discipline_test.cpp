@@ -75,7 +75,7 @@ TEST(RepairDiscipline, ARepairAndASplitOfTheSetNeverInterleave) {
     EXPECT_EQ(*second->error, "The set 'orig.bin' is being written by another run of Partiva " +
                                   ProcessText(repair_first ? "repair" : "split") + ": try again once it has ended.");
     EXPECT_FALSE(second->succeeded);
-    EXPECT_TRUE(first.succeeded) << LogText(first_host);
+    EXPECT_TRUE(first.Succeeded()) << LogText(first_host);
     if (repair_first) {
       EXPECT_EQ(testkit::ReadFile(split.SetPath(split.Piece(2))), split.data.substr(2 * kMiB, 2 * kMiB));
     } else {
@@ -114,7 +114,7 @@ TEST(RepairDiscipline, ARepairThatStopsWhileReplacingListsWhatItReplaced) {
     RunOutcome outcome = Repair(split, host);
     ClearFileFaults();
 
-    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_FALSE(outcome.Succeeded());
     ASSERT_TRUE(outcome.error);
     EXPECT_TRUE(outcome.error->starts_with(c.error_start)) << *outcome.error;
     EXPECT_EQ(host.CountStartingWith("Replaced before the repair stopped: orig.bin.0001. Not replaced: orig.bin.rec02."),
@@ -139,7 +139,7 @@ TEST(RepairDiscipline, RebuiltPiecesTakeTheSetsPermissionBits) {
   split.Remove(split.Piece(2));
   split.Damage(split.Piece(3), 5);
   RecordingHost host;
-  ASSERT_TRUE(Repair(split, host).succeeded) << LogText(host);
+  ASSERT_TRUE(Repair(split, host).Succeeded()) << LogText(host);
   for (const std::string& name : {split.Piece(2), split.Piece(3)}) {
     struct stat info {};
     ASSERT_EQ(::stat(split.SetPath(name).c_str(), &info), 0);
@@ -161,7 +161,7 @@ TEST(RepairDiscipline, ARepairClearsDeadWorkFoldersButNoFileOfTheUsers) {
   dead_folder(".partiva-work.killed", WorkTemporaryName("orig.bin.0001", 1));
   dead_folder(".partiva-work.mine", ".my.1.partiva-tmp");
   RecordingHost host;
-  ASSERT_TRUE(Repair(split, host).succeeded) << LogText(host);
+  ASSERT_TRUE(Repair(split, host).Succeeded()) << LogText(host);
   EXPECT_FALSE(fs::exists(split.SetPath(".partiva-work.killed")));
   EXPECT_EQ(testkit::ReadFile(split.SetPath(".partiva-work.mine/.my.1.partiva-tmp")), "some bytes");
   EXPECT_EQ(host.CountStartingWith("Left the work folder '" + split.SetPath(".partiva-work.mine") +

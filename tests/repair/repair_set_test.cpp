@@ -100,7 +100,7 @@ TEST(RepairSet, RebuildsTheBadPiecesAndLeavesTheGoodOnesAlone) {
     }
     const std::map<std::string, FileState> after = SetState(split);
     const bool repairable = c.rebuilt.size() > 0 || c.what == std::string("nothing damaged");
-    EXPECT_EQ(outcome.succeeded, repairable) << LogText(host);
+    EXPECT_EQ(outcome.Succeeded(), repairable) << LogText(host);
     if (!repairable) {
       EXPECT_EQ(after, damaged) << "an unrepairable set is left as it was";
       continue;
@@ -132,10 +132,50 @@ TEST(RepairSet, AFailedWriteOrACancelChangesNothing) {
     }
     RunOutcome outcome = RepairSet({split.SetPath(split.Recovery(1))}, host, cancelled);
     ClearFileFaults();
-    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_FALSE(outcome.Succeeded());
     EXPECT_EQ(outcome.stop, cancel ? StopReason::kCancelled : StopReason::kShortWrite) << LogText(host);
     EXPECT_EQ(SetState(split), damaged);
   }
+}
+
+// Every pass of a repair is a phase of the run: a Cancel in any of them
+// leaves the set as it was found. The press comes as the phase begins.
+TEST(RepairSet, ACancelInAnyPhaseChangesNothing) {
+  for (const RunPhase phase : {RunPhase::kRebuilding, RunPhase::kCopyingGoodStripes, RunPhase::kWaitingForDisk,
+                               RunPhase::kCheckingRebuilt}) {
+    SCOPED_TRACE(std::string(PhaseName(phase)));
+    RecoverySplit split(9 * kMiB + 77, 2 * kMiB, 2);
+    split.Remove(split.Piece(1));
+    split.Damage(split.Piece(3), kMiB + 3);  // its first stripe is copied, its second rebuilt
+    const std::map<std::string, FileState> damaged = SetState(split);
+    RecordingHost host;
+    CancelFlag cancelled{false};
+    host.CancelAtPhase(&cancelled, phase);
+    RunOutcome outcome = RepairSet({split.Manifest()}, host, cancelled);
+    EXPECT_TRUE(outcome.Cancelled()) << LogText(host);
+    EXPECT_EQ(outcome.phase, phase);
+    EXPECT_FALSE(outcome.Reported());
+    EXPECT_EQ(RecordingHost::Message(host.lines.back()), "ERROR: Operation cancelled.");
+    EXPECT_EQ(SetState(split), damaged);
+    EXPECT_EQ(host.cancel_enabled, (std::vector<bool>{true, false}));
+  }
+}
+
+// A repair that an error stopped says so in its verdict, and its error is
+// the outcome's: neither is found by reading the log.
+TEST(RepairSet, AFailedRepairCarriesItsVerdictAndError) {
+  RecoverySplit split(9 * kMiB + 77, 2 * kMiB, 1);
+  split.Remove(split.Piece(3));
+  RecordingHost host;
+  CancelFlag cancelled{false};
+  InjectFileFault({FileOp::Write, 2, "orig.bin.0003", 5, 0});
+  RunOutcome outcome = RepairSet({split.Manifest()}, host, cancelled);
+  ClearFileFaults();
+  EXPECT_EQ(outcome.stop, StopReason::kError);
+  EXPECT_EQ(outcome.verdict, "Set NOT repaired: nothing was changed.");
+  ASSERT_TRUE(outcome.error.has_value());
+  EXPECT_NE(outcome.error->find("Input/output error"), std::string::npos) << *outcome.error;
+  EXPECT_EQ(RecordingHost::Message(host.lines.back()), "ERROR: " + *outcome.error);
 }
 
 TEST(RepairSet, ARebuiltPieceThatDoesNotReadBackTakesNoName) {
@@ -148,7 +188,7 @@ TEST(RepairSet, ARebuiltPieceThatDoesNotReadBackTakesNoName) {
   CancelFlag cancelled{false};
   RunOutcome outcome = RepairSet({split.SetPath(split.Piece(1))}, host, cancelled);
   ClearFileFaults();
-  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_FALSE(outcome.Succeeded());
   EXPECT_TRUE(Logged(host, "Set NOT repaired: a rebuilt piece did not read back as written; nothing was changed."))
       << LogText(host);
   EXPECT_EQ(SetState(split), damaged);
@@ -159,7 +199,7 @@ TEST(RepairSet, AFileThatNamesNoSetIsRefused) {
   RecordingHost host;
   CancelFlag cancelled{false};
   RunOutcome outcome = RepairSet({split.dir.File("orig.bin")}, host, cancelled);
-  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_FALSE(outcome.Succeeded());
   ASSERT_TRUE(outcome.error);
   EXPECT_NE(outcome.error->find("is no manifest (.info), SFV file (.sfv), piece"), std::string::npos) << *outcome.error;
 }

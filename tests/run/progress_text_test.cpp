@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "run/progress_text.h"
+#include "run/run_outcome.h"
 
 namespace partiva {
 namespace {
@@ -74,6 +75,50 @@ TEST_F(ProgressMeterTest, StartForgetsThePreviousRunAndACountGoingBackIsNoSpeed)
   At(0, seconds(7));
   EXPECT_EQ(meter.Done(), 0);
   EXPECT_EQ(meter.Rate() / kMb, 1024);
+}
+
+// Each phase names itself and counts afresh: the speed of the copy does not
+// carry over into the check that follows it.
+TEST_F(ProgressMeterTest, EachPhaseNamesItselfAndCountsAfresh) {
+  meter.StartRun(0);
+  meter.StartPhase("Copying", 3 * kGb, start);
+  meter.Update(850 * kMb, 3 * kGb, start + milliseconds(1000));
+  EXPECT_EQ(meter.Text(), "Copying: 850 MB of 3.0 GB, 850 MB/s, 3 s left");
+  meter.StartPhase("Checking the pieces on the disk", 3 * kGb, start + seconds(4));
+  EXPECT_EQ(meter.Text(), "Checking the pieces on the disk: 0 bytes of 3.0 GB");
+  meter.Update(1228 * kMb, 3 * kGb, start + seconds(6));
+  EXPECT_EQ(meter.Text(), "Checking the pieces on the disk: 1.2 GB of 3.0 GB, 614 MB/s, 4 s left");
+  meter.StartPhase("Naming the outputs", 0, start + seconds(10));
+  EXPECT_EQ(meter.Text(), "Naming the outputs");
+}
+
+// Where a run reports only the bar's position, it stands for bytes: of the
+// run's total before any phase, of the phase's total in one.
+TEST_F(ProgressMeterTest, TheBarsPositionStandsForBytesWhereNoneAreReported) {
+  meter.StartRun(2 * kGb);
+  EXPECT_TRUE(meter.UpdatePosition(50, start));
+  EXPECT_EQ(meter.Text(), "1.0 GB of 2.0 GB");
+  meter.StartPhase("Making recovery pieces", 4 * kGb, start + seconds(1));
+  EXPECT_TRUE(meter.UpdatePosition(25, start + seconds(2)));
+  EXPECT_EQ(meter.Done(), kGb);
+  // Once the phase reports its bytes, they are the count.
+  meter.Update(640 * kMb, 4 * kGb, start + seconds(3));
+  EXPECT_FALSE(meter.UpdatePosition(90, start + seconds(3)));
+  EXPECT_EQ(meter.Done(), 640 * kMb);
+}
+
+TEST(WhereItStopped, NamesThePhaseAndItsCount) {
+  RunOutcome outcome;
+  outcome.stop = StopReason::kCancelled;
+  outcome.phase = RunPhase::kCopying;
+  outcome.phase_done = 2252 * 1048576LL;
+  outcome.phase_total = 3072 * 1048576LL;
+  EXPECT_EQ(WhereItStoppedText(outcome), "Cancelled while copying, at 2.2 GB of 3.0 GB");
+  outcome.phase = RunPhase::kNaming;
+  outcome.phase_total = 0;
+  EXPECT_EQ(WhereItStoppedText(outcome), "Cancelled while naming the outputs");
+  outcome.stop = StopReason::kError;
+  EXPECT_EQ(WhereItStoppedText(outcome), "");
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST(RunSequence, OneVerdictAfterEveryCheckThenTheTimeThenTheError) {
     if (c.error) expected.push_back("ERROR: " + *c.error);
     EXPECT_EQ(messages, expected);
     EXPECT_EQ(outcome.stop, c.stop);
-    EXPECT_EQ(outcome.succeeded, c.stop == StopReason::kNone);
+    EXPECT_EQ(outcome.Succeeded(), c.stop == StopReason::kNone);
     EXPECT_EQ(outcome.error, c.error);
     EXPECT_EQ(host.cancel_enabled, (std::vector<bool>{true, false}));
   }
@@ -105,8 +105,8 @@ TEST(RunSequence, AStoppedCopyHasNoReport) {
     EXPECT_EQ(host.CountStartingWith("ERROR: a later error"), 1);
     EXPECT_EQ(host.CountStartingWith("Computing"), 0);
     EXPECT_EQ(outcome.stop, cancelled ? StopReason::kCancelled : StopReason::kShortWrite);
-    EXPECT_EQ(outcome.cancelled, cancelled);
-    EXPECT_FALSE(outcome.reported || outcome.succeeded);
+    EXPECT_EQ(outcome.Cancelled(), cancelled);
+    EXPECT_FALSE(outcome.Reported() || outcome.Succeeded());
     EXPECT_TRUE(cancel == cancelled) << "the run never sets its caller's flag";
   }
 }

@@ -73,8 +73,8 @@ class OverlappedReadBackTest : public ::testing::Test {
   void ExpectFailedVerdict(bool join, RecordingHost& host) {
     CancelFlag cancelled{false};
     RunOutcome outcome = join ? JoinFiles(Join(), host, cancelled) : SplitFile(Split(), host, cancelled);
-    EXPECT_TRUE(outcome.reported);
-    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_TRUE(outcome.Reported());
+    EXPECT_FALSE(outcome.Succeeded());
     EXPECT_EQ(host.CountStartingWith(join ? "Checksums and sizes do not match, join FAILED!"
                                           : "Checksums and sizes do not match, split FAILED!"),
               1);
@@ -82,7 +82,7 @@ class OverlappedReadBackTest : public ::testing::Test {
   void MakePieces() {
     RecordingHost host;
     CancelFlag cancelled{false};
-    ASSERT_TRUE(SplitFile(Split(), host, cancelled).succeeded);
+    ASSERT_TRUE(SplitFile(Split(), host, cancelled).Succeeded());
     std::filesystem::create_directory(dir_.File("joined"));
   }
 
@@ -187,8 +187,8 @@ TEST_F(OverlappedReadBackTest, ACancelWhileEarlierPiecesAreReadBackEndsTheRunAnd
     CancelFlag cancelled{false};
     host.CancelAtMessage(&cancelled, join ? "Reading data.bin.0004" : "Writing data.bin.0004");
     RunOutcome outcome = join ? JoinFiles(Join(), host, cancelled) : SplitFile(Split(), host, cancelled);
-    EXPECT_TRUE(outcome.cancelled);
-    EXPECT_FALSE(outcome.reported);
+    EXPECT_TRUE(outcome.Cancelled());
+    EXPECT_FALSE(outcome.Reported());
     EXPECT_EQ(RecordingHost::Message(host.lines.back()), "ERROR: Operation cancelled.");
     EXPECT_EQ(host.CountStartingWith("Computing target checksum"), 0);
     EXPECT_EQ(ThreadCount(), threads);
@@ -203,7 +203,7 @@ TEST_F(OverlappedReadBackTest, ARunHandsOnTheCrcOfEveryPiece) {
   std::filesystem::create_directory(dir_.File("joined"));
   RecordingHost join_host;
   RunOutcome join = JoinFiles(Join(), join_host, cancelled);
-  ASSERT_TRUE(split.succeeded && join.succeeded);
+  ASSERT_TRUE(split.Succeeded() && join.Succeeded());
   ASSERT_EQ(split.read_back.size(), 5u);
   ASSERT_EQ(join.read_back.size(), 5u);
   for (int n = 1; n <= 5; ++n) {

@@ -98,12 +98,12 @@ TEST_F(SplitFaultTest, EachFailureLeavesItsLogAndNoSet) {
     RunOutcome outcome = SplitFile(Settings(), host, cancelled);
 
     EXPECT_EQ(outcome.error, c.error);
-    EXPECT_FALSE(outcome.cancelled || outcome.succeeded);
+    EXPECT_FALSE(outcome.Cancelled() || outcome.Succeeded());
     EXPECT_EQ(outcome.stop, c.error ? (c.reported_target_size || c.fault.op != FileOp::Write ? StopReason::kError
                                                                                              : StopReason::kShortWrite)
                                     : StopReason::kCheckFailed);
     EXPECT_FALSE(cancelled);
-    EXPECT_EQ(outcome.reported, c.reported_target_size.has_value());
+    EXPECT_EQ(outcome.Reported(), c.reported_target_size.has_value());
     EXPECT_EQ(host.cancel_enabled, (std::vector<bool>{true, false}));
     if (c.error) {
       EXPECT_EQ(host.lines.back(), Stamped("ERROR: " + *c.error));
@@ -133,7 +133,7 @@ TEST_F(SplitFaultTest, AManifestThatFallsShortFailsTheSplit) {
   RecordingHost host;
   CancelFlag cancelled{false};
   RunOutcome outcome = SplitFile(Settings(), host, cancelled);
-  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_FALSE(outcome.Succeeded());
   EXPECT_EQ(host.CountStartingWith("Checksums and sizes match, split SUCCESSFUL!"), 0);
   EXPECT_EQ(host.lines.back(),
             Stamped("ERROR: error writing '" + Manifest() + "': the system took fewer bytes than it was given"));
@@ -157,7 +157,7 @@ TEST_F(SplitFaultTest, SourcesThatCannotBeOpenedEndAfterTheHeader) {
     ASSERT_EQ(host.lines.size(), 8u) << source;
     EXPECT_EQ(host.lines[2], "Source: " + source);
     EXPECT_EQ(host.lines[7], Stamped("ERROR: cannot open '" + source + "': " + reason));
-    EXPECT_FALSE(outcome.reported);
+    EXPECT_FALSE(outcome.Reported());
     EXPECT_EQ(host.cancel_enabled.back(), false);
   }
   EXPECT_TRUE(std::filesystem::is_empty(Out()));
@@ -183,7 +183,7 @@ TEST_F(SplitFaultTest, UnusableSettingsAreRefusedBeforeTheRun) {
     RunOutcome outcome = SplitFile(settings, host, cancelled);
     EXPECT_EQ(host.lines, std::vector<std::string>{Stamped("ERROR: " + message)});
     EXPECT_EQ(outcome.error, message);
-    EXPECT_FALSE(outcome.reported || outcome.cancelled);
+    EXPECT_FALSE(outcome.Reported() || outcome.Cancelled());
   }
   EXPECT_TRUE(std::filesystem::is_empty(Out()));
 }
@@ -192,7 +192,7 @@ TEST_F(SplitFaultTest, TheHeaderShowsTheBufferThatCouldBeHad) {
   SetAllocationCeiling(90000000);
   RecordingHost host;
   CancelFlag cancelled{false};
-  EXPECT_TRUE(SplitFile({Source(), Out(), 104857600, 104857600}, host, cancelled).succeeded);
+  EXPECT_TRUE(SplitFile({Source(), Out(), 104857600, 104857600}, host, cancelled).Succeeded());
   EXPECT_EQ(host.lines[5], "Buffer Size: 84934660 bytes");
 }
 
@@ -203,7 +203,7 @@ TEST_F(SplitFaultTest, NoBufferAtAllEndsTheRunBeforeItsHeader) {
   RunOutcome outcome = SplitFile(Settings(), host, cancelled);
   ASSERT_EQ(host.lines.size(), 1u);
   EXPECT_EQ(host.lines[0].rfind(Stamped("ERROR: Not enough memory"), 0), 0u) << host.lines[0];
-  EXPECT_TRUE(outcome.error && !outcome.reported);
+  EXPECT_TRUE(outcome.error && !outcome.Reported());
   EXPECT_TRUE(std::filesystem::is_empty(Out()));
 }
 
@@ -296,10 +296,10 @@ TEST_F(SplitFaultTest, LinksInTheOutputFolderAreNeverWrittenThrough) {
       EXPECT_EQ(host.lines.back(), Stamped("ERROR: The output file '" + c.refused_output + "' is the source file '" +
                                            Source() + "' (a link to it): remove that link or choose another "
                                            "output folder."));
-      EXPECT_FALSE(outcome.reported);
+      EXPECT_FALSE(outcome.Reported());
       EXPECT_EQ(testkit::FileNames(Out()), before);  // nothing written
     } else {
-      EXPECT_TRUE(outcome.succeeded) << host.lines.back();
+      EXPECT_TRUE(outcome.Succeeded()) << host.lines.back();
       EXPECT_EQ(ReadFile(Piece(1)) + ReadFile(Piece(2)) + ReadFile(Piece(3)), data);
       EXPECT_FALSE(fs::is_symlink(Piece(1)));
     }
@@ -332,7 +332,7 @@ TEST_F(SplitFaultTest, ASourceThatGrowsSaysSo) {
   EXPECT_EQ(host.lines.back(), Stamped("ERROR: the source file '" + Source() +
                                        "' had 3000 bytes when the split started, but 3072 bytes were copied: it "
                                        "grew during the split"));
-  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_FALSE(outcome.Succeeded());
 }
 
 // A later error takes the error line; the earlier one is logged when it is replaced.

@@ -40,7 +40,7 @@ TEST(SplitRecovery, ARecoveryPieceThatCannotBeWrittenFailsTheSplitAndLeavesNothi
     CancelFlag cancelled{false};
     RunOutcome outcome = SplitFile(settings, host, cancelled);
     ClearFileFaults();
-    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_FALSE(outcome.Succeeded());
     EXPECT_EQ(host.CountStartingWith("The recovery pieces could not be written, split FAILED!"), 1);
     EXPECT_EQ(testkit::FileNames(dir.Path()), std::vector<std::string>{"a.bin"});
   }
@@ -61,7 +61,7 @@ TEST(SplitRecovery, RecoveryPiecesOfAnEarlierSplitAreRemovedOnlyWhenTheyAreOurs)
   for (int recovery : {3, 1}) {
     settings.recovery_pieces = recovery;
     RecordingHost host;
-    ASSERT_TRUE(SplitFile(settings, host, cancelled).succeeded);
+    ASSERT_TRUE(SplitFile(settings, host, cancelled).Succeeded());
     EXPECT_EQ(host.CountStartingWith("Removed recovery pieces of an earlier split of a.bin: a.bin.rec02, a.bin.rec03"),
               recovery == 1 ? 1 : 0);
   }

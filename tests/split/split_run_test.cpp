@@ -107,10 +107,10 @@ TEST_F(SplitRunTest, SplitsIntoFullPiecesAndOneShorterPiece) {
       Stamped("Elapsed Time: 0hrs, 0mins, 0secs"),
   };
   EXPECT_EQ(host_.lines, expected);
-  EXPECT_EQ(host_.progress, (std::vector<int>{0, 34, 68, 84, 100}));
+  EXPECT_EQ(host_.ProgressIn(RunPhase::kCopying), (std::vector<int>{0, 34, 68, 84, 100}));
   EXPECT_EQ(host_.cancel_enabled, (std::vector<bool>{true, false}));
-  EXPECT_TRUE(outcome.reported && outcome.succeeded);
-  EXPECT_FALSE(outcome.cancelled || outcome.error);
+  EXPECT_TRUE(outcome.Reported() && outcome.Succeeded());
+  EXPECT_FALSE(outcome.Cancelled() || outcome.error);
   EXPECT_EQ(ReadFile(Piece(1)), data.substr(0, 1024));
   EXPECT_EQ(ReadFile(Piece(2)), data.substr(1024));
   EXPECT_FALSE(std::filesystem::exists(Piece(3)));
@@ -132,7 +132,7 @@ TEST_F(SplitRunTest, SplitsIntoFullPiecesAndOneShorterPiece) {
 
 TEST_F(SplitRunTest, AnExactMultipleMakesNoEmptyLastPiece) {
   testkit::WriteFile(Source(), testkit::RandomBytes(2048));
-  EXPECT_TRUE(Split(1024).succeeded);
+  EXPECT_TRUE(Split(1024).Succeeded());
   EXPECT_EQ(std::filesystem::file_size(Piece(2)), 1024u);
   EXPECT_FALSE(std::filesystem::exists(Piece(3)));
   EXPECT_EQ(host_.CountStartingWith("Reading"), 2);
@@ -141,7 +141,7 @@ TEST_F(SplitRunTest, AnExactMultipleMakesNoEmptyLastPiece) {
 TEST_F(SplitRunTest, AnEmptySourceMakesNoPieceButAManifest) {
   testkit::WriteFile(Source(), "");
   RunOutcome outcome = Split(10240);
-  EXPECT_TRUE(outcome.succeeded);
+  EXPECT_TRUE(outcome.Succeeded());
   EXPECT_EQ(host_.CountStartingWith("Reading"), 0);
   EXPECT_EQ(host_.CountStartingWith("Source Checksum: 00000000"), 1);
   EXPECT_EQ(host_.CountStartingWith("Target Checksum: 00000000"), 1);
@@ -155,7 +155,7 @@ TEST_F(SplitRunTest, AnEmptySourceMakesNoPieceButAManifest) {
 TEST_F(SplitRunTest, APieceIsFilledByFullBlocksAndOneShorterBlock) {
   const std::string data = testkit::RandomBytes(2 * 655360 + 1);
   testkit::WriteFile(Source(), data);
-  EXPECT_TRUE(Split(655360, 102400).succeeded);
+  EXPECT_TRUE(Split(655360, 102400).Succeeded());
   EXPECT_EQ(host_.CountStartingWith("Reading data.bin (102400 bytes)"), 2 * 6 + 1);
   EXPECT_EQ(host_.CountStartingWith("Reading data.bin (40960 bytes)"), 2);
   EXPECT_EQ(host_.CountStartingWith("Writing data.bin.0003 (1 bytes)"), 1);
@@ -177,8 +177,8 @@ TEST_F(SplitRunTest, CancelStopsAtTheNextTestPointAndRemovesWhatWasWritten) {
     cancelled_ = false;
     host_.CancelAtMessage(&cancelled_, cancel_at);
     RunOutcome outcome = Split(1024);
-    EXPECT_TRUE(outcome.cancelled);
-    EXPECT_FALSE(outcome.reported);
+    EXPECT_TRUE(outcome.Cancelled());
+    EXPECT_FALSE(outcome.Reported());
     EXPECT_EQ(outcome.error, kCancelledMessage);
     EXPECT_EQ(host_.lines.back(), Stamped("ERROR: Operation cancelled."));
     EXPECT_EQ(host_.CountStartingWith("Computing"), 0);
@@ -197,10 +197,10 @@ TEST_F(SplitRunTest, TheRunOnlyReadsItsCallersCancelFlag) {
   testkit::WriteFile(Source(), "abc");
   cancelled_ = true;
   RunOutcome outcome = Split(1024);
-  EXPECT_TRUE(outcome.cancelled && outcome.stop == StopReason::kCancelled);
+  EXPECT_TRUE(outcome.Cancelled() && outcome.stop == StopReason::kCancelled);
   EXPECT_TRUE(cancelled_);
   cancelled_ = false;
-  EXPECT_TRUE(Split(1024).succeeded);
+  EXPECT_TRUE(Split(1024).Succeeded());
   EXPECT_FALSE(cancelled_);
 }
 
@@ -232,14 +232,14 @@ TEST_F(SplitRunTest, SplittingAgainRemovesOnlyTheEarlierPiecesItsManifestProves)
     std::filesystem::create_directory(Out());
     const std::string old_data = testkit::RandomBytes(5000, 1);
     testkit::WriteFile(Source(), old_data);
-    ASSERT_TRUE(Split(1024).succeeded);
+    ASSERT_TRUE(Split(1024).Succeeded());
     c.change();
     const std::string new_data = testkit::RandomBytes(2000, 2);
     testkit::WriteFile(Source(), new_data);
     host_ = RecordingHost();
     RunOutcome outcome = Split(1024);
 
-    ASSERT_TRUE(outcome.succeeded);
+    ASSERT_TRUE(outcome.Succeeded());
     EXPECT_EQ(ReadFile(Piece(1)) + ReadFile(Piece(2)), new_data);
     std::vector<std::string> names = {"data.bin.0001", "data.bin.0002", "data.bin.info"};
     names.insert(names.begin() + 2, c.left.begin(), c.left.end());
@@ -266,7 +266,7 @@ TEST_F(SplitRunTest, SplittingAgainRemovesOnlyTheEarlierPiecesItsManifestProves)
 TEST_F(SplitRunTest, AnOutputFolderEndingInASlashGivesDoubleSlashPaths) {
   const std::string data = testkit::RandomBytes(1500);
   testkit::WriteFile(Source(), data);
-  ASSERT_TRUE(SplitFile({Source(), Out() + "/", 1024, kDefaultMaxBufferSize}, host_, cancelled_).succeeded);
+  ASSERT_TRUE(SplitFile({Source(), Out() + "/", 1024, kDefaultMaxBufferSize}, host_, cancelled_).Succeeded());
   EXPECT_EQ(ReadFile(Out() + "/data.bin.0001") + ReadFile(Out() + "/data.bin.0002"), data);
   std::string manifest = ReadFile(Out() + "/data.bin.info");
   EXPECT_NE(manifest.find("File List:\r\n" + Out() + "//data.bin.0001\r\n" + Out() + "//data.bin.0002\r\n"),
@@ -275,7 +275,7 @@ TEST_F(SplitRunTest, AnOutputFolderEndingInASlashGivesDoubleSlashPaths) {
 
 TEST_F(SplitRunTest, PieceTenThousandTakesFiveDigits) {
   testkit::WriteFile(Source(), testkit::RandomBytes(10001));
-  ASSERT_TRUE(Split(1).succeeded);
+  ASSERT_TRUE(Split(1).Succeeded());
   EXPECT_EQ(ReadFile(Out() + "/data.bin.9999").size(), 1u);
   EXPECT_EQ(ReadFile(Out() + "/data.bin.10001").size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(Out() + "/data.bin.0000"));
@@ -290,7 +290,7 @@ TEST_F(SplitRunTest, ASourceOverFourGibibytes) {
   const std::string source = out.Path() + "/data.bin";
   testkit::MakeSparseFile(source, (int64_t{4} << 30) + 3);
   RunOutcome outcome = SplitFile({source, out.Path(), 2147483640, kDefaultMaxBufferSize}, host_, cancelled_);
-  EXPECT_TRUE(outcome.succeeded);
+  EXPECT_TRUE(outcome.Succeeded());
   EXPECT_EQ(host_.CountStartingWith("Source Size    : 4294967299"), 1);
   EXPECT_EQ(host_.CountStartingWith("Target Size    : 4294967299"), 1);
   EXPECT_EQ(std::filesystem::file_size(out.Path() + "/data.bin.0001"), 2147483640u);
@@ -300,8 +300,9 @@ TEST_F(SplitRunTest, ASourceOverFourGibibytes) {
   // Each full piece: twenty blocks of 100 MB and one of the rest.
   EXPECT_EQ(host_.CountStartingWith("Reading data.bin (104857600 bytes)"), 2 * 20 + 1);
   EXPECT_EQ(host_.CountStartingWith("Reading data.bin (50331640 bytes)"), 2);
-  for (size_t i = 1; i < host_.progress.size(); ++i) EXPECT_LE(host_.progress[i - 1], host_.progress[i]);
-  EXPECT_EQ(host_.progress.back(), 100);
+  const std::vector<int> copy = host_.ProgressIn(RunPhase::kCopying);
+  for (size_t i = 1; i < copy.size(); ++i) EXPECT_LE(copy[i - 1], copy[i]);
+  EXPECT_EQ(copy.back(), 100);
 }
 
 
@@ -309,7 +310,7 @@ TEST_F(SplitRunTest, ASourceOverFourGibibytes) {
 TEST_F(SplitRunTest, PiecesTakeTheSourcesPermissionBits) {
   testkit::WriteFile(Source(), testkit::RandomBytes(1500));
   std::filesystem::permissions(Source(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  ASSERT_TRUE(Split(1024).succeeded);
+  ASSERT_TRUE(Split(1024).Succeeded());
   for (int n : {1, 2}) {
     struct stat info {};
     ASSERT_EQ(::stat(Piece(n).c_str(), &info), 0);
@@ -323,7 +324,7 @@ TEST_F(SplitRunTest, ASourceThatGivesNoSizeIsReadToItsEnd) {
   const std::string text = testkit::ReadFile("/proc/version");
   ASSERT_GT(text.size(), 64u);
   RunOutcome outcome = SplitFile({"/proc/version", Out(), 64, 4096}, host_, cancelled_);
-  ASSERT_TRUE(outcome.succeeded) << host_.lines.back();
+  ASSERT_TRUE(outcome.Succeeded()) << host_.lines.back();
   std::string joined;
   int n = 1;
   for (; std::filesystem::exists(PiecePath(Out(), "/proc/version", n)); ++n) {
@@ -340,19 +341,19 @@ TEST_F(SplitRunTest, ASourceThatGivesNoSizeIsReadToItsEnd) {
 TEST_F(SplitRunTest, AnEarlierSplitsSfvFileDoesNotOutliveItsPieces) {
   testkit::WriteFile(Source(), testkit::RandomBytes(1500, 1));
   SplitSettings with_sfv{Source(), Out(), 1024, kDefaultMaxBufferSize, true};
-  ASSERT_TRUE(SplitFile(with_sfv, host_, cancelled_).succeeded);
+  ASSERT_TRUE(SplitFile(with_sfv, host_, cancelled_).Succeeded());
   const std::string sfv = Out() + "/data.bin.sfv";
   ASSERT_TRUE(std::filesystem::exists(sfv));
 
   testkit::WriteFile(Source(), testkit::RandomBytes(1500, 2));
   host_ = RecordingHost();
-  ASSERT_TRUE(Split(1024).succeeded);
+  ASSERT_TRUE(Split(1024).Succeeded());
   EXPECT_FALSE(std::filesystem::exists(sfv));
   EXPECT_EQ(host_.CountStartingWith("Removed data.bin.sfv, written by an earlier split"), 1);
 
   testkit::WriteFile(sfv, "data.bin.0001 00000000\r\n");
   host_ = RecordingHost();
-  ASSERT_TRUE(Split(1024).succeeded);
+  ASSERT_TRUE(Split(1024).Succeeded());
   EXPECT_EQ(testkit::ReadFile(sfv), "data.bin.0001 00000000\r\n");
   EXPECT_EQ(host_.CountStartingWith("data.bin.sfv was not written by Partiva and does not match these pieces"), 1);
 }
@@ -364,7 +365,7 @@ TEST_F(SplitRunTest, ControlCharactersInNamesAreRefusedAndShownEscaped) {
   const std::string source = dir_.File("a\x1b]0;title\a.bin");
   testkit::WriteFile(source, "abc");
   RunOutcome outcome = SplitFile({source, Out(), 1024, 4096}, host_, cancelled_);
-  EXPECT_FALSE(outcome.succeeded || outcome.reported);
+  EXPECT_FALSE(outcome.Succeeded() || outcome.Reported());
   ASSERT_EQ(host_.lines.size(), 1u);
   EXPECT_NE(host_.lines[0].find(dir_.File("a\\x1B]0;title\\x07.bin")), std::string::npos) << host_.lines[0];
   EXPECT_EQ(testkit::FileNames(Out()), std::vector<std::string>{});

@@ -77,7 +77,7 @@ TEST_F(SplitSetGuardTest, ASecondSplitOfTheNameIsRefusedWhileTheFirstWrites) {
   EXPECT_FALSE(second->reported);
   EXPECT_EQ(second_host.lines.back(), Stamped("ERROR: " + refusal));
   EXPECT_EQ(second_host.CountStartingWith("Reading"), 0);  // refused before any copy
-  EXPECT_TRUE(first.succeeded) << host.lines.back();
+  EXPECT_TRUE(first.Succeeded()) << host.lines.back();
   EXPECT_EQ(ReadFile(Piece(1)) + ReadFile(Piece(2)) + ReadFile(Piece(3)), data_);
   EXPECT_EQ(testkit::FileNames(Out()), (Names{"data.bin.0001", "data.bin.0002", "data.bin.0003", "data.bin.info"}));
 }
@@ -103,7 +103,7 @@ TEST_F(SplitSetGuardTest, AFilePutAtAFinalNameStopsTheNaming) {
     RunOutcome outcome = Split(host, Settings());
     ClearFileFaults();
 
-    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_FALSE(outcome.Succeeded());
     EXPECT_EQ(ReadFile(Piece(2)), "the user's own file");
     EXPECT_EQ(testkit::FileNames(Out()), Names{"data.bin.0002"});  // what the split named is removed again
     EXPECT_EQ(host.CountStartingWith("The split stopped while its files took their names. Named, in place of any "
@@ -146,7 +146,7 @@ TEST_F(SplitSetGuardTest, ASourceThatChangesUnderTheSplitFailsIt) {
     RunOutcome outcome = Split(host, settings);
     ClearFileFaults();
 
-    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_FALSE(outcome.Succeeded());
     EXPECT_EQ(outcome.error, "The source changed while it was being split: '" + Source() +
                                  "' is not as it was when the split started.");
     EXPECT_EQ(host.CountStartingWith("Checksums and sizes match, but an error stopped the split"), 1);

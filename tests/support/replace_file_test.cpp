@@ -82,7 +82,7 @@ TEST(ReplacementFile, OldFormTemporariesAreLeftAlone) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File(".a.AbC123.partiva-tmp"), "left by a killed run, or a user's");
   testkit::WriteFile(dir.File(".b.partiva-tmp.0001"), "no temporary: other ending");
-  RemoveStaleTemporaries(dir.Path());
+  RemoveStaleWorkFolders(dir.Path(), {});
   EXPECT_EQ(testkit::FileNames(dir.Path()), (Names{".a.AbC123.partiva-tmp", ".b.partiva-tmp.0001"}));
 }
 

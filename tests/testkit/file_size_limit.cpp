@@ -39,7 +39,7 @@ LimitedRunResult RunUnderFileSizeLimit(int64_t limit_bytes,
     for (const auto& line : host.lines) log << line << "\n";
     log.close();
     bool cancel_enabled = host.cancel_enabled.empty() || host.cancel_enabled.back();
-    ::_exit((outcome.reported ? kReported : 0) | (outcome.cancelled ? kCancelled : 0) |
+    ::_exit((outcome.Reported() ? kReported : 0) | (outcome.Cancelled() ? kCancelled : 0) |
             (outcome.error ? kHasError : 0) | (cancel_enabled ? kCancelEnabled : 0));
   }
   int status = 0;

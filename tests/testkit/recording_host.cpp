@@ -14,6 +14,27 @@ void RecordingHost::AddToLog(bool time_stamp, const std::string& message) {
   }
 }
 
+void RecordingHost::SetProgress(int position) {
+  progress.push_back(position);
+  phase_progress_.emplace_back(phases.empty() ? RunPhase::kStarting : phases.back(), position);
+}
+
+void RecordingHost::BeginPhase(RunPhase phase, int64_t /*total*/) {
+  phases.push_back(phase);
+  if (phase_cancel_flag_ && phase == cancel_phase_) {
+    *phase_cancel_flag_ = true;
+    phase_cancel_flag_ = nullptr;
+  }
+}
+
+std::vector<int> RecordingHost::ProgressIn(RunPhase phase) const {
+  std::vector<int> positions;
+  for (const auto& [in, position] : phase_progress_) {
+    if (in == phase) positions.push_back(position);
+  }
+  return positions;
+}
+
 std::string RecordingHost::Message(const std::string& line) {
   std::string stamp = std::string(kStamp) + ": ";
   return line.rfind(stamp, 0) == 0 ? line.substr(stamp.size()) : line;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/run_host.h"
@@ -16,13 +17,21 @@ class RecordingHost : public RunHost {
 
   void AddToLog(bool time_stamp, const std::string& message) override;
   void ClearLog() override { lines.clear(); }
-  void SetProgress(int position) override { progress.push_back(position); }
+  void SetProgress(int position) override;
   void SetCancelEnabled(bool enabled) override { cancel_enabled.push_back(enabled); }
+  void BeginPhase(RunPhase phase, int64_t total) override;
 
   // Sets *flag inside the n-th AddToLog call (counting from 1, clears included).
   void CancelAtLine(CancelFlag* flag, int n) { cancel_flag_ = flag, cancel_at_ = n; }
   // Sets *flag inside the first AddToLog whose message starts with prefix.
   void CancelAtMessage(CancelFlag* flag, std::string prefix) { cancel_flag_ = flag, cancel_prefix_ = std::move(prefix); }
+
+  // The bar's positions while the run was in phase (the positions before
+  // the first phase count as kStarting).
+  std::vector<int> ProgressIn(RunPhase phase) const;
+
+  // Sets *flag when phase begins: the press comes at the phase's first step.
+  void CancelAtPhase(CancelFlag* flag, RunPhase phase) { phase_cancel_flag_ = flag, cancel_phase_ = phase; }
 
   // Lines whose message (stamp removed) starts with prefix.
   int CountStartingWith(const std::string& prefix) const;
@@ -31,6 +40,7 @@ class RecordingHost : public RunHost {
 
   std::vector<std::string> lines;
   std::vector<int> progress;
+  std::vector<RunPhase> phases;  // in the order they began
   std::vector<bool> cancel_enabled;
   int add_calls = 0;
 
@@ -38,6 +48,9 @@ class RecordingHost : public RunHost {
   CancelFlag* cancel_flag_ = nullptr;
   int cancel_at_ = -1;
   std::string cancel_prefix_;
+  std::vector<std::pair<RunPhase, int>> phase_progress_;
+  CancelFlag* phase_cancel_flag_ = nullptr;
+  RunPhase cancel_phase_ = RunPhase::kStarting;
 };
 
 }  // namespace partiva::testkit

@@ -26,7 +26,7 @@ RecoverySplit::RecoverySplit(int64_t original_size, int64_t piece_size, int32_t 
   settings.recovery_pieces = recovery;
   RecordingHost host;
   CancelFlag cancelled{false};
-  if (!SplitFile(settings, host, cancelled).succeeded) {
+  if (!SplitFile(settings, host, cancelled).Succeeded()) {
     std::string log;
     for (const std::string& line : host.lines) log += line + "\n";
     throw std::runtime_error("the split for the test failed:\n" + log);

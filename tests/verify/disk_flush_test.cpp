@@ -22,13 +22,13 @@ TEST(DiskFlush, AnUnconfirmedFlushFailsTheRun) {
   std::filesystem::create_directory(dir.File("out"));
   CancelFlag cancelled{false};
   RecordingHost first_host;
-  ASSERT_TRUE(SplitFile({dir.File("a.bin"), dir.Path(), 1000, 4096}, first_host, cancelled).succeeded);
+  ASSERT_TRUE(SplitFile({dir.File("a.bin"), dir.Path(), 1000, 4096}, first_host, cancelled).Succeeded());
   for (bool from_disk : {false, true}) {
     InjectFileFault({FileOp::Sync, 1, "", 5, 0, true});
     RecordingHost split_host;
     RunOutcome split = SplitFile({dir.File("a.bin"), dir.Path(), 1000, 4096, true, from_disk}, split_host, cancelled);
     ClearFileFaults();
-    EXPECT_FALSE(split.succeeded) << from_disk;
+    EXPECT_FALSE(split.Succeeded()) << from_disk;
     EXPECT_EQ(split_host.CountStartingWith("Checksums and sizes match, split SUCCESSFUL!"), 0) << from_disk;
     EXPECT_EQ(split_host.CountStartingWith("ERROR: error flushing the files in '"), 1) << from_disk;
     EXPECT_FALSE(std::filesystem::exists(dir.File("a.bin.sfv"))) << "an SFV file only beside a proved set";
@@ -40,7 +40,7 @@ TEST(DiskFlush, AnUnconfirmedFlushFailsTheRun) {
     settings.from_disk = from_disk;
     RunOutcome join = JoinFiles(settings, join_host, cancelled);
     ClearFileFaults();
-    EXPECT_FALSE(join.succeeded) << from_disk;
+    EXPECT_FALSE(join.Succeeded()) << from_disk;
     EXPECT_FALSE(std::filesystem::exists(dir.File("out/a.bin"))) << from_disk;
     EXPECT_EQ(join_host.CountStartingWith("ERROR: error flushing the files in '" + dir.File("out/") + "'"), 1)
         << from_disk;

@@ -89,13 +89,28 @@ TEST(VerifyRecovery, ChecksTheRecoveryPiecesTooAndSaysWhetherTheSetCanBeRepaired
     RecordingHost host;
     CancelFlag cancelled{false};
     RunOutcome outcome = VerifySet({split.SetPath(c.file)}, host, cancelled);
-    EXPECT_EQ(outcome.succeeded, c.succeeded);
+    EXPECT_EQ(outcome.Succeeded(), c.succeeded);
     const Lines found = Findings(host);
     ASSERT_EQ(found.size(), c.log.size()) << ::testing::PrintToString(found);
     for (size_t i = 0; i < found.size(); ++i) {
       EXPECT_TRUE(std::regex_match(found[i], std::regex(c.log[i]))) << found[i] << "\n  expected " << c.log[i];
     }
   }
+}
+
+// A set whose pieces are all missing reads nothing for them: a Cancel is
+// still seen at once, not after the last of them.
+TEST(VerifyRecovery, ACancelIsSeenAmongMissingPieces) {
+  RecoverySplit split(50 * 1024, 1024, 2);
+  for (int number = 1; number <= 50; ++number) split.Remove(split.Piece(number));
+  RecordingHost host;
+  CancelFlag cancelled{false};
+  host.CancelAtPhase(&cancelled, RunPhase::kCheckingSet);
+  RunOutcome outcome = VerifySet({split.Manifest()}, host, cancelled);
+  EXPECT_TRUE(outcome.Cancelled());
+  EXPECT_EQ(outcome.phase, RunPhase::kCheckingSet);
+  EXPECT_EQ(outcome.phase_done, 0);
+  EXPECT_EQ(RecordingHost::Message(host.lines.back()), "ERROR: Operation cancelled.");
 }
 
 }  // namespace

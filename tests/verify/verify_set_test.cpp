@@ -173,7 +173,7 @@ TEST(VerifySet, NamesWhatIsWrong) {
     for (size_t i = 0; i < log.size(); ++i) {
       EXPECT_TRUE(std::regex_match(log[i], std::regex(c.log[i]))) << c.what << ": " << log[i];
     }
-    EXPECT_EQ(outcome.succeeded, c.succeeded) << c.what;
+    EXPECT_EQ(outcome.Succeeded(), c.succeeded) << c.what;
     EXPECT_EQ(outcome.error.has_value(), c.log.back().starts_with("ERROR")) << c.what;
     EXPECT_EQ(host.cancel_enabled.back(), false) << c.what;
   }
@@ -186,7 +186,7 @@ TEST(VerifySet, CancelStopsTheReading) {
   CancelFlag cancelled{false};
   host.CancelAtMessage(&cancelled, "Checking");
   RunOutcome outcome = VerifySet({folder.Path("doc.bin.sfv"), 1}, host, cancelled);
-  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_TRUE(outcome.Cancelled());
   EXPECT_EQ(RecordingHost::Message(host.lines.back()), "ERROR: Operation cancelled.");
 }
 
@@ -198,12 +198,12 @@ TEST(VerifySet, TheSetOfAnEmptySourceVerifies) {
   std::filesystem::create_directory(dir.File("out"));
   RecordingHost split_host;
   CancelFlag cancelled{false};
-  ASSERT_TRUE(SplitFile({dir.File("empty"), dir.File("out"), 1024, 1 << 20, true}, split_host, cancelled).succeeded);
+  ASSERT_TRUE(SplitFile({dir.File("empty"), dir.File("out"), 1024, 1 << 20, true}, split_host, cancelled).Succeeded());
   ASSERT_TRUE(std::filesystem::exists(dir.File("out/empty.sfv")));
   for (const char* given : {"out/empty.info", "out/empty.sfv"}) {
     RecordingHost host;
     RunOutcome outcome = VerifySet({dir.File(given), 1}, host, cancelled);
-    EXPECT_TRUE(outcome.succeeded) << given << ": " << ::testing::PrintToString(host.lines);
+    EXPECT_TRUE(outcome.Succeeded()) << given << ": " << ::testing::PrintToString(host.lines);
   }
 }
 
@@ -216,10 +216,10 @@ TEST(VerifySet, TheSplitsOwnSetVerifiesWhateverItsName) {
     std::filesystem::create_directory(dir.File("out"));
     RecordingHost split_host;
     CancelFlag cancelled{false};
-    ASSERT_TRUE(SplitFile({dir.File(name), dir.File("out"), 1000, 1 << 20, true}, split_host, cancelled).succeeded);
+    ASSERT_TRUE(SplitFile({dir.File(name), dir.File("out"), 1000, 1 << 20, true}, split_host, cancelled).Succeeded());
     RecordingHost host;
     RunOutcome outcome = VerifySet({dir.File("out/" + name + ".0002"), 1}, host, cancelled);
-    EXPECT_TRUE(outcome.succeeded) << name << ": " << ::testing::PrintToString(host.lines);
+    EXPECT_TRUE(outcome.Succeeded()) << name << ": " << ::testing::PrintToString(host.lines);
     EXPECT_EQ(RecordingHost::Message(host.lines[4]),
               "Checking 3 pieces listed in " + name + ".info and " + name + ".sfv");
   }
