@@ -60,8 +60,10 @@ void WindowRunHost::SetProgressBytes(int64_t done, int64_t total) {
 
 void WindowRunHost::BeginPhase(partiva::RunPhase phase, int64_t total) {
   QMutexLocker lock(&mutex_);
-  // What is not yet shown of the last phase would be read as the new one's.
-  progress_.reset();
+  // What is not yet shown of the last phase's count would be read as the
+  // new one's; its bar's position stands where a phase without a count
+  // leaves the bar.
+  if (total > 0) progress_.reset();
   progress_bytes_.reset();
   phase_ = std::make_pair(phase, total);
   RequestFlushLocked();

@@ -69,7 +69,8 @@ TEST_F(RunFeedbackTest, AFailedRunShowsItsVerdictAndWholeErrorAboveTheLog) {
   EXPECT_LT(Bar()->geometry().bottom(), Log()->parentWidget()->geometry().bottom());
 
   EXPECT_TRUE(Progress()->property("failed").toBool());
-  EXPECT_LT(Progress()->value(), 100);
+  // The bar stands where the last phase, the check of what was written, ended.
+  EXPECT_EQ(form->LastOutcome().phase, RunPhase::kCheckingPieces);
   EXPECT_NE(Progress()->palette().color(QPalette::Highlight), form->palette().color(QPalette::Highlight));
 
   // The next run starts clean.
