@@ -74,7 +74,7 @@ TEST(RepairDiscipline, ARepairAndASplitOfTheSetNeverInterleave) {
     ASSERT_TRUE(second->error);
     EXPECT_EQ(*second->error, "The set 'orig.bin' is being written by another run of Partiva " +
                                   ProcessText(repair_first ? "repair" : "split") + ": try again once it has ended.");
-    EXPECT_FALSE(second->succeeded);
+    EXPECT_FALSE(second->Succeeded());
     EXPECT_TRUE(first.Succeeded()) << LogText(first_host);
     if (repair_first) {
       EXPECT_EQ(testkit::ReadFile(split.SetPath(split.Piece(2))), split.data.substr(2 * kMiB, 2 * kMiB));
