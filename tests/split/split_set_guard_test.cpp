@@ -74,7 +74,7 @@ TEST_F(SplitSetGuardTest, ASecondSplitOfTheNameIsRefusedWhileTheFirstWrites) {
   const std::string refusal = "The set 'data.bin' is being written by another run of Partiva (a split, process " +
                               std::to_string(::getpid()) + "): try again once it has ended.";
   EXPECT_EQ(second->error, refusal);
-  EXPECT_FALSE(second->reported);
+  EXPECT_FALSE(second->Reported());
   EXPECT_EQ(second_host.lines.back(), Stamped("ERROR: " + refusal));
   EXPECT_EQ(second_host.CountStartingWith("Reading"), 0);  // refused before any copy
   EXPECT_TRUE(first.Succeeded()) << host.lines.back();
