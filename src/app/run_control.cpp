@@ -25,7 +25,6 @@ namespace {
 // The failure red of the progress bar, readable in light and dark themes.
 const QColor kFailedBar(0xc0, 0x39, 0x2b);
 
-
 }  // namespace
 
 RunControl::RunControl(const Controls& controls, partiva::CancelFlag& cancelled, QObject* parent)
