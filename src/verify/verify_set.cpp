@@ -285,7 +285,7 @@ RunOutcome VerifyRun::End() {
     run_.Host().AddToLog(true, DamageText(store_->Layout(), assessment));
     outcome.repairable = assessment.repairable;
   }
-  if (outcome.reported && !counts_.empty()) AdvisePar2Repair(outcome.repairable);
+  if (outcome.Reported() && !counts_.empty()) AdvisePar2Repair(outcome.repairable);
   return outcome;
 }
 
