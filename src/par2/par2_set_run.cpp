@@ -7,6 +7,7 @@
 #include "recovery/set_address.h"
 #include "set/crc_diagnosis.h"
 #include "set/piece_set.h"
+#include "run/run_guard.h"
 #include "run/run_sequence.h"
 #include "support/shown_text.h"
 
@@ -42,13 +43,14 @@ RunOutcome Par2SetRun::Execute() {
   try {
     passed = ResolveSet() && MakeFiles() && SetVerified();
     if (passed) {
+      if (!run_.BeginNaming()) throw Par2Stopped{};
       NamePar2Files(*made_);
       RemoveStalePar2Files(run_.Host(), set_.folder, set_.stem, Par2FinalPaths(*made_));
       verdict_ = "PAR2 files written: " + std::to_string(made_->files.size()) + " files beside " +
                  EscapeControlCharacters(set_.stem) + ", checked against the set and read back from the disk.";
     }
   } catch (const Par2Stopped&) {
-    run_.EndOfCopy();
+    run_.CancelSeen();
     passed = false;
   } catch (const std::exception& error) {
     run_.Error(error.what());
@@ -88,14 +90,10 @@ bool Par2SetRun::MakeFiles() {
   work_ = WorkFolder::Create(set_.folder, set_.stem);
   Par2Step step{set_.folder, set_.stem, {}, settings_.percent};
   for (const SetPiece& piece : set_.pieces) step.pieces.push_back({piece.name, set_.folder + piece.name});
-  run_.Host().SetProgressBytes(0, to_read_);
+  run_.BeginPhase(RunPhase::kMakingPar2, to_read_);
   Par2Hooks hooks;
-  hooks.progress = [&](int64_t bytes) {
-    done_ += bytes;
-    run_.Host().SetProgress(ProgressPosition(done_, to_read_));
-    run_.Host().SetProgressBytes(done_, to_read_);
-  };
-  hooks.cancelled = [&] { return run_.CancelRequest().load(); };
+  hooks.progress = [&](int64_t bytes) { run_.PhaseProgress(done_ += bytes); };
+  hooks.cancelled = [&] { return run_.CancelSeen(); };
   made_ = MakeAndProvePar2(step, run_.Host(), *work_, hooks);
   return true;
 }
@@ -120,13 +118,7 @@ bool Par2SetRun::SetVerified() {
 }  // namespace
 
 RunOutcome WritePar2ForSet(const Par2SetSettings& settings, RunHost& host, CancelFlag& cancelled) {
-  try {
-    return Par2SetRun(settings, host, cancelled).Execute();
-  } catch (const std::exception& error) {
-    RunOutcome outcome;
-    outcome.error = error.what();
-    return outcome;
-  }
+  return GuardRun(host, [&] { return Par2SetRun(settings, host, cancelled).Execute(); });
 }
 
 }  // namespace partiva

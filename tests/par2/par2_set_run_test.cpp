@@ -24,7 +24,7 @@ TEST(Par2SetRun, WritesFilesThatListEveryPieceByName) {
   RecordingHost host;
   CancelFlag cancelled{false};
   const RunOutcome outcome = WritePar2ForSet({folder.Path("doc.bin.sfv"), 50}, host, cancelled);
-  ASSERT_TRUE(outcome.succeeded) << host.lines.back();
+  ASSERT_TRUE(outcome.Succeeded()) << host.lines.back();
   const Par2Reading reading = ReadPar2Files({folder.Path("doc.bin.par2")});
   ASSERT_TRUE(reading.set);
   std::vector<std::string> names;
@@ -42,7 +42,7 @@ TEST(Par2SetRun, ACancelLeavesNothing) {
   CancelFlag cancelled{false};
   host.CancelAtMessage(&cancelled, "Making PAR2 files");
   const RunOutcome outcome = WritePar2ForSet({folder.Path("doc.bin.sfv"), 50}, host, cancelled);
-  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_TRUE(outcome.Cancelled());
   EXPECT_EQ(FileNames(folder.dir.Path()), before);
 }
 
