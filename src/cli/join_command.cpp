@@ -56,7 +56,7 @@ Command AddJoinCommand(CLI::App& cli) {
   auto args = std::make_shared<JoinArguments>();
   CLI::App* command =
       cli.add_subcommand("join", "join the pieces of PIECE's set into one file and verify it");
-  command->add_option("PIECE", args->piece, "any one piece of the set (name.0001, name.0002, ...)")
+  command->add_option("PIECE", args->piece, "any file of the set: a piece (NAME.0001, ...), its manifest (NAME.info), its SFV file or a recovery piece")
       ->required()
       ->type_name("");
   command->add_option("--out", args->out, "folder for the joined file (default: the pieces' folder)")
