@@ -187,13 +187,17 @@ RunOutcome RunSequence::Finish() {
 RunOutcome RunSequence::FinishCheck(bool passed, const std::string& verdict, bool verdict_after_error) {
   DisableCancel();
   if (!passed && reason_ == StopReason::kNone) reason_ = StopReason::kCheckFailed;
-  const bool error_stopped = reason_ == StopReason::kError && !verdict_after_error;
-  if (reason_ != StopReason::kCancelled && !error_stopped) {
+  if (CheckVerdictDue(verdict_after_error)) {
     Verdict(verdict);
     reported_ = true;
   }
   EndLines();
   return Outcome(passed && reason_ == StopReason::kNone);
+}
+
+bool RunSequence::CheckVerdictDue(bool verdict_after_error) const {
+  const bool error_stopped = reason_ == StopReason::kError && !verdict_after_error;
+  return reason_ != StopReason::kCancelled && !error_stopped;
 }
 
 RunOutcome RunSequence::Outcome(bool succeeded) {

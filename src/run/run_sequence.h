@@ -122,6 +122,9 @@ class RunSequence {
   // After an error the verdict is left out, unless verdict_after_error: a
   // repair's verdict says what an error left of the set.
   RunOutcome FinishCheck(bool passed, const std::string& verdict, bool verdict_after_error = false);
+  // Whether FinishCheck will write the verdict line (no cancel or error has
+  // stopped the run): what a check concludes is logged just before it, only then.
+  bool CheckVerdictDue(bool verdict_after_error = false) const;
 
   // Proofs of the read-back for the outcome (the SFV file uses them).
   void KeepProofs(std::vector<ReadBackProof> proofs) { proofs_ = std::move(proofs); }

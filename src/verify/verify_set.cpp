@@ -265,7 +265,9 @@ std::optional<uint32_t> VerifyRun::PieceCrc(const std::string& path) {
   }
 }
 
-// The verdict and the elapsed time, or the error line of what stopped the check.
+// What the damage means for the set, then the verdict and the elapsed
+// time, or the error line of what stopped the check: the log ends with the
+// verdict, as every run's does.
 RunOutcome VerifyRun::End() {
   buffer_.reset();
   std::string verdict = kVerdictSuccess;
@@ -278,14 +280,17 @@ RunOutcome VerifyRun::End() {
     }
     verdict += ".";
   }
-  RunOutcome outcome = run_.FinishCheck(counts_.empty(), verdict);
-  // Last, so that what the user does next is the line in view.
-  if (damage_ && outcome.Reported() && damage_->BadPieceCount() > 0) {
-    const DamageAssessment assessment = AssessDamage(*store_, *damage_);
-    run_.Host().AddToLog(true, DamageText(store_->Layout(), assessment));
-    outcome.repairable = assessment.repairable;
+  bool repairable = false;
+  if (run_.CheckVerdictDue()) {
+    if (damage_ && damage_->BadPieceCount() > 0) {
+      const DamageAssessment assessment = AssessDamage(*store_, *damage_);
+      run_.Host().AddToLog(true, DamageText(store_->Layout(), assessment));
+      repairable = assessment.repairable;
+    }
+    if (!counts_.empty()) AdvisePar2Repair(repairable);
   }
-  if (outcome.Reported() && !counts_.empty()) AdvisePar2Repair(outcome.repairable);
+  RunOutcome outcome = run_.FinishCheck(counts_.empty(), verdict);
+  outcome.repairable = repairable && outcome.Reported();
   return outcome;
 }
 

@@ -128,12 +128,14 @@ TEST(CliPar2, VerifyChecksThePiecesAgainstThePar2FilesAndSaysWhenPar2CanRepair) 
   auto verify = RunProgram(PARTIVA_CLI_PATH, {"verify", set.Path("src.bin.0001")});
   EXPECT_EQ(verify.exit_status, 1) << verify.out;
   EXPECT_NE(verify.out.find(": src.bin.0003: damaged, CRC-32 "), std::string::npos) << verify.out;
+  // The advice comes just before the verdict and the elapsed time that end the log.
   const std::vector<std::string> lines = testkit::OutputLines(verify.out);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines.back().find(": The PAR2 files can rebuild the set (1 bad slices, "), std::string::npos)
-      << verify.out;
-  EXPECT_NE(lines.back().find("; run: par2 repair '" + set.Path("src.bin.par2") + "'"), std::string::npos)
-      << verify.out;
+  ASSERT_GE(lines.size(), 3u);
+  const std::string& advice = lines[lines.size() - 3];
+  EXPECT_NE(advice.find(": The PAR2 files can rebuild the set (1 bad slices, "), std::string::npos) << verify.out;
+  EXPECT_NE(advice.find("; run: par2 repair '" + set.Path("src.bin.par2") + "'"), std::string::npos) << verify.out;
+  EXPECT_NE(lines[lines.size() - 2].find(": Set FAILED verification: 1 damaged."), std::string::npos) << verify.out;
+  EXPECT_NE(lines.back().find(": Elapsed Time: "), std::string::npos) << verify.out;
 }
 
 TEST(CliPar2, SplitWritesPar2FilesWithThePiecesOrNothingAtAll) {

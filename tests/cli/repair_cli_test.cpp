@@ -27,9 +27,16 @@ std::map<std::string, std::pair<ino_t, int64_t>> Stamps(const RecoverySplit& spl
   return stamps;
 }
 
-std::string LastLine(const std::string& out) {
+// What a failed verify concluded: the line just before its verdict and the
+// elapsed time, which end its log; empty when the log does not end so.
+std::string Conclusion(const std::string& out) {
   const std::vector<std::string> lines = testkit::OutputLines(out);
-  return lines.empty() ? "" : lines.back();
+  const size_t n = lines.size();
+  if (n < 3 || lines[n - 1].find(": Elapsed Time: ") == std::string::npos ||
+      lines[n - 2].find(": Set FAILED verification: ") == std::string::npos) {
+    return "";
+  }
+  return lines[n - 3];
 }
 
 TEST(CliRepair, RebuildsOnlyTheBadPiecesAndVerifySaysSoFirst) {
@@ -43,7 +50,7 @@ TEST(CliRepair, RebuildsOnlyTheBadPiecesAndVerifySaysSoFirst) {
 
   auto verify = RunProgram(PARTIVA_CLI_PATH, {"verify", split.Manifest()});
   EXPECT_EQ(verify.exit_status, 1);
-  EXPECT_NE(LastLine(verify.out).find(": 2 damaged, 1 missing, repairable"), std::string::npos) << verify.out;
+  EXPECT_NE(Conclusion(verify.out).find(": 2 damaged, 1 missing, repairable"), std::string::npos) << verify.out;
 
   auto repair = RunProgram(PARTIVA_CLI_PATH, {"repair", split.SetPath(split.Piece(1))});
   ASSERT_EQ(repair.exit_status, 0) << repair.out << repair.err;
@@ -80,7 +87,7 @@ TEST(CliRepair, ExitStatusOfASetThatCannotBeRepairedAndOfUsageErrors) {
   const auto before = Stamps(split);
   auto verify = RunProgram(PARTIVA_CLI_PATH, {"verify", split.Manifest()});
   EXPECT_EQ(verify.exit_status, 1);
-  EXPECT_NE(LastLine(verify.out).find(": not repairable: stripe 1 has 2 bad pieces, 1 recovery pieces"),
+  EXPECT_NE(Conclusion(verify.out).find(": not repairable: stripe 1 has 2 bad pieces, 1 recovery pieces"),
             std::string::npos)
       << verify.out;
   auto repair = RunProgram(PARTIVA_CLI_PATH, {"repair", split.Manifest()});

@@ -50,33 +50,33 @@ TEST(VerifyRecovery, ChecksTheRecoveryPiecesTooAndSaysWhetherTheSetCanBeRepaired
        {checking, "Checking 1 of 1 recovery pieces too", verified}, true},
       {"a damaged data piece", 2, [](auto& s) { s.Damage(s.Piece(2), 77); }, "orig.bin.0001",
        {checking, "Checking 2 of 2 recovery pieces too", "orig.bin.0002: " + crc_line,
-        "Set FAILED verification: 1 damaged.", "1 damaged, repairable"},
+        "1 damaged, repairable", "Set FAILED verification: 1 damaged."},
        false},
       {"a missing recovery piece", 2, [](auto& s) { s.Remove(s.Recovery(2)); }, "orig.bin.sfv",
        {checking, "Checking 1 of 2 recovery pieces too", "orig.bin.rec02: missing",
-        "Set FAILED verification: 1 missing.", "1 missing, repairable"},
+        "1 missing, repairable", "Set FAILED verification: 1 missing."},
        false},
       {"a recovery piece damaged in its second stripe", 1, [](auto& s) { s.Damage(s.Recovery(1), 4096 + kMiB + 1); },
        "orig.bin.info",
        {checking, "Checking 1 of 1 recovery pieces too", "orig.bin.rec01: damaged in bytes 1052672 to 2101247",
-        "Set FAILED verification: 1 damaged.", "1 damaged, repairable"},
+        "1 damaged, repairable", "Set FAILED verification: 1 damaged."},
        false},
       {"a damaged data piece, manifest alone: the stripes name it", 1,
        [](auto& s) { s.Remove("orig.bin.sfv"), s.Damage(s.Piece(3), kMiB + 5); }, "orig.bin.info",
        {"Checking 5 pieces listed in orig.bin.info", "Checking 1 of 1 recovery pieces too",
-        "orig.bin.0003: damaged in bytes 1048576 to 2097151", "Set FAILED verification: 1 damaged.",
-        "1 damaged, repairable"},
+        "orig.bin.0003: damaged in bytes 1048576 to 2097151", "1 damaged, repairable",
+        "Set FAILED verification: 1 damaged."},
        false},
       {"two bad pieces in a stripe, one recovery piece", 1,
        [](auto& s) { s.Remove(s.Piece(1)), s.Damage(s.Piece(4), 3); }, "orig.bin.info",
        {checking, "orig.bin.0001: missing", "Checking 1 of 1 recovery pieces too", "orig.bin.0004: " + crc_line,
-        "Set FAILED verification: 1 damaged, 1 missing.",
-        "not repairable: stripe 1 has 2 bad pieces, 1 recovery pieces"},
+        "not repairable: stripe 1 has 2 bad pieces, 1 recovery pieces",
+        "Set FAILED verification: 1 damaged, 1 missing."},
        false},
       {"a recovery piece with a damaged header beside a good one", 2, [](auto& s) { s.Damage(s.Recovery(1), 100); },
        "orig.bin.info",
        {checking, "Checking 1 of 2 recovery pieces too", "orig.bin.rec01: its header is damaged",
-        "Set FAILED verification: 1 damaged.", "1 damaged, repairable"},
+        "1 damaged, repairable", "Set FAILED verification: 1 damaged."},
        false},
       {"the only recovery piece with a damaged header: named, the pieces checked as before", 1,
        [](auto& s) { s.Damage(s.Recovery(1), 100); }, "orig.bin.info",
@@ -95,6 +95,10 @@ TEST(VerifyRecovery, ChecksTheRecoveryPiecesTooAndSaysWhetherTheSetCanBeRepaired
     for (size_t i = 0; i < found.size(); ++i) {
       EXPECT_TRUE(std::regex_match(found[i], std::regex(c.log[i]))) << found[i] << "\n  expected " << c.log[i];
     }
+    // The verdict is the last line before the elapsed time, whatever the damage.
+    ASSERT_GE(host.lines.size(), 2u);
+    EXPECT_EQ(RecordingHost::Message(host.lines[host.lines.size() - 2]), outcome.verdict);
+    EXPECT_TRUE(RecordingHost::Message(host.lines.back()).starts_with("Elapsed Time: "));
   }
 }
 
