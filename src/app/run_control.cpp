@@ -12,6 +12,7 @@
 
 #include "core_text.h"
 #include "decimal_separator.h"
+#include "join/rebuilt_pieces_text.h"
 #include "log_follower.h"
 #include "message_bar.h"
 #include "run_worker.h"
@@ -120,6 +121,10 @@ void RunControl::ShowOutcome() {
 
 void RunControl::ShowSuccess() {
   QString title = Shown(TextsOf(kind_).succeeded);
+  // A join that needed the recovery pieces says so at once: the set it came
+  // from is still damaged and may be worth a repair.
+  const std::string rebuilt = partiva::RebuiltPiecesText(last_outcome_.rebuilt);
+  if (!rebuilt.empty()) title += ": " + CoreText(rebuilt);
   QString text = Shown(TextsOf(kind_).output_in).arg(QDir::toNativeSeparators(output_folder_));
   // A warning is the run's own line, whole, where no one can miss it.
   const bool warned = !last_outcome_.warnings.empty();

@@ -162,6 +162,8 @@ class JoinRun {
   TargetWatch* output_watch_ = nullptr;  // told of each write to the output
   // The CRC-32 of each piece as the copy read it, in list order.
   std::vector<uint32_t> piece_crcs_;
+  // The pieces rebuilt from the recovery pieces, for the outcome.
+  std::vector<std::string> rebuilt_;
 };
 
 RunOutcome JoinRun::Execute() {
@@ -177,7 +179,9 @@ RunOutcome JoinRun::Execute() {
   CloseAndCheck();
   output_.Discard();  // a join that did not succeed leaves no temporary behind
   work_.Remove();
-  return run_.Finish();
+  RunOutcome outcome = run_.Finish();
+  outcome.rebuilt = rebuilt_;
+  return outcome;
 }
 
 // Buffer, header and the run's figures; false when the run ends right here.
@@ -381,6 +385,7 @@ void JoinRun::LogRebuilt(CheckedPieceReader& reader, size_t index) {
   const auto piece = static_cast<int64_t>(index);
   const std::vector<int64_t> stripes = reader.TakeRebuilt();
   if (stripes.empty()) return;
+  rebuilt_.push_back(stripes_->NameOf(piece));
   run_.Host().AddToLog(true, "Rebuilt " + stripes_->NameOf(piece) + ", " +
                                  StripeStretchesText(*stripes_, piece, stripes) +
                                  ", from the other pieces of its group.");

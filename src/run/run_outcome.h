@@ -36,6 +36,9 @@ struct RunOutcome {
   // Warning lines of a run that still succeeded (files left beside its
   // output that are not its own), as the log shows them.
   std::vector<std::string> warnings;
+  // The data pieces a join rebuilt, wholly or in part, from the recovery
+  // pieces, by name in the set's order.
+  std::vector<std::string> rebuilt;
   // What the read-back found, piece by piece, when the run succeeded.
   std::vector<ReadBackProof> read_back;
 

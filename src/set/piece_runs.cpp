@@ -1,9 +1,31 @@
 #include "set/piece_runs.h"
 
+#include <optional>
+
+#include "support/path_parts.h"
 #include "support/shown_text.h"
+#include "support/text_to_int.h"
 
 namespace partiva {
 namespace {
+
+// The name's number, when its extension is one.
+std::optional<int32_t> PieceNumber(const std::string& name) {
+  const std::string extension = ExtractFileExt(name);
+  if (extension.empty()) return std::nullopt;
+  return TextToInt(extension);
+}
+
+// The name without its extension.
+std::string_view Stem(const std::string& name) {
+  return std::string_view(name).substr(0, name.size() - ExtractFileExt(name).size());
+}
+
+bool Follows(const std::string& name, const std::string& before) {
+  const std::optional<int32_t> number = PieceNumber(name);
+  const std::optional<int32_t> number_before = PieceNumber(before);
+  return number && number_before && *number == *number_before + 1 && Stem(name) == Stem(before);
+}
 
 std::string RunText(const PieceRun& run) {
   std::string text = EscapeControlCharacters(run.first);
@@ -25,6 +47,16 @@ std::vector<PieceRun> RunsOf(const std::vector<std::string>& names, const std::v
     runs.back().last = names[i];
     ++runs.back().count;
     in_run = true;
+  }
+  return runs;
+}
+
+std::vector<PieceRun> RunsOfNumbered(const std::vector<std::string>& names) {
+  std::vector<PieceRun> runs;
+  for (const std::string& name : names) {
+    if (runs.empty() || !Follows(name, runs.back().last)) runs.push_back({name, name, 0});
+    runs.back().last = name;
+    ++runs.back().count;
   }
   return runs;
 }

@@ -18,6 +18,11 @@ struct PieceRun {
 // The runs of the names whose flag is set; names in the set's order.
 std::vector<PieceRun> RunsOf(const std::vector<std::string>& names, const std::vector<bool>& flags);
 
+// The runs among some pieces of one set, named in the set's order: a name
+// joins the run before it when its number follows that run's last
+// ("a.0007" after "a.0006").
+std::vector<PieceRun> RunsOfNumbered(const std::vector<std::string>& names);
+
 // The pieces of all runs together.
 size_t PiecesIn(const std::vector<PieceRun>& runs);
 

@@ -2,14 +2,17 @@
 // failure and after a success, the progress line, the task bar, and the
 // question when the window is closed during a run.
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStyle>
 #include <cerrno>
 
+#include "app_translation.h"
 #include "main_form_fixture.h"
 #include "message_bar.h"
 #include "support/file_faults.h"
+#include "testkit/recovery_split.h"
 #include "testkit/temp_dir.h"
 #include "url_opener.h"
 #include "window_run_host.h"
@@ -24,6 +27,7 @@ class RunFeedbackTest : public MainFormTest {
  protected:
   void TearDown() override {
     ClearFileFaults();
+    RemoveTranslation();
     MainFormTest::TearDown();
   }
 
@@ -117,6 +121,43 @@ TEST_F(RunFeedbackTest, AWarningOfASuccessfulSplitShowsInTheBar) {
   EXPECT_TRUE(form->LastOutcome().warnings[0].starts_with("Warning: left in the folder, not part of this split: "
                                                           "source.bin.0007."));
   EXPECT_FALSE(Progress()->property("failed").toBool());
+}
+
+// A join that needed the recovery pieces names the pieces they rebuilt
+// where the user looks first, in the window's language.
+TEST_F(RunFeedbackTest, AJoinThatRebuiltPiecesNamesThemInTheBar) {
+  // Five pieces of 1 MiB, two recovery pieces; two neighbours lost.
+  testkit::RecoverySplit split(5 * 1024 * 1024, 1024 * 1024, 2);
+  split.Remove(split.Piece(2));
+  split.Remove(split.Piece(3));
+  const QString out = Q(split.OutFolder());
+  ASSERT_TRUE(QDir().mkpath(out));
+  auto join = [&] {
+    QFile::remove(out + "/orig.bin");
+    Click(Tool("JoinPageButton"));
+    Type(Edit("JoinSourceEdit"), Q(split.SetPath(split.Piece(1))));
+    Type(Edit("JoinTargetEdit"), out);
+    RunToTheEnd("JoinButton");
+    EXPECT_TRUE(form->LastOutcome().Succeeded());
+    EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Success);
+    return Bar()->Text().split('\n').first();
+  };
+  EXPECT_EQ(join(), "Join SUCCESSFUL: orig.bin.0002 to orig.bin.0003 rebuilt from the recovery pieces");
+  ASSERT_TRUE(InstallTranslation(QLocale(QLocale::German, QLocale::Germany)));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+  EXPECT_EQ(join(), "Vereinen ERFOLGREICH: orig.bin.0002 bis orig.bin.0003 aus den Wiederherstellungsteilen neu erstellt");
+
+  // A join that rebuilt nothing says nothing of it.
+  RemoveTranslation();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+  testkit::RecoverySplit whole(3 * 1024 * 1024, 1024 * 1024, 1);
+  ASSERT_TRUE(QDir().mkpath(Q(whole.OutFolder())));
+  Click(Tool("JoinPageButton"));
+  Type(Edit("JoinSourceEdit"), Q(whole.SetPath(whole.Piece(1))));
+  Type(Edit("JoinTargetEdit"), Q(whole.OutFolder()));
+  RunToTheEnd("JoinButton");
+  EXPECT_TRUE(form->LastOutcome().rebuilt.empty());
+  EXPECT_EQ(Bar()->Text().split('\n').first(), "Join SUCCESSFUL");
 }
 
 TEST_F(RunFeedbackTest, ACancelledRunSaysWhereItStoppedWithoutAnError) {

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "join/join_run.h"
 #include "set/piece_set.h"
@@ -49,27 +51,28 @@ struct Case {
   std::function<void(const RecoverySplit&)> harm;
   bool joins;
   const char* log_has;
+  std::vector<std::string> rebuilt;  // the outcome's, for the window's bar
 };
 
 TEST(RecoveryJoin, RebuildsWhatTheRecoveryPiecesCoverAndRefusesTheRest) {
   const Case cases[] = {
-      {"nothing lost", [](const RecoverySplit&) {}, true, "Joined file matches orig.bin.info and orig.bin.sfv"},
+      {"nothing lost", [](const RecoverySplit&) {}, true, "Joined file matches orig.bin.info and orig.bin.sfv", {}},
       {"one data piece missing", [](const RecoverySplit& s) { s.Remove(s.Piece(3)); }, true,
-       "Rebuilt orig.bin.0003, bytes 0 to 2621439, from the other pieces of its group."},
+       "Rebuilt orig.bin.0003, bytes 0 to 2621439, from the other pieces of its group.", {"orig.bin.0003"}},
       {"a data piece missing, no SFV file",
        [](const RecoverySplit& s) {
          s.Remove(s.Piece(2));
          s.Remove("orig.bin.sfv");
        },
-       true, "Joined file matches orig.bin.info, the original's size and checksums."},
+       true, "Joined file matches orig.bin.info, the original's size and checksums.", {"orig.bin.0002"}},
       {"a data and a recovery piece missing",
        [](const RecoverySplit& s) {
          s.Remove(s.Piece(1));
          s.Remove(s.Recovery(2));
        },
-       true, "Rebuilt orig.bin.0001, bytes 0 to 2621439"},
+       true, "Rebuilt orig.bin.0001, bytes 0 to 2621439", {"orig.bin.0001"}},
       {"the last, shorter piece missing", [](const RecoverySplit& s) { s.Remove(s.Piece(6)); }, true,
-       "Rebuilt orig.bin.0006, bytes 0 to 2097161"},
+       "Rebuilt orig.bin.0006, bytes 0 to 2097161", {"orig.bin.0006"}},
       {"damage in other stripes of four pieces",
        [](const RecoverySplit& s) {
          s.Damage(s.Piece(1), 5);
@@ -77,20 +80,21 @@ TEST(RecoveryJoin, RebuildsWhatTheRecoveryPiecesCoverAndRefusesTheRest) {
          s.Damage(s.Piece(4), kMiB + 5);
          s.Damage(s.Piece(5), 2 * kMiB + 5);
        },
-       true, "Rebuilt orig.bin.0005, bytes 2097152 to 2621439"},
+       true, "Rebuilt orig.bin.0005, bytes 2097152 to 2621439",
+       {"orig.bin.0001", "orig.bin.0002", "orig.bin.0004", "orig.bin.0005"}},
       {"a damaged recovery header and a missing piece",
        [](const RecoverySplit& s) {
          s.Damage(s.Recovery(1), 100);  // in the header's table
          s.Remove(s.Piece(2));
        },
-       true, "Recovery piece refused: orig.bin.rec01: its header is damaged"},
+       true, "Recovery piece refused: orig.bin.rec01: its header is damaged", {"orig.bin.0002"}},
       {"a recovery piece of another split of the same name and a missing piece",
        [](const RecoverySplit& s) {
          RecoverySplit other(14 * kMiB + kMiB / 2 + 11, 5 * kMiB / 2, 2);
          std::rename(other.SetPath(other.Recovery(2)).c_str(), s.SetPath(s.Recovery(2)).c_str());
          s.Remove(s.Piece(5));
        },
-       true, "Recovery piece refused: orig.bin.rec02: made for another split of orig.bin"},
+       true, "Recovery piece refused: orig.bin.rec02: made for another split of orig.bin", {"orig.bin.0005"}},
       {"three pieces missing",
        [](const RecoverySplit& s) {
          s.Remove(s.Piece(1));
@@ -99,7 +103,8 @@ TEST(RecoveryJoin, RebuildsWhatTheRecoveryPiecesCoverAndRefusesTheRest) {
        },
        false,
        "Cannot rebuild the set: 3 pieces of the set are missing (orig.bin.0001 to orig.bin.0002, orig.bin.rec01) and "
-       "it has 2 recovery pieces: 1 more piece is needed."},
+       "it has 2 recovery pieces: 1 more piece is needed.",
+       {}},
       {"three pieces damaged in one stripe",
        [](const RecoverySplit& s) {
          s.Damage(s.Piece(1), kMiB + 1);
@@ -108,7 +113,8 @@ TEST(RecoveryJoin, RebuildsWhatTheRecoveryPiecesCoverAndRefusesTheRest) {
        },
        false,
        "Cannot rebuild bytes 1048576 to 2097151 of orig.bin.0001: too many pieces of its group are missing or "
-       "damaged there; 1 more good piece would be needed"},
+       "damaged there; 1 more good piece would be needed",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -123,6 +129,7 @@ TEST(RecoveryJoin, RebuildsWhatTheRecoveryPiecesCoverAndRefusesTheRest) {
     EXPECT_EQ(result.outcome.Succeeded(), c.joins) << log;
     EXPECT_EQ(result.output_exists, c.joins);
     if (c.joins) {
+      EXPECT_EQ(result.outcome.rebuilt, c.rebuilt);
       EXPECT_EQ(testkit::ZlibCrc(result.output), testkit::ZlibCrc(split.data));
       EXPECT_TRUE(result.output == split.data);
     }

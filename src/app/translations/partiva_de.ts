@@ -295,6 +295,10 @@
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>%1 rebuilt from the recovery pieces</source>
+        <translation>%1 aus den Wiederherstellungsteilen neu erstellt</translation>
+    </message>
 </context>
 <context>
     <name>MainForm</name>
@@ -466,10 +470,6 @@
     <message>
         <source>Repair</source>
         <translation>Reparieren</translation>
-    </message>
-    <message>
-        <source>Cancelled at %1 of %2</source>
-        <translation>Abgebrochen bei %1 von %2</translation>
     </message>
     <message>
         <source>The folder could not be opened</source>
