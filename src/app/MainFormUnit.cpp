@@ -28,6 +28,7 @@
 #include "join/join_run.h"
 #include "message_bar.h"
 #include "opened_file.h"
+#include "par2/par2_step.h"
 #include "path_dialogs.h"
 #include "program_icon.h"
 #include "readme_location.h"
@@ -123,6 +124,12 @@ QString RecoveryCountText(int64_t count) {
   return QString::fromUtf8(pattern);
 }
 
+// The PAR2 recovery data a split would write: "none" or "= 24.4 MB".
+QString Par2AmountText(int64_t bytes) {
+  if (bytes <= 0) return TMainForm::tr("none");
+  return "= " + QString::fromStdString(partiva::SplitSizeLabel(bytes, DecimalSeparator()));
+}
+
 // The folder of a path, for the dialogs to open in next time.
 QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
@@ -182,6 +189,7 @@ void TMainForm::BuildWindow() {
   setWindowIcon(PartivaIcon());
   ui_->Memo2->setFont(FontOfPixels("Courier New", QFont::Monospace));
   ui_->RecoveryPiecesSpin->setRange(0, partiva::kMaxRecoveryPieces);
+  ui_->Par2ShareSpin->setRange(0, partiva::kMaxPar2Percent);
   ui_->SplitPageButton->setIcon(SplitIcon());
   ui_->JoinPageButton->setIcon(JoinIcon());
   ui_->LogPageButton->setIcon(LogIcon());
@@ -200,6 +208,7 @@ void TMainForm::BuildWindow() {
   const std::pair<QLabel*, QWidget*> buddies[] = {
       {ui_->Label1, ui_->SplitSourceEdit},  {ui_->Label4, ui_->SplitCombo},
       {ui_->Label6, ui_->SplitEdit},        {ui_->RecoveryPiecesLabel, ui_->RecoveryPiecesSpin},
+      {ui_->Par2ShareLabel, ui_->Par2ShareSpin},
       {ui_->Label5, ui_->SplitTargetEdit},  {ui_->Label9, ui_->SplitBufSizeEdit},
       {ui_->Label10, ui_->JoinSourceEdit},  {ui_->Label15, ui_->JoinTargetEdit},
       {ui_->Label16, ui_->JoinBufSizeEdit},
@@ -406,6 +415,7 @@ void TMainForm::ConnectHandlers() {
   connect(ui_->SplitTargetEdit, &QLineEdit::textChanged, this, &TMainForm::SplitTargetEditChange);
   connect(ui_->BrowseTargetButton, &QPushButton::clicked, this, &TMainForm::BrowseTargetButtonClick);
   connect(ui_->RecoveryPiecesSpin, &QSpinBox::valueChanged, this, &TMainForm::RecoveryPiecesSpinChange);
+  connect(ui_->Par2ShareSpin, &QSpinBox::valueChanged, this, &TMainForm::Par2ShareSpinChange);
   connect(ui_->SplitButton, &QPushButton::clicked, this, &TMainForm::SplitButtonClick);
 
   join_source_edit_change_ =
@@ -430,8 +440,10 @@ void TMainForm::FormCreate() {
   ui_->SplitSourceEdit->setText("");
   ui_->SplitTargetEdit->setText("");
   ui_->SplitEdit->setText("");
-  // Recovery pieces cost disk space and time: every start asks afresh.
+  // Recovery pieces and PAR2 files cost disk space and time: every start
+  // asks afresh.
   ui_->RecoveryPiecesSpin->setValue(0);
+  ui_->Par2ShareSpin->setValue(0);
   state_.SplitSource.clear();
   state_.SplitTarget.clear();
   state_.JoinSource.clear();
@@ -659,6 +671,8 @@ void TMainForm::BrowseTargetButtonClick() {
 
 void TMainForm::RecoveryPiecesSpinChange() { UpdateSplitInfo(); }
 
+void TMainForm::Par2ShareSpinChange() { UpdateSplitInfo(); }
+
 void TMainForm::UpdateSplitInfo() {
   partiva::SplitPageView view = partiva::ComputeSplitPage(state_.SourceSize, state_.SplitSize,
                                                           Encode(state_.SplitTarget), DecimalSeparator());
@@ -669,6 +683,9 @@ void TMainForm::UpdateSplitInfo() {
   const int32_t recovery_pieces = ui_->RecoveryPiecesSpin->value();
   SetLabel(ui_->RecoveryCountLabel,
            RecoveryCountText(partiva::SplitRecoveryPieceCount(state_.SourceSize, state_.SplitSize, recovery_pieces)));
+  const int64_t par2_bytes =
+      partiva::SplitPar2RecoveryBytes(state_.SourceSize, state_.SplitSize, ui_->Par2ShareSpin->value());
+  SetLabel(ui_->Par2AmountLabel, Par2AmountText(par2_bytes));
 }
 
 // ---- Join page ----
@@ -728,6 +745,7 @@ void TMainForm::SplitButtonClick() {
   settings.write_sfv = ui_->SfvCheckBox->isChecked();
   settings.from_disk = ui_->SplitFromDiskCheckBox->isChecked();
   settings.recovery_pieces = ui_->RecoveryPiecesSpin->value();
+  settings.par2_percent = ui_->Par2ShareSpin->value();
   StartRun(RunKind::Split, state_.SplitTarget, state_.SourceSize,
            [this, settings](partiva::RunHost& host, partiva::CancelFlag& cancelled) {
              return split_run_(settings, host, cancelled);

@@ -116,6 +116,7 @@ class TMainForm : public QWidget {
   void SplitTargetEditChange();
   void BrowseTargetButtonClick();
   void RecoveryPiecesSpinChange();
+  void Par2ShareSpinChange();
   void UpdateSplitInfo();
   void ChooseSplitSource(const QString& path);
   std::optional<QString> BrowseForFile(const QLineEdit* edit);

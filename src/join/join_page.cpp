@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "set/piece_runs.h"
+#include "par2/par2_set_check.h"
 #include "recovery/recovery_set.h"
 #include "run/folder_exists.h"
+#include "set/piece_runs.h"
 #include "set/piece_set.h"
 #include "support/number_format.h"
 #include "support/text_to_int.h"
@@ -60,7 +61,7 @@ std::vector<PieceRun> WrongSizeRuns(const PieceSet& set) {
 
 }  // namespace
 
-std::string JoinSetStateLine(const PieceSet& set) {
+std::string JoinSetStateLine(const PieceSet& set, bool par2_beside) {
   std::vector<std::string> parts;
   const std::vector<PieceRun> missing = set.Listed() ? set.MissingRuns() : GapRuns(set);
   if (!missing.empty()) parts.push_back(RunsText(missing) + " missing");
@@ -71,6 +72,7 @@ std::string JoinSetStateLine(const PieceSet& set) {
     parts.push_back(std::to_string(count) + (count == 1 ? " recovery piece" : " recovery pieces") +
                     " beside the set");
   }
+  if (par2_beside) parts.push_back("PAR2 files beside the set");
   std::string line;
   for (const std::string& part : parts) line += (line.empty() ? "" : "; ") + part;
   return line;
@@ -102,7 +104,10 @@ JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& 
   // reads their headers and says whether they can rebuild the rest. Their
   // names alone are looked at here, on every keystroke.
   const bool rebuildable = view.files.size() == 1 && !set.recovery_names.empty();
-  view.state_line = JoinSetStateLine(set);
+  // The PAR2 files that verify would check the set against, by their names:
+  // nothing in them is read on a keystroke.
+  const bool par2_beside = !set.pieces.empty() && !Par2FilesOf(set.folder, set.stem).empty();
+  view.state_line = JoinSetStateLine(set, par2_beside);
   view.set = std::move(set);
   view.size_label = JoinSizeLabel(view.total, decimal_separator);
   view.count_label = JoinCountLabel(view.files.size());

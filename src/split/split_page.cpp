@@ -1,5 +1,9 @@
 #include "split/split_page.h"
 
+#include <vector>
+
+#include "par2/par2_maker.h"
+#include "par2/par2_slice_size.h"
 #include "recovery/recovery_layout.h"
 #include "run/folder_exists.h"
 #include "split/split_presets.h"
@@ -70,6 +74,16 @@ SplitPageView ComputeSplitPage(int64_t source_size, int64_t split_size, const st
 int64_t SplitRecoveryPieceCount(int64_t source_size, int64_t split_size, int32_t recovery_pieces) {
   if (!IsValidSplitSize(split_size) || recovery_pieces <= 0) return 0;
   return MakeRecoveryLayout(source_size, split_size, recovery_pieces).TotalRecoveryPieces();
+}
+
+int64_t SplitPar2RecoveryBytes(int64_t source_size, int64_t split_size, int32_t percent) {
+  if (!IsValidSplitSize(split_size) || percent <= 0 || source_size <= 0) return 0;
+  const int64_t count = SplitPieceCount(source_size, split_size);
+  if (count > kMaxPieceCount) return 0;
+  std::vector<int64_t> piece_sizes(static_cast<size_t>(count), split_size);
+  piece_sizes.back() = source_size - (count - 1) * split_size;
+  const int64_t slice_size = ChoosePar2SliceSize(piece_sizes, percent);
+  return Par2RecoverySliceCount(source_size, slice_size, percent) * slice_size;
 }
 
 const char* RecoveryCountPattern(int64_t recovery_count) {

@@ -53,6 +53,12 @@ SplitPageView ComputeSplitPage(int64_t source_size, int64_t split_size, const st
 // piece size the run refuses) or none is asked for.
 int64_t SplitRecoveryPieceCount(int64_t source_size, int64_t split_size, int32_t recovery_pieces);
 
+// The bytes of PAR2 recovery data a split writes for a share of percent:
+// whole recovery slices of the size the slice rule chooses for its pieces.
+// None when it writes no data piece (an empty source, a piece size or count
+// the run refuses) or none is asked for.
+int64_t SplitPar2RecoveryBytes(int64_t source_size, int64_t split_size, int32_t percent);
+
 // The words of the recovery count label with %1 where the count goes: "none",
 // "= %1 piece" or "= %1 pieces". The window translates them before the number
 // goes in.

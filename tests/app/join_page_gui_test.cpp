@@ -113,6 +113,10 @@ TEST_F(JoinPageTest, ThePageSaysWhichPiecesAreMissingAndWhatCouldRebuildThem) {
   split.Remove(split.Piece(2));
   Type(Edit("JoinSourceEdit"), Q(split.SetPath(split.Piece(1))));
   EXPECT_EQ(Label("JoinSetStateLabel")->text(), Q(split.Piece(2) + " missing; 2 recovery pieces beside the set"));
+  WriteFile(split.SetPath("orig.bin.par2"), "named, not read");
+  Type(Edit("JoinSourceEdit"), Q(split.SetPath(split.Piece(1))));
+  EXPECT_EQ(Label("JoinSetStateLabel")->text(),
+            Q(split.Piece(2) + " missing; 2 recovery pieces beside the set; PAR2 files beside the set"));
   // Shown whole, not cut to the width of an empty label.
   QLabel* state = Label("JoinSetStateLabel");
   EXPECT_GE(state->width(), state->fontMetrics().horizontalAdvance(state->text()));

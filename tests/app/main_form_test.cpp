@@ -217,13 +217,13 @@ TEST_F(MainFormTest, TabVisitsThePageControlsInOrder) {
 
   Edit("SplitSourceEdit")->setFocus();
   QStringList visited;
-  for (int i = 0; i < 11; ++i) {
+  for (int i = 0; i < 12; ++i) {
     visited << QApplication::focusWidget()->objectName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
   EXPECT_EQ(visited, QStringList({"SplitSourceEdit", "BrowseSourceButton", "SplitCombo", "SplitEdit",
-                                  "RecoveryPiecesSpin", "SplitTargetEdit", "BrowseTargetButton", "SplitBufSizeEdit",
-                                  "SfvCheckBox", "SplitFromDiskCheckBox", "SplitButton"}));
+                                  "RecoveryPiecesSpin", "Par2ShareSpin", "SplitTargetEdit", "BrowseTargetButton",
+                                  "SplitBufSizeEdit", "SfvCheckBox", "SplitFromDiskCheckBox", "SplitButton"}));
   // Round again through the tool bar, whose buttons take Tab too: the page
   // group once, at its down button (arrows move within it), then About.
   visited.clear();

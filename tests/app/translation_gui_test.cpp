@@ -8,8 +8,10 @@
 #include <map>
 
 #include "app_translation.h"
+#include "core_text.h"
 #include "main_form_fixture.h"
 #include "message_bar.h"
+#include "run/run_outcome.h"
 #include "testkit/split_folder.h"
 
 namespace partiva::gui_test {
@@ -55,7 +57,7 @@ class TranslationTest : public MainFormTest {
   static bool HasEnglishWords(const QString& text) {
     static const QRegularExpression word(R"([A-Za-z]{3,})");
     static const QStringList same = {"Partiva", "SFV", "CRC", "Bytes", "bin", "doc", "info", "tmp", "partiva",
-                                     "Version", "OK", "Start", "Name"};
+                                     "Version", "OK", "Start", "Name", "PAR"};
     for (auto it = word.globalMatch(text); it.hasNext();) {
       if (!same.contains(it.next().captured())) return true;
     }
@@ -128,6 +130,37 @@ TEST_F(TranslationTest, NoWindowTextStaysEnglish) {
   EXPECT_TRUE(untranslated.isEmpty()) << untranslated.join('\n').toStdString();
   EXPECT_EQ(german_run.first(), "Prüfung FEHLGESCHLAGEN");
   EXPECT_TRUE(german_run.last().contains(" von ")) << (german_run.last()).toStdString();
+}
+
+// Every phase a run can name on the progress line, or stop in, is shown in
+// German: a phase added to a run needs its words here too.
+TEST_F(TranslationTest, EveryPhaseAndWhereARunStoppedInItIsTranslated) {
+  German();
+  for (int n = 0; n <= static_cast<int>(RunPhase::kNaming); ++n) {
+    const auto phase = static_cast<RunPhase>(n);
+    const QString name = Q(std::string(PhaseName(phase)));
+    EXPECT_NE(CoreText(name), name) << name.toStdString();
+    RunOutcome outcome;
+    outcome.stop = StopReason::kCancelled;
+    outcome.phase = phase;
+    outcome.phase_done = 1024;
+    outcome.phase_total = 2048;
+    const QString stopped = CoreText(WhereItStoppedText(outcome));
+    EXPECT_FALSE(stopped.contains("Cancelled") || stopped.contains(name.mid(1)) || stopped.contains(" of "))
+        << stopped.toStdString();
+  }
+}
+
+// The Join page's line on the set, each of its parts.
+TEST_F(TranslationTest, TheJoinPagesStateLineIsTranslated) {
+  testkit::SplitFolder set;
+  set.Manifest();
+  std::filesystem::remove(set.Path("doc.bin.0002"));
+  testkit::WriteFile(set.Path("doc.bin.par2"), "named, not read");
+  German();
+  Click(Tool("JoinPageButton"));
+  Type(Edit("JoinSourceEdit"), Q(set.Path("doc.bin.0001")));
+  EXPECT_EQ(Label("JoinSetStateLabel")->text(), "doc.bin.0002 fehlt; PAR2-Dateien neben dem Satz");
 }
 
 TEST_F(TranslationTest, TheReadMePageIsInTheWindowsLanguageWhereThereIsOne) {

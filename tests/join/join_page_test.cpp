@@ -114,6 +114,13 @@ TEST(JoinPage, SaysWhichPiecesAreMissingAndHowManyRecoveryPiecesLieBeside) {
   split.Remove(split.Piece(7));
   EXPECT_EQ(ComputeJoinPage(split.SetPath(split.Piece(1)), out, '.').state_line,
             "orig.bin.0007 missing; 2 recovery pieces beside the set");
+  // PAR2 files are told by their names: nothing in them is read here.
+  testkit::WriteFile(split.SetPath("orig.bin.par2"), "not read");
+  testkit::WriteFile(split.SetPath("orig.bin.vol00+01.par2"), "not read");
+  EXPECT_EQ(ComputeJoinPage(split.SetPath(split.Piece(1)), out, '.').state_line,
+            "orig.bin.0007 missing; 2 recovery pieces beside the set; PAR2 files beside the set");
+  split.Remove("orig.bin.par2");
+  split.Remove("orig.bin.vol00+01.par2");
   split.Remove(split.Recovery(1));
   split.Remove(split.Recovery(2));
   split.Remove(split.Piece(8));

@@ -2,12 +2,16 @@
 // selection and when Split may be pressed.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <tuple>
 
 #include "split/split_page.h"
 #include "split/split_presets.h"
+#include "split/split_run.h"
+#include "testkit/recording_host.h"
 #include "testkit/temp_dir.h"
 
 namespace partiva {
@@ -184,6 +188,44 @@ TEST(SplitPage, RecoveryPiecesComeForEachGroupOfDataPieces) {
     SCOPED_TRACE(std::to_string(c.source_size) + " in " + std::to_string(c.split_size) + " with " +
                  std::to_string(c.recovery_pieces));
     EXPECT_EQ(SplitRecoveryPieceCount(c.source_size, c.split_size, c.recovery_pieces), c.count);
+  }
+}
+
+// What the Split page shows beside its PAR2 box is what the split writes:
+// the recovery slices in the log's count and size.
+TEST(SplitPage, Par2RecoveryBytesAreWhatTheSplitWrites) {
+  EXPECT_EQ(SplitPar2RecoveryBytes(10 * kKiB, kKiB, 0), 0);           // none asked for
+  EXPECT_EQ(SplitPar2RecoveryBytes(0, kKiB, 10), 0);                  // an empty source
+  EXPECT_EQ(SplitPar2RecoveryBytes(10 * kKiB, 0, 10), 0);             // no piece size yet
+  EXPECT_EQ(SplitPar2RecoveryBytes(10000 * kKiB, kKiB, 10), 0);       // a count the split refuses
+  EXPECT_GE(SplitPar2RecoveryBytes(2 * kTiB, kMaxPieceSize, 10), 2 * kTiB / 10);  // at least the share
+  struct Case {
+    int64_t source_size;
+    int64_t split_size;
+    int32_t percent;
+  };
+  const Case cases[] = {{3 * 1000 * 1000 + 7, 1000 * 1000, 10}, {5000, 1001, 100}, {1, 1024, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.source_size) + " in " + std::to_string(c.split_size) + " at " +
+                 std::to_string(c.percent) + "%");
+    testkit::TempDir dir;
+    testkit::WriteFile(dir.File("a.bin"), testkit::RandomBytes(c.source_size, 7));
+    SplitSettings settings;
+    settings.source = dir.File("a.bin");
+    settings.target = dir.Path();
+    settings.split_size = c.split_size;
+    settings.par2_percent = c.percent;
+    testkit::RecordingHost host;
+    CancelFlag cancelled{false};
+    ASSERT_TRUE(SplitFile(settings, host, cancelled).Succeeded());
+    int64_t slice_size = 0;
+    int64_t slices = 0;
+    for (const std::string& line : host.lines) {
+      const std::string message = testkit::RecordingHost::Message(line);
+      std::sscanf(message.c_str(), "Making PAR2 files: slices of %" SCNd64 " bytes, %" SCNd64, &slice_size, &slices);
+    }
+    ASSERT_GT(slices, 0);
+    EXPECT_EQ(SplitPar2RecoveryBytes(c.source_size, c.split_size, c.percent), slice_size * slices);
   }
 }
 

@@ -296,8 +296,28 @@
         <translation>%1: %2</translation>
     </message>
     <message>
+        <source>PAR2 files beside the set</source>
+        <translation>PAR2-Dateien neben dem Satz</translation>
+    </message>
+    <message>
         <source>%1 rebuilt from the recovery pieces</source>
         <translation>%1 aus den Wiederherstellungsteilen neu erstellt</translation>
+    </message>
+    <message>
+        <source>making PAR2 files</source>
+        <translation>Erstellen der PAR2-Dateien</translation>
+    </message>
+    <message>
+        <source>checking the pieces against the PAR2 files</source>
+        <translation>Prüfen der Teile gegen die PAR2-Dateien</translation>
+    </message>
+    <message>
+        <source>Making PAR2 files</source>
+        <translation>Erstellen der PAR2-Dateien</translation>
+    </message>
+    <message>
+        <source>Checking the pieces against the PAR2 files</source>
+        <translation>Prüfen der Teile gegen die PAR2-Dateien</translation>
     </message>
 </context>
 <context>
@@ -409,6 +429,14 @@
     <message>
         <source>&amp;Repair</source>
         <translation>&amp;Reparieren</translation>
+    </message>
+    <message>
+        <source>PAR&amp;2 share (%)</source>
+        <translation>PAR&amp;2-Anteil (%)</translation>
+    </message>
+    <message>
+        <source>Also write PAR2 files with recovery data of this share of the set&apos;s size; any par2 client, on any system, verifies the set with them and rebuilds lost or damaged pieces</source>
+        <translation>Zusätzlich PAR2-Dateien mit Wiederherstellungsdaten in diesem Anteil an der Größe des Satzes schreiben; jedes par2-Programm prüft den Satz damit auf jedem System und erstellt verlorene oder beschädigte Teile neu</translation>
     </message>
 </context>
 <context>
