@@ -1,8 +1,8 @@
 // A tiny split with recovery pieces, damage that the fuzzer chooses, and a
 // repair. The repair must give back the pieces as the split wrote them, or
 // say that it could not and leave every file as it found it; and it must
-// succeed whenever no more pieces are bad than the set has recovery pieces
-// and its listings are whole.
+// succeed whenever no more pieces are bad than the set has recovery pieces,
+// its listings are whole and one recovery piece is (its header says how).
 //
 // The input: two bytes for the original's size (1 to 6000 bytes), one for
 // the number of data pieces (1 to 6), one for the recovery pieces (1 to 3)
@@ -124,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Snapshot damaged = Take(set);
   int bad_pieces = 0;
   bool listings_whole = true;
+  bool a_recovery_piece_whole = false;  // without one no header says how to rebuild
   for (const auto& [name, bytes] : pristine) {
     const auto now = damaged.find(name);
     const bool changed = now == damaged.end() || now->second != bytes;
@@ -131,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       listings_whole = listings_whole && !changed;
     } else {
       bad_pieces += changed;
+      a_recovery_piece_whole = a_recovery_piece_whole || (!changed && name.find(".rec") != std::string::npos);
     }
   }
 
@@ -147,6 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string entry = EntryName(layout.entry);
   const bool entry_whole = damaged.count(entry) && damaged.at(entry) == pristine.at(entry);
-  if (listings_whole && entry_whole && bad_pieces <= layout.recovery) FUZZ_CHECK(outcome.succeeded);
+  if (listings_whole && entry_whole && a_recovery_piece_whole && bad_pieces <= layout.recovery) {
+    FUZZ_CHECK(outcome.succeeded);
+  }
   return 0;
 }
