@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   split.recovery_pieces = layout.recovery;
   partiva::testkit::RecordingHost split_host;
   partiva::CancelFlag cancelled{false};
-  FUZZ_CHECK(partiva::SplitFile(split, split_host, cancelled).succeeded);
+  FUZZ_CHECK(partiva::SplitFile(split, split_host, cancelled).Succeeded());
 
   const Snapshot pristine = Take(set);
   const size_t damages = std::min((size - kLayoutBytes) / kDamageBytes, kMostDamages);
@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   partiva::testkit::RecordingHost repair_host;
   const partiva::RunOutcome outcome = partiva::RepairSet({set + "/" + EntryName(layout.entry)}, repair_host, cancelled);
   const Snapshot repaired = Take(set);
-  if (outcome.succeeded) {
+  if (outcome.Succeeded()) {
     for (const auto& [name, bytes] : pristine) {
       FUZZ_CHECK(IsListing(name) || (repaired.count(name) && repaired.at(name) == bytes));
     }
@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string entry = EntryName(layout.entry);
   const bool entry_whole = damaged.count(entry) && damaged.at(entry) == pristine.at(entry);
   if (listings_whole && entry_whole && a_recovery_piece_whole && bad_pieces <= layout.recovery) {
-    FUZZ_CHECK(outcome.succeeded);
+    FUZZ_CHECK(outcome.Succeeded());
   }
   return 0;
 }
