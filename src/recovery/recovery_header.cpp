@@ -109,10 +109,16 @@ RecoveryHeaderRead HeaderReader::Read() {
 
   // Every figure is now that of a set a split could make, and the header
   // fits its file: what is read now is at most what such a set costs.
-  const int64_t used = kFixedPart + name_length + 4 * TableEntries(layout) + 4;
-  std::vector<uint8_t> bytes(static_cast<size_t>(used));
-  if (read_(bytes.data(), used, 0) < used) return Refused("its header is damaged");
+  const int64_t used = UsedLength(layout, name_length);
+  std::vector<uint8_t> bytes(static_cast<size_t>(header_.length));
+  if (read_(bytes.data(), header_.length, 0) < header_.length) return Refused("its header is damaged");
   if (Crc(bytes.data(), static_cast<size_t>(used - 4)) != GetU32(bytes.data() + used - 4)) {
+    return Refused("its header is damaged");
+  }
+  // The header's CRC ends before its zero padding: a byte changed there
+  // would pass unseen, and a repair would leave it, if the padding did not
+  // have to be zero.
+  if (std::any_of(bytes.begin() + used, bytes.end(), [](uint8_t byte) { return byte != 0; })) {
     return Refused("its header is damaged");
   }
   header_.set_name.assign(reinterpret_cast<const char*>(bytes.data() + kFixedPart), name_length);

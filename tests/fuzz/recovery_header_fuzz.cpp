@@ -53,5 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(header.own_index >= 0 && header.own_index < layout.TotalRecoveryPieces());
   FUZZ_CHECK(static_cast<int64_t>(header.stripe_crcs.size()) ==
              layout.StripeCount() * (layout.data_count + layout.TotalRecoveryPieces()));
+  // The CRC does not cover the padding: a header is whole only with zeros there.
+  const size_t used = CrcOffset(data, size) + 4;
+  FUZZ_CHECK(used > 4 && bytes.find_first_not_of('\0', used) >= static_cast<size_t>(header.length));
   return 0;
 }
