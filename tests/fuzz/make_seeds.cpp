@@ -1,16 +1,21 @@
-// Writes the fuzz targets' seed corpora: listings and recovery pieces as the
-// program itself writes them (through the test kit's split folders), the
+// Writes the fuzz targets' seed corpora: listings, recovery pieces and PAR2
+// files as the program itself writes them (through the test kit's split
+// folders and a split of its own), the
 // numbers and sizes the command line and the pages take, and a few damages
 // of a small set. Run by the target fuzz_seeds, which writes into the
 // source tree's tests/fuzz/corpus; the files are committed.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <initializer_list>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "run/run_outcome.h"
 #include "split/split_presets.h"
+#include "split/split_run.h"
+#include "testkit/recording_host.h"
 #include "testkit/recovery_split.h"
 #include "testkit/split_folder.h"
 #include "testkit/temp_dir.h"
@@ -60,6 +65,31 @@ void AddRecoveryPieces(const std::string& root) {
   corpus.Add("two.rec02", ReadFile(two.SetPath(two.Recovery(2))));
 }
 
+// The PAR2 index and the first two volumes (one and two recovery slices) of
+// a tiny split of three pieces, as the split writes them; the larger
+// volumes add only more of the same packet.
+void AddPar2Files(const std::string& root) {
+  const Corpus corpus(root, "par2_reader");
+  partiva::testkit::TempDir dir;
+  const std::string set = dir.File("set");
+  ::mkdir(set.c_str(), 0755);
+  partiva::testkit::WriteFile(dir.File("orig.bin"), partiva::testkit::RandomBytes(3000, 11));
+  partiva::SplitSettings split;
+  split.source = dir.File("orig.bin");
+  split.target = set;
+  split.split_size = 1000;
+  split.par2_percent = 20;
+  partiva::testkit::RecordingHost host;
+  partiva::CancelFlag cancelled{false};
+  if (!partiva::SplitFile(split, host, cancelled).Succeeded()) {
+    std::cerr << "the split with PAR2 files failed\n";
+    std::exit(1);
+  }
+  for (const std::string name : {"orig.bin.par2", "orig.bin.vol00+01.par2", "orig.bin.vol01+02.par2"}) {
+    corpus.Add(name, ReadFile(set + "/" + name));
+  }
+}
+
 void AddNumbers(const std::string& root) {
   Corpus(root, "text_to_int")
       .AddTexts({"0", "42", "-2147483648", "2147483647", " +12", "\t-7", "$7FFFFFFF", "0x1f", "X80000000", "0009"});
@@ -96,6 +126,7 @@ int main(int argc, char** argv) {
   ::mkdir(root.c_str(), 0755);
   AddListings(root);
   AddRecoveryPieces(root);
+  AddPar2Files(root);
   AddNumbers(root);
   AddDamages(root);
   return 0;
