@@ -1,5 +1,8 @@
 // partiva-cli split SOURCE [--size SIZE | --pieces N] [--out DIR] [--buffer MB] [--sfv] [--from-disk]
 // [--recovery N] [--par2 PERCENT]: the Split page and the split run without a window.
+// partiva-cli split - --size SIZE --name NAME [...]: the same split of standard
+// input, read to its end, as a file named NAME (the pieces go to the current
+// folder unless --out says otherwise).
 //
 // Without --size the piece size is the page's default (the largest preset
 // below the file's size). --pieces N asks for pieces of ceil(size / N) bytes,
@@ -14,6 +17,8 @@
 // files or pieces too large for its file system, 2 for arguments
 // that make no split (bad or too large sizes, too many pieces, a recovery
 // count outside 0 to 99, a PAR2 share outside 1 to 100, unknown options), 130 when Ctrl-C cancelled the run.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <memory>
@@ -44,7 +49,10 @@ struct SplitArguments {
   bool from_disk = false;
   std::string recovery = "0";
   std::optional<std::string> par2;
+  std::optional<std::string> name;  // the set's name when the source is standard input
 };
+
+constexpr char kStandardInputArgument[] = "-";
 
 // The piece size the arguments ask for; raises UsageProblem when they make no split.
 int64_t ChoosePieceSize(const SplitArguments& args, int64_t source_size) {
@@ -95,11 +103,38 @@ std::string SourceFolder(const std::string& source) {
   return folder;
 }
 
+// The set's name for a split of standard input: a plain file name, which
+// the pieces, the manifest and a later join take as theirs.
+std::string StreamSetName(const SplitArguments& args) {
+  if (!args.size) throw UsageProblem("splitting standard input needs --size: its length is not known up front");
+  if (!args.name) throw UsageProblem("splitting standard input needs --name for the set's files");
+  const std::string& name = *args.name;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    throw UsageProblem("--name needs a file name without a folder, not '" + name + "'");
+  }
+  return name;
+}
+
+// A split of standard input, read to its end.
+int SplitStream(const SplitArguments& args, int32_t buffer_size, int32_t recovery_pieces, int32_t par2_percent) {
+  const std::string name = StreamSetName(args);
+  const int64_t piece_size = ChoosePieceSize(args, 0);
+  const std::string folder = args.out.value_or(".");
+  if (auto problem = FolderTakesNewFiles(folder)) return CommandFailure("split", *problem);
+  if (auto problem = PieceSizeProblemForFolder(folder, piece_size)) return CommandFailure("split", *problem);
+  SplitSettings settings{name,      folder,         piece_size,      buffer_size,
+                         args.sfv,  args.from_disk, recovery_pieces, par2_percent};
+  settings.source_stream = STDIN_FILENO;
+  return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return SplitFile(settings, host, cancelled); });
+}
+
 int Split(const SplitArguments& args) {
   if (args.source.empty()) throw UsageProblem("no source file given");
   const int32_t buffer_size = BufferArgument(args.buffer_mb);
   const int32_t recovery_pieces = RecoveryArgument(args.recovery);
   const int32_t par2_percent = args.par2 ? Par2ShareArgument("--par2", *args.par2) : 0;
+  if (args.source == kStandardInputArgument) return SplitStream(args, buffer_size, recovery_pieces, par2_percent);
+  if (args.name) throw UsageProblem("--name is for a split of standard input (SOURCE '-') only");
 
   if (auto problem = InputFileProblem("split", args.source)) return CommandFailure("split", *problem);
   const int64_t source_size = GetFileSize64(args.source);
@@ -127,14 +162,19 @@ Command AddSplitCommand(CLI::App& cli) {
   auto args = std::make_shared<SplitArguments>();
   CLI::App* command = cli.add_subcommand(
       "split", "cut SOURCE into numbered pieces, verify them and write SOURCE.info beside them");
-  command->add_option("SOURCE", args->source, "the file to split")->required()->type_name("");
+  command->add_option("SOURCE", args->source, "the file to split, or - for standard input (needs --size and --name)")
+      ->required()
+      ->type_name("");
   CLI::Option* size = command->add_option(
       "--size", args->size, "piece size: bytes with an optional K, M or G (1500, 64K, 10MiB) or a preset (\"640 MB\")");
   command->add_option("--pieces", args->pieces, "cut into at most N pieces of equal size")
       ->type_name("N")
       ->excludes(size);
   size->type_name("SIZE");
-  command->add_option("--out", args->out, "folder for the pieces (default: the source's folder)")->type_name("DIR");
+  command->add_option("--out", args->out, "folder for the pieces (default: the source's folder, or the current one)")
+      ->type_name("DIR");
+  command->add_option("--name", args->name, "the set's name when SOURCE is -: pieces NAME.0001 ..., NAME.info")
+      ->type_name("NAME");
   AddBufferOption(*command, args->buffer_mb);
   command->add_flag("--sfv", args->sfv, "also write SOURCE.sfv with each piece's CRC-32, for SFV tools and verify");
   command->add_flag("--from-disk", args->from_disk,

@@ -98,8 +98,9 @@ void ProgressMeter::Update(int64_t done, Clock::time_point now) {
 std::string ProgressMeter::Text(char decimal_separator) const {
   const std::string phase = name_.empty() ? "" : name_ + ": ";
   if (total_ <= 0 && done_ <= 0 && !name_.empty()) return name_;
-  std::string text =
-      phase + ByteAmountText(done_, decimal_separator) + " of " + ByteAmountText(total_, decimal_separator);
+  // A stream's length is known only at its end: its count has no total.
+  std::string text = phase + ByteAmountText(done_, decimal_separator);
+  if (total_ > 0) text += " of " + ByteAmountText(total_, decimal_separator);
   if (!rate_known_) return text;
   text += ", " + ByteAmountText(std::llround(rate_), decimal_separator) + "/s";
   int64_t left = total_ - done_;

@@ -42,7 +42,8 @@ class ProgressMeter {
   bool UpdatePosition(int position, Clock::time_point now);
 
   // "<phase>: <done> of <total>", then the speed and the time left once a
-  // speed has been measured; the phase's name alone when it counts no bytes.
+  // speed has been measured; the phase's name alone when it counts no bytes;
+  // "<phase>: <done>" and the speed for bytes counted without a total.
   std::string Text(char decimal_separator = '.') const;
 
   // Whether a count is known to show.

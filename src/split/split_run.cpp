@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "recovery/recovery_layout.h"
@@ -86,7 +87,9 @@ std::optional<std::string> NameError(const SplitSettings& settings) {
 // not after a whole piece was copied.
 std::optional<std::string> FolderError(const SplitSettings& settings) {
   if (auto problem = FolderTakesNewFiles(settings.target)) return problem;
-  const int64_t largest_piece = std::min(settings.split_size, GetFileSize64(settings.source));
+  const int64_t largest_piece = settings.source_stream >= 0
+                                    ? settings.split_size
+                                    : std::min(settings.split_size, GetFileSize64(settings.source));
   return PieceSizeProblemForFolder(settings.target, largest_piece);
 }
 
@@ -99,6 +102,11 @@ class SplitRun {
 
  private:
   bool OpenSource();
+  bool ReadsStream() const { return settings_.source_stream >= 0; }
+  // What the log calls the source: its path, or standard input.
+  std::string SourceShown() const { return ReadsStream() ? kStandardInputName : settings_.source; }
+  int64_t ReadSource(uint8_t* buffer, int64_t count);
+  std::string TooManyPiecesMessage() const;
   bool MakeWorkFolder();
   void CopyPieces();
   bool MoreToCopy();
@@ -134,6 +142,9 @@ class SplitRun {
   // A regular file that gives its size as 0 may still hold data (the files
   // of /proc): it is read to its end instead.
   bool size_unknown_ = false;
+  // Such a source is read only forward (a pipe cannot seek): the byte that
+  // told whether another piece is due waits here for the copy, or -1.
+  int held_byte_ = -1;
   mode_t source_mode_ = 0644;
   // The source as the run opened it: any change to it before the verdict
   // makes the pieces a mix of two files.
@@ -181,7 +192,7 @@ RunOutcome SplitRun::Run() {
     run_.Refuse(error.what());
     return run_.Finish();
   }
-  run_.Begin(settings_.source, settings_.target, "Split", settings_.split_size, block_size_);
+  run_.Begin(SourceShown(), settings_.target, "Split", settings_.split_size, block_size_);
   if (!OpenSource() || !MakeWorkFolder()) {
     // Nothing was written, so there is nothing to close or verify.
     buffer_.reset();
@@ -225,12 +236,28 @@ bool SplitRun::MakeWorkFolder() {
 // run cannot go on.
 bool SplitRun::OpenSource() {
   try {
-    source_ = RawFile::OpenForReading(settings_.source);
+    source_ = ReadsStream() ? RawFile::OpenStream(settings_.source_stream, kStandardInputName)
+                            : RawFile::OpenForReading(settings_.source);
   } catch (const FileError& error) {
     run_.Error(error.what());
     return false;
   }
   struct stat info {};
+  if (ReadsStream()) {
+    // A stream's length is known only at its end, and it has no stamp that
+    // a later look could hold it to.
+    size_unknown_ = true;
+    // A redirected file is as private as that file; a pipe's own bits say
+    // nothing of its data, so the pieces get the user's usual mode.
+    if (::fstat(source_.Handle(), &info) == 0 && S_ISREG(info.st_mode)) source_mode_ = info.st_mode & 0777;
+    else source_mode_ = 0666;  // what the umask leaves
+    run_.BeginPhase(RunPhase::kCopying, 0);
+    if (auto refusal = OutputThatIsTheSource()) {
+      run_.Error(*refusal);
+      return false;
+    }
+    return true;
+  }
   if (::fstat(source_.Handle(), &info) != 0 || !S_ISREG(info.st_mode)) {
     // A device or pipe has no end that a set of pieces could prove.
     run_.Error("cannot split '" + settings_.source + "': it is not a regular file");
@@ -249,9 +276,11 @@ bool SplitRun::OpenSource() {
 }
 
 void SplitRun::CopyPieces() {
-  const std::string source_name = ExtractFileName(settings_.source);
+  const std::string source_name = ReadsStream() ? kStandardInputName : ExtractFileName(settings_.source);
   int64_t piece_number = 0;
   while (MoreToCopy()) {
+    // Piece numbers have four digits: a source of unknown size may need more.
+    if (piece_number == kMaxPieceCount) throw RunError(TooManyPiecesMessage());
     BeginPiece(++piece_number);
     CopyBlocks(source_name, ExtractFileName(piece_paths_.back()));
     ClosePiece();
@@ -260,11 +289,29 @@ void SplitRun::CopyPieces() {
 }
 
 // Whether another piece is due. A source of unknown size is asked for one
-// more byte where it stands, so that its end never makes an empty piece.
+// more byte, so that its end never makes an empty piece; the copy takes
+// that byte first.
 bool SplitRun::MoreToCopy() {
   if (!size_unknown_) return total_written_ < source_size_;
-  char probe = 0;
-  return source_.ReadAt(&probe, 1, total_written_) == 1;
+  if (held_byte_ >= 0) return true;
+  uint8_t probe = 0;
+  if (source_.Read(&probe, 1) != 1) return false;
+  held_byte_ = probe;
+  return true;
+}
+
+// Reads the source forward, the byte MoreToCopy held back first.
+int64_t SplitRun::ReadSource(uint8_t* buffer, int64_t count) {
+  if (held_byte_ < 0 || count < 1) return source_.Read(buffer, count);
+  buffer[0] = static_cast<uint8_t>(std::exchange(held_byte_, -1));
+  return 1 + source_.Read(buffer + 1, count - 1);
+}
+
+std::string SplitRun::TooManyPiecesMessage() const {
+  const std::string pieces = "9,999 pieces of " + std::to_string(settings_.split_size) +
+                             (settings_.split_size == 1 ? " byte" : " bytes");
+  if (ReadsStream()) return "the stream is longer than " + pieces;
+  return "the source file '" + settings_.source + "' is longer than " + pieces;
 }
 
 void SplitRun::BeginPiece(int64_t number) {
@@ -291,7 +338,7 @@ void SplitRun::CopyBlocks(const std::string& source_name, const std::string& pie
     int64_t request = std::min(block_size_, split_size - piece_length);
     LogReadingLine(run_.Host(), source_name, request);
     BlockCopyResult block =
-        CopyBlock(source_, piece, buffer_.get(), CopyWindowSize(block_size_),
+        CopyBlock([this](uint8_t* buffer, int64_t count) { return ReadSource(buffer, count); }, piece, buffer_.get(), CopyWindowSize(block_size_),
                   {request, piece_length, crc_register_, piece_watch_}, run_.CancelRequest(),
                   BlockReadProgress(run_.Host(), total_written_, source_size_));
     if (block.cancelled) return;  // the block just read is not written
@@ -353,14 +400,16 @@ void SplitRun::CheckSourceUnchanged() {
 // out of the folder the user sees it in.
 std::optional<std::string> SplitRun::OutputThatIsTheSource() const {
   const FileStamp source = source_.Stamp();
-  const int64_t count = SplitPieceCount(source_size_, settings_.split_size);
+  // A stream that is a file (standard input redirected from one) has its size.
+  const int64_t size = ReadsStream() ? std::max<int64_t>(source.size, 0) : source_size_;
+  const int64_t count = std::min(SplitPieceCount(size, settings_.split_size), kMaxPieceCount);
   std::vector<std::string> outputs = {ManifestPath(settings_.target, settings_.source),
                                       SfvPath(settings_.target, settings_.source)};
   for (int64_t n = 1; n <= count; ++n) outputs.push_back(PiecePath(settings_.target, settings_.source, n));
   for (const std::string& output : outputs) {
     FileStamp found = StampOfPath(output);
     if (found.exists && found.device == source.device && found.inode == source.inode) {
-      return "The output file '" + output + "' is the source file '" + settings_.source +
+      return "The output file '" + output + "' is the source file '" + SourceShown() +
              "' (a link to it): remove that link or choose another output folder.";
     }
   }

@@ -30,6 +30,10 @@ struct SplitSettings {
   // PAR2 files' recovery data as a share of the set's bytes (0: no PAR2
   // files, else 1 to kMaxPar2Percent), made from the proven pieces.
   int32_t par2_percent = 0;
+  // An open stream (standard input) to read the source from, to its end, in
+  // place of the file source names; source is then the set's name alone.
+  // -1: the source is the file source names.
+  int source_stream = -1;
 };
 
 // The error line's message when a write falls short (the disk or the
@@ -55,7 +59,9 @@ inline constexpr char kShortWriteMessage[] =
 // removed; so are the earlier split's pieces beyond this split's count that
 // its manifest lists with the sizes they have, and a warning line before the
 // verdict (and in the outcome's warnings) names the other files of the set's
-// name left in the folder. Reports only through host; each pass is a phase
+// name left in the folder. A source read from source_stream is read to its
+// end with no size known up front and no stamp to hold it to; one that would
+// need more than kMaxPieceCount pieces fails the split. Reports only through host; each pass is a phase
 // of the run with its own progress, which polls cancelled (the copy right
 // after each read and at the end of each block) and never sets it. Settings
 // that no run can use (no source or

@@ -49,6 +49,13 @@ RawFile RawFile::OpenForReading(const std::string& path, const std::string& show
   return RawFile(fd, shown_as);
 }
 
+RawFile RawFile::OpenStream(int fd, const std::string& shown_as) {
+  if (FaultHit f = CheckFileFault(FileOp::Open, shown_as); f.hit) ThrowFileError("cannot open", shown_as, f.error);
+  int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) ThrowFileError("cannot open", shown_as, errno);
+  return RawFile(own, shown_as);
+}
+
 RawFile RawFile::Create(const std::string& path) {
   if (FaultHit f = CheckFileFault(FileOp::Create, path); f.hit) ThrowFileError("cannot create", path, f.error);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

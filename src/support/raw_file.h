@@ -10,6 +10,10 @@
 
 namespace partiva {
 
+// The name under which a run reads its standard input: what the log and the
+// error messages show, and what a test's injected fault names.
+inline constexpr char kStandardInputName[] = "standard input";
+
 class RawFile {
  public:
   // An existing file, read only; other processes may read and write it.
@@ -23,6 +27,12 @@ class RawFile {
   // and the faults that tests inject, name shown_as: the name the user knows
   // it by.
   static std::optional<RawFile> CreateNew(const std::string& path, const std::string& shown_as);
+
+  // A stream that is already open (standard input: a pipe, a terminal or a
+  // file), read from where it stands to its end. The descriptor is
+  // duplicated, so closing the RawFile leaves fd open. Messages and
+  // injected faults name shown_as.
+  static RawFile OpenStream(int fd, const std::string& shown_as);
 
   // An existing file opened to be written in place: nothing is cut off.
   static RawFile OpenForUpdate(const std::string& path, const std::string& shown_as);
