@@ -52,12 +52,12 @@ int CommandFailure(std::string_view command, const std::string& message) {
   return kExitFailure;
 }
 
-int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run, int64_t run_total) {
+int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run, int64_t run_total, std::FILE* log) {
   CancelFlag cancelled{false};
   InstallInterruptHandler(cancelled);
   RunOutcome outcome;
   {
-    ConsoleHost host(run_total);  // erases its progress line before the exit status is decided
+    ConsoleHost host(run_total, log);  // erases its progress line before the exit status is decided
     outcome = run(host, cancelled);
   }
   // The log may go to a file; a warning must still reach the user.

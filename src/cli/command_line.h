@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -53,7 +54,8 @@ int CommandFailure(std::string_view command, const std::string& message);
 // status: 0 for the success verdict, 130 when cancelled by Ctrl-C (143 by
 // SIGTERM), else 1. The run's warning lines follow the log on stderr too.
 // run_total: the bytes the run copies, for the progress line (0 when not
-// known).
-int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run, int64_t run_total = 0);
+// known). log: where the log goes (stderr when stdout carries the data).
+int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run, int64_t run_total = 0,
+                 std::FILE* log = stdout);
 
 }  // namespace partiva::cli

@@ -36,7 +36,8 @@ extern "C" void OnInterrupt(int signal_number) {
 
 }  // namespace
 
-ConsoleHost::ConsoleHost(int64_t run_total) : show_progress_(::isatty(STDERR_FILENO) == 1) {
+ConsoleHost::ConsoleHost(int64_t run_total, std::FILE* log)
+    : log_(log), show_progress_(::isatty(STDERR_FILENO) == 1) {
   meter_.StartRun(run_total);
 }
 
@@ -49,10 +50,11 @@ ConsoleHost::~ConsoleHost() {
 
 void ConsoleHost::AddToLog(bool time_stamp, const std::string& message) {
   EraseProgress();
-  if (time_stamp) std::fputs((LocalTimeStamp() + ": ").c_str(), stdout);
-  std::fputs(message.c_str(), stdout);
-  std::fputc('\n', stdout);
-  FlushStandardOutput();
+  if (time_stamp) std::fputs((LocalTimeStamp() + ": ").c_str(), log_);
+  std::fputs(message.c_str(), log_);
+  std::fputc('\n', log_);
+  if (log_ == stdout) FlushStandardOutput();
+  else std::fflush(log_);
   DrawProgress();
 }
 

@@ -1,4 +1,5 @@
-// The command line's run host: log lines on stdout, a progress line on
+// The command line's run host: log lines on stdout (or stderr, when stdout
+// carries the run's data), a progress line on
 // stderr when stderr is a terminal (the bar, bytes done of the total, the
 // speed and the time left), and Ctrl-C as the Cancel button.
 #pragma once
@@ -16,7 +17,7 @@ class ConsoleHost : public RunHost {
  public:
   // run_total: the bytes the run will copy, which the bar's position stands
   // for where the run reports no byte counts; 0 when not known.
-  explicit ConsoleHost(int64_t run_total = 0);
+  explicit ConsoleHost(int64_t run_total = 0, std::FILE* log = stdout);
   ~ConsoleHost() override;  // erases the progress line
 
   void AddToLog(bool time_stamp, const std::string& message) override;
@@ -29,6 +30,7 @@ class ConsoleHost : public RunHost {
  private:
   void EraseProgress();
   void DrawProgress();
+  std::FILE* log_;
   bool show_progress_;
   bool progress_drawn_ = false;
   int position_ = -1;

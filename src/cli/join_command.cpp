@@ -1,5 +1,9 @@
 // partiva-cli join PIECE [--out DIR] [--buffer MB] [--from-disk]: the Join page and the join
 // run without a window.
+// partiva-cli join PIECE --stdout: the set joined into standard output, each
+// stretch checked before it goes out, the log on standard error.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <memory>
@@ -8,6 +12,7 @@
 #include "cli/commands.h"
 #include "join/join_page.h"
 #include "join/join_run.h"
+#include "join/stream_join.h"
 #include "recovery/set_opening.h"
 #include "support/file_checksum.h"
 #include "support/folder_writable.h"
@@ -21,10 +26,23 @@ struct JoinArguments {
   std::string out;  // empty: beside the pieces
   std::string buffer_mb;
   bool from_disk = false;
+  bool to_stdout = false;
 };
+
+// The set into standard output; its log goes to standard error.
+int JoinToStandardOutput(const JoinArguments& args) {
+  if (::isatty(STDOUT_FILENO) == 1) {
+    throw UsageProblem("standard output is a terminal: send it into a program or a file (... --stdout | tar x)");
+  }
+  if (auto problem = InputFileProblem("join", args.piece)) return CommandFailure("join", *problem);
+  const StreamJoinSettings settings{args.piece, STDOUT_FILENO};
+  return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return JoinToStream(settings, host, cancelled); },
+                      0, stderr);
+}
 
 int Join(const JoinArguments& args) {
   if (args.piece.empty()) throw UsageProblem("no piece given");
+  if (args.to_stdout) return JoinToStandardOutput(args);
   const int32_t buffer_size = BufferArgument(args.buffer_mb);
 
   // The piece first: a missing folder or file is the problem to name, not
@@ -59,11 +77,17 @@ Command AddJoinCommand(CLI::App& cli) {
   command->add_option("PIECE", args->piece, "any file of the set: a piece (NAME.0001, ...), its manifest (NAME.info), its SFV file or a recovery piece")
       ->required()
       ->type_name("");
-  command->add_option("--out", args->out, "folder for the joined file (default: the pieces' folder)")
+  CLI::Option* out = command->add_option("--out", args->out, "folder for the joined file (default: the pieces' folder)")
       ->type_name("DIR");
   AddBufferOption(*command, args->buffer_mb);
-  command->add_flag("--from-disk", args->from_disk,
-                    "flush the joined file and read it back from the disk, not from the system's cache");
+  CLI::Option* from_disk = command->add_flag(
+      "--from-disk", args->from_disk, "flush the joined file and read it back from the disk, not from the system's cache");
+  command
+      ->add_flag("--stdout", args->to_stdout,
+                 "write the joined bytes to standard output, each stretch checked against the set's recovery "
+                 "pieces, manifest or SFV file before it goes out; the log goes to standard error")
+      ->excludes(out)
+      ->excludes(from_disk);
   return {command, [args] { return Join(*args); }};
 }
 

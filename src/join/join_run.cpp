@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "join/joined_file_proof.h"
+#include "join/missing_pieces.h"
 #include "recovery/checked_piece_reader.h"
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
@@ -22,7 +23,6 @@
 #include "run/run_sequence.h"
 #include "run/written_read_back.h"
 #include "set/crc_diagnosis.h"
-#include "set/piece_runs.h"
 #include "support/crc32.h"
 #include "support/crc_combine.h"
 #include "support/disk_flush.h"
@@ -297,37 +297,7 @@ bool JoinRun::UseRecoveryPieces() {
 // count of pieces it would need.
 bool JoinRun::RecoveryCoversMissingPieces() {
   if (settings_.set && !settings_.set->listing_error.empty()) return EndWithoutOutput(*settings_.set->JoinProblem());
-  const RecoveryLayout& layout = recovery_.header->layout;
-  for (int64_t group = 0; group < layout.GroupCount(); ++group) {
-    // In the group's order, data pieces first: runs of them summarise a
-    // long list.
-    std::vector<std::string> names, data_names;
-    std::vector<bool> lost, data_lost;
-    for (int64_t piece : stripes_->GroupPieces(group)) {
-      const std::string path = stripes_->PathOf(piece);
-      struct stat info {};
-      const bool gone = path.empty() || ::stat(path.c_str(), &info) != 0;
-      names.push_back(stripes_->NameOf(piece));
-      lost.push_back(gone);
-      if (!stripes_->IsRecovery(piece)) {
-        data_names.push_back(names.back());
-        data_lost.push_back(gone);
-      }
-    }
-    const std::vector<PieceRun> data_runs = RunsOf(data_names, data_lost);
-    if (!data_runs.empty()) run_.Host().AddToLog(true, "Missing, to be rebuilt: " + RunsText(data_runs));
-    const std::vector<PieceRun> runs = RunsOf(names, lost);
-    const int64_t count = static_cast<int64_t>(PiecesIn(runs));
-    const int64_t more = count - layout.recovery_count;
-    if (more > 0) {
-      return EndWithoutOutput("Cannot rebuild the set: " + std::to_string(count) + " pieces of " +
-                              (layout.GroupCount() > 1 ? "group " + std::to_string(group + 1) : "the set") +
-                              " are missing (" + RunsText(runs) + ") and it has " +
-                              std::to_string(layout.recovery_count) + " recovery " +
-                              (layout.recovery_count == 1 ? "piece" : "pieces") + ": " + std::to_string(more) +
-                              " more " + (more == 1 ? "piece is" : "pieces are") + " needed.");
-    }
-  }
+  if (auto problem = MissingPiecesProblem(*stripes_, run_.Host())) return EndWithoutOutput(*problem);
   return true;
 }
 

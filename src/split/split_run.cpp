@@ -279,8 +279,9 @@ void SplitRun::CopyPieces() {
   const std::string source_name = ReadsStream() ? kStandardInputName : ExtractFileName(settings_.source);
   int64_t piece_number = 0;
   while (MoreToCopy()) {
-    // Piece numbers have four digits: a source of unknown size may need more.
-    if (piece_number == kMaxPieceCount) throw RunError(TooManyPiecesMessage());
+    // A stream's length is not known before it is read, so the limit that
+    // the pages and the command line hold a file's size to comes here.
+    if (ReadsStream() && piece_number == kMaxPieceCount) throw RunError(TooManyPiecesMessage());
     BeginPiece(++piece_number);
     CopyBlocks(source_name, ExtractFileName(piece_paths_.back()));
     ClosePiece();
@@ -308,10 +309,8 @@ int64_t SplitRun::ReadSource(uint8_t* buffer, int64_t count) {
 }
 
 std::string SplitRun::TooManyPiecesMessage() const {
-  const std::string pieces = "9,999 pieces of " + std::to_string(settings_.split_size) +
-                             (settings_.split_size == 1 ? " byte" : " bytes");
-  if (ReadsStream()) return "the stream is longer than " + pieces;
-  return "the source file '" + settings_.source + "' is longer than " + pieces;
+  return "the stream is longer than 9,999 pieces of " + std::to_string(settings_.split_size) +
+         (settings_.split_size == 1 ? " byte" : " bytes");
 }
 
 void SplitRun::BeginPiece(int64_t number) {

@@ -61,7 +61,8 @@ inline constexpr char kShortWriteMessage[] =
 // verdict (and in the outcome's warnings) names the other files of the set's
 // name left in the folder. A source read from source_stream is read to its
 // end with no size known up front and no stamp to hold it to; one that would
-// need more than kMaxPieceCount pieces fails the split. Reports only through host; each pass is a phase
+// need more than kMaxPieceCount pieces fails the split ("the stream is
+// longer than 9,999 pieces of SIZE"). Reports only through host; each pass is a phase
 // of the run with its own progress, which polls cancelled (the copy right
 // after each read and at the end of each block) and never sets it. Settings
 // that no run can use (no source or

@@ -92,6 +92,14 @@ TEST_F(ProgressMeterTest, EachPhaseNamesItselfAndCountsAfresh) {
   EXPECT_EQ(meter.Text(), "Naming the outputs");
 }
 
+// A stream's length is known only at its end: its bytes count without a total.
+TEST_F(ProgressMeterTest, BytesOfAStreamCountWithoutATotal) {
+  meter.StartPhase("Copying", 0, start);
+  EXPECT_EQ(meter.Text(), "Copying");
+  meter.Update(850 * kMb, 0, start + milliseconds(1000));
+  EXPECT_EQ(meter.Text(), "Copying: 850 MB, 850 MB/s");
+}
+
 // Where a run reports only the bar's position, it stands for bytes: of the
 // run's total before any phase, of the phase's total in one.
 TEST_F(ProgressMeterTest, TheBarsPositionStandsForBytesWhereNoneAreReported) {

@@ -1,0 +1,342 @@
+#include "join/stream_join.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "join/missing_pieces.h"
+#include "recovery/checked_piece_reader.h"
+#include "recovery/set_damage.h"
+#include "recovery/set_opening.h"
+#include "recovery/stripe_store.h"
+#include "run/run_guard.h"
+#include "run/run_sequence.h"
+#include "set/crc_diagnosis.h"
+#include "support/crc32.h"
+#include "support/crc_combine.h"
+#include "support/file_checksum.h"
+#include "support/path_parts.h"
+#include "support/raw_file.h"
+#include "support/run_error.h"
+#include "support/set_lock.h"
+#include "support/stream_output.h"
+#include "support/work_folder_scan.h"
+
+namespace partiva {
+namespace {
+
+uint32_t CrcOf(const uint8_t* data, int64_t count) {
+  return FinishCrc(UpdateCrcBlock(data, static_cast<size_t>(count), kCrcStart));
+}
+
+// A piece as the first pass read it: the CRC-32 of each of its stripes and
+// of the whole, and its length.
+struct PieceRecord {
+  std::vector<uint32_t> stripes;
+  uint32_t crc = 0;
+  int64_t size = 0;
+};
+
+class StreamJoinRun {
+ public:
+  StreamJoinRun(const StreamJoinSettings& settings, RunHost& host, const CancelFlag& cancel_request)
+      : settings_(settings),
+        run_(host, cancel_request, "join"),
+        out_(settings.output_stream, kStandardOutputName),
+        stripe_(static_cast<size_t>(kStreamStripeSize)) {}
+
+  RunOutcome Execute();
+
+ private:
+  const PieceSet& Set() const { return opened_.set; }
+  std::optional<std::string> Refusal() const;
+  StreamCheck Mode() const;
+  int64_t PieceSizeShown() const;
+  void Join(StreamCheck mode);
+  void JoinThroughRecovery();
+  void JoinWithManifest();
+  void JoinWithSfv();
+  PieceRecord RecordPiece(const SetPiece& piece, int64_t& done);
+  void WriteRecordedPiece(const SetPiece& piece, const PieceRecord& record);
+  void WriteOut(const uint8_t* data, int64_t count);
+  void StopIfCancelled();
+  void CheckTheWhole();
+  std::string Basis() const;
+  std::string Verdict() const;
+
+  const StreamJoinSettings& settings_;
+  RunSequence run_;
+  StreamOutput out_;
+  OpenedSet opened_;
+  std::optional<StripeStore> stripes_;
+  std::vector<uint8_t> stripe_;
+  int64_t total_ = 0;                 // the bytes the stream is to have
+  uint32_t written_crc_ = kCrcStart;  // the register over every byte that went out
+};
+
+RunOutcome StreamJoinRun::Execute() {
+  opened_ = OpenSet(settings_.source);
+  if (!opened_.error.empty()) {
+    run_.Refuse(opened_.error);
+    return run_.Finish();
+  }
+  run_.Begin(settings_.source, kStandardOutputName, "Join", PieceSizeShown(), kStreamStripeSize);
+  for (const RefusedRecoveryPiece& refused : opened_.recovery.refused) {
+    run_.Host().AddToLog(true, refused.stray ? refused.Text() : "Recovery piece refused: " + refused.Text());
+  }
+  if (auto refusal = Refusal()) {
+    run_.Error(*refusal);
+    run_.EndOfCopy();
+    return run_.Finish();
+  }
+  try {
+    Join(Mode());
+  } catch (const RunCancelled&) {
+    run_.CancelSeen();
+  } catch (const std::exception& error) {
+    run_.Error(error.what());
+  }
+  const bool passed = !run_.Failed() && !run_.CancelSeen();
+  // The verdict says how much went out also after an error: the reader
+  // has that much, and no more of it can be trusted to be whole.
+  return run_.FinishCheck(passed, Verdict(), true);
+}
+
+// Why the set must not be joined into the stream, or nothing.
+std::optional<std::string> StreamJoinRun::Refusal() const {
+  const PieceSet& set = Set();
+  if (FindSetWriter(set.folder, set.stem)) {
+    return SetBusyText(set.stem, FindSetWriter(set.folder, set.stem)->Text()) + ": join it once that run has ended.";
+  }
+  if (!set.listing_error.empty()) return set.JoinProblem();
+  if (opened_.recovery.Usable()) return std::nullopt;  // missing pieces are weighed against them later
+  if (auto problem = set.JoinProblem()) return problem;
+  if (!set.Listed()) {
+    return "The set of '" + settings_.source + "' has no manifest, SFV file or recovery pieces: nothing can check " +
+           "its bytes before they are written to standard output. Join it into a file instead.";
+  }
+  return std::nullopt;
+}
+
+StreamCheck StreamJoinRun::Mode() const {
+  if (opened_.recovery.Usable()) return StreamCheck::kRecoveryStripes;
+  return Set().manifest ? StreamCheck::kManifestPass : StreamCheck::kSfvPieces;
+}
+
+int64_t StreamJoinRun::PieceSizeShown() const {
+  if (opened_.recovery.Usable()) return opened_.recovery.header->layout.piece_size;
+  return Set().pieces.empty() ? 0 : Set().pieces.front().size;
+}
+
+void StreamJoinRun::Join(StreamCheck mode) {
+  switch (mode) {
+    case StreamCheck::kRecoveryStripes:
+      return JoinThroughRecovery();
+    case StreamCheck::kManifestPass:
+      return JoinWithManifest();
+    case StreamCheck::kSfvPieces:
+      return JoinWithSfv();
+  }
+}
+
+// Each stripe is held against the header's CRC, and rebuilt from the other
+// pieces of its group when it is missing or bad, before any of it goes out.
+void StreamJoinRun::JoinThroughRecovery() {
+  stripes_.emplace(opened_.recovery);
+  const RecoveryLayout& layout = stripes_->Layout();
+  run_.Host().AddToLog(true, "Recovery pieces: " + std::to_string(opened_.recovery.Found()) + " of " +
+                                 std::to_string(layout.TotalRecoveryPieces()) + " found; each stripe is checked, " +
+                                 "and rebuilt where it is missing or damaged, before it is written.");
+  if (auto problem = MissingPiecesProblem(*stripes_, run_.Host())) throw RunError(*problem);
+  total_ = layout.original_size;
+  run_.BeginPhase(RunPhase::kCopying, total_);
+  for (int64_t piece = 0; piece < layout.data_count; ++piece) {
+    CheckedPieceReader reader(*stripes_, piece);
+    LogReadingLine(run_.Host(), stripes_->NameOf(piece), reader.Length());
+    int64_t got = 0;
+    do {
+      try {
+        got = reader.Read(stripe_.data(), kStreamStripeSize);
+      } catch (const RebuildError&) {
+        reader.TakeRebuilt();
+        throw;
+      }
+      WriteOut(stripe_.data(), got);
+    } while (got == kStreamStripeSize);
+    if (std::vector<int64_t> rebuilt = reader.TakeRebuilt(); !rebuilt.empty()) {
+      run_.Host().AddToLog(true, "Rebuilt " + stripes_->NameOf(piece) + ", " +
+                                     StripeStretchesText(*stripes_, piece, rebuilt) +
+                                     ", from the other pieces of its group.");
+    }
+    LogWritingLine(run_.Host(), kStandardOutputName, reader.Length());
+  }
+  CheckTheWhole();
+}
+
+// The whole set is read and held against the manifest (and the SFV file)
+// before its first byte goes out; then each stripe goes out once it is
+// read again with the CRC the first pass found.
+void StreamJoinRun::JoinWithManifest() {
+  const PieceSet& set = Set();
+  for (const SetPiece& piece : set.pieces) total_ += piece.size;
+  run_.Host().AddToLog(true, "Checking the set against " + set.ListNames() + " before anything is written.");
+  run_.BeginPhase(RunPhase::kCheckingSet, total_);
+  std::vector<PieceRecord> records;
+  std::vector<std::optional<uint32_t>> crcs;
+  uint32_t whole = 0;  // the CRC-32 of no bytes, finished
+  int64_t done = 0;
+  for (const SetPiece& piece : set.pieces) {
+    records.push_back(RecordPiece(piece, done));
+    crcs.push_back(records.back().crc);
+    whole = CombineCrc(whole, records.back().crc, records.back().size);
+  }
+  std::vector<std::string> faults, notes;
+  const std::string manifest = ExtractFileName(set.manifest_path);
+  if (done != set.manifest->original_size) {
+    faults.push_back("The set has " + std::to_string(done) + " bytes where " + manifest + " gives Original Size " +
+                     std::to_string(set.manifest->original_size));
+  }
+  if (whole != set.manifest->source_crc) {
+    faults.push_back("The set has CRC-32 " + CrcToHex(whole) + " where " + manifest +
+                     " gives Source CRC32 " + CrcToHex(set.manifest->source_crc));
+  }
+  for (const CrcFinding& finding : DiagnoseSetCrcs(set, crcs)) {
+    (finding.fault == CrcFault::Damaged ? faults : notes).push_back(finding.text);
+  }
+  for (const std::string& note : notes) run_.Host().AddToLog(true, note);
+  if (!faults.empty()) {
+    run_.CheckFailed(faults, "The set does not match " + set.ListNames() + ", nothing was written");
+    return;
+  }
+  run_.Host().AddToLog(true, "The set matches " + set.ListNames() + "; each stripe is checked again as it is written.");
+  run_.BeginPhase(RunPhase::kCopying, total_);
+  for (size_t i = 0; i < set.pieces.size(); ++i) WriteRecordedPiece(set.pieces[i], records[i]);
+  CheckTheWhole();
+}
+
+// Each piece is read whole against its SFV entry before its first byte
+// goes out.
+void StreamJoinRun::JoinWithSfv() {
+  const PieceSet& set = Set();
+  for (const SetPiece& piece : set.pieces) total_ += piece.size;
+  run_.Host().AddToLog(true, "Each piece is checked against " + set.ListNames() + " before it is written.");
+  run_.BeginPhase(RunPhase::kCopying, total_);
+  for (const SetPiece& piece : set.pieces) {
+    int64_t done = 0;
+    const PieceRecord record = RecordPiece(piece, done);
+    const std::optional<uint32_t> listed = set.TrustedCrc(piece);
+    if (!listed || record.crc != *listed) {
+      run_.CheckFailed({piece.name + " has CRC-32 " + CrcToHex(record.crc) + " where " + set.ListNames() +
+                        " gives " + (listed ? CrcToHex(*listed) : std::string("none"))},
+                       piece.name + " does not match " + set.ListNames());
+      return;
+    }
+    WriteRecordedPiece(piece, record);
+  }
+}
+
+// Reads the piece whole, recording its stripes' CRCs; done counts the bytes
+// read for the phase.
+PieceRecord StreamJoinRun::RecordPiece(const SetPiece& piece, int64_t& done) {
+  RawFile file = RawFile::OpenForReading(Set().folder + piece.name);
+  PieceRecord record;
+  uint32_t whole = kCrcStart;
+  int64_t got = 0;
+  do {
+    got = file.Read(stripe_.data(), kStreamStripeSize);
+    if (got == 0 && record.size > 0) break;
+    record.stripes.push_back(CrcOf(stripe_.data(), got));
+    whole = UpdateCrcBlock(stripe_.data(), static_cast<size_t>(got), whole);
+    record.size += got;
+    done += got;
+    if (run_.Reason() == StopReason::kNone) run_.PhaseProgress(done);
+    StopIfCancelled();
+  } while (got == kStreamStripeSize);
+  record.crc = FinishCrc(whole);
+  file.Close();
+  return record;
+}
+
+// Reads the piece again and writes each stripe that has the CRC the first
+// pass found; at the first that does not, the stream stops.
+void StreamJoinRun::WriteRecordedPiece(const SetPiece& piece, const PieceRecord& record) {
+  RawFile file = RawFile::OpenForReading(Set().folder + piece.name);
+  LogReadingLine(run_.Host(), piece.name, record.size);
+  for (size_t k = 0; k < record.stripes.size(); ++k) {
+    const int64_t offset = static_cast<int64_t>(k) * kStreamStripeSize;
+    const int64_t length = std::min(kStreamStripeSize, record.size - offset);
+    const int64_t got = file.Read(stripe_.data(), length);
+    if (got != length || CrcOf(stripe_.data(), got) != record.stripes[k]) {
+      throw RunError(piece.name + " changed after it was checked: bytes " + std::to_string(offset) + " to " +
+                     std::to_string(offset + length - 1) + " are not what the check read");
+    }
+    WriteOut(stripe_.data(), got);
+  }
+  file.Close();
+  LogWritingLine(run_.Host(), kStandardOutputName, record.size);
+}
+
+// Checked bytes out to the stream.
+void StreamJoinRun::WriteOut(const uint8_t* data, int64_t count) {
+  if (count > 0) {
+    out_.Write(data, count);
+    written_crc_ = UpdateCrcBlock(data, static_cast<size_t>(count), written_crc_);
+  }
+  run_.PhaseProgress(out_.Written());
+  StopIfCancelled();
+}
+
+void StreamJoinRun::StopIfCancelled() {
+  if (run_.CancelSeen()) throw RunCancelled{};
+}
+
+// What went out against the original's size and CRC-32 as the recovery
+// header and the manifest give them.
+void StreamJoinRun::CheckTheWhole() {
+  const int64_t size = out_.Written();
+  const uint32_t crc = FinishCrc(written_crc_);
+  std::vector<std::string> faults;
+  auto hold = [&](const std::string& source, int64_t listed_size, uint32_t listed_crc) {
+    if (size != listed_size) {
+      faults.push_back("The stream has " + std::to_string(size) + " bytes where " + source +
+                       " gives the original's size as " + std::to_string(listed_size));
+    }
+    if (crc != listed_crc) {
+      faults.push_back("The stream has CRC-32 " + CrcToHex(crc) + " where " + source +
+                       " gives the original's CRC-32 as " + CrcToHex(listed_crc));
+    }
+  };
+  if (stripes_) hold("the recovery pieces", stripes_->Layout().original_size, stripes_->Header().source_crc);
+  if (Set().manifest) hold(ExtractFileName(Set().manifest_path), Set().manifest->original_size, Set().manifest->source_crc);
+  if (faults.empty()) {
+    run_.Host().AddToLog(true, "The stream matches " + Basis() + ": the original's size and checksums.");
+  } else {
+    run_.CheckFailed(faults, "The stream does not match " + Basis());
+  }
+}
+
+// What the bytes were checked against, for the log.
+std::string StreamJoinRun::Basis() const {
+  if (!stripes_) return Set().ListNames();
+  return Set().Listed() ? "the recovery pieces and " + Set().ListNames() : "the recovery pieces";
+}
+
+std::string StreamJoinRun::Verdict() const {
+  const int64_t written = out_.Written();
+  if (!run_.Failed()) {
+    return "Every byte written to standard output (" + std::to_string(written) + ") was checked against " +
+           Basis() + ", join SUCCESSFUL!";
+  }
+  if (written == 0) return "Nothing was written to standard output, join FAILED!";
+  return "Standard output stopped after " + std::to_string(written) + " bytes, join FAILED!";
+}
+
+}  // namespace
+
+RunOutcome JoinToStream(const StreamJoinSettings& settings, RunHost& host, CancelFlag& cancelled) {
+  return GuardRun(host, [&] { return StreamJoinRun(settings, host, cancelled).Execute(); });
+}
+
+}  // namespace partiva
