@@ -1,7 +1,9 @@
 // partiva-cli and its standard streams: closed ones, an output that cannot be
-// written, and a file-size limit.
+// written, a file-size limit, and the data itself through pipes (split -,
+// join --stdout).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,6 +124,100 @@ TEST(CliStreams, AFileSizeLimitFailsTheRunCleanly) {
   EXPECT_NE(lines.back().find("File too large"), std::string::npos) << lines.back();
   EXPECT_EQ(run.out.find("SUCCESSFUL"), std::string::npos);
   EXPECT_EQ(testkit::FileNames(dir.File("out")), std::vector<std::string>{});
+}
+
+// The data's pipes go through bash, where pipefail sees each program's status.
+testkit::ProgramResult RunScript(const std::string& script) {
+  return RunProgram("/bin/bash", {"-c", "set -o pipefail; " + script});
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// A tree of files through tar into a split of standard input, and back out
+// of a join into standard output through tar: the restore is the tree.
+TEST(CliStreams, ATarRoundTripThroughBothPipes) {
+  if (!std::filesystem::exists("/usr/bin/tar") && !std::filesystem::exists("/bin/tar")) GTEST_SKIP() << "no tar";
+  testkit::TempDir dir;
+  std::filesystem::create_directories(dir.File("tree/sub"));
+  std::filesystem::create_directories(dir.File("set"));
+  std::filesystem::create_directories(dir.File("restore"));
+  const std::string big = testkit::RandomBytes(2500000, 4), small = testkit::RandomBytes(777, 5);
+  testkit::WriteFile(dir.File("tree/big.bin"), big);
+  testkit::WriteFile(dir.File("tree/sub/small.txt"), small);
+  const std::string cli = Quoted(PARTIVA_CLI_PATH);
+  for (const std::string& extra : {"--recovery 1", "--sfv"}) {
+    SCOPED_TRACE(extra);
+    auto run = RunScript("tar c -C " + Quoted(dir.Path()) + " tree | " + cli + " split - --size 1M --name tree.tar " +
+                         extra + " --out " + Quoted(dir.File("set")) + " >/dev/null && " + cli + " join " +
+                         Quoted(dir.File("set/tree.tar.0002")) + " --stdout 2>" + Quoted(dir.File("log")) +
+                         " | tar x -C " + Quoted(dir.File("restore")));
+    EXPECT_EQ(run.exit_status, 0) << run.err << ReadFile(dir.File("log"));
+    EXPECT_TRUE(ReadFile(dir.File("restore/tree/big.bin")) == big);
+    EXPECT_EQ(ReadFile(dir.File("restore/tree/sub/small.txt")), small);
+    // The log went to standard error, naming where the bytes went.
+    EXPECT_NE(ReadFile(dir.File("log")).find("Target: standard output"), std::string::npos);
+  }
+}
+
+// A reader that closes early ends the join with a write error and status 1,
+// not a death by SIGPIPE; a set with only a manifest and a damaged piece
+// writes nothing at all; loose pieces with nothing to check them are refused.
+TEST(CliStreams, AJoinIntoStandardOutputFailsLoudly) {
+  testkit::TempDir dir;
+  std::filesystem::create_directories(dir.File("set"));
+  testkit::WriteFile(dir.File("data"), testkit::RandomBytes(3 << 20, 6));
+  auto split = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("data"), "--size", "1M", "--out", dir.File("set")});
+  ASSERT_EQ(split.exit_status, 0) << split.out;
+  const std::string cli = Quoted(PARTIVA_CLI_PATH), piece = Quoted(dir.File("set/data.0001"));
+
+  auto early = RunScript(cli + " join " + piece + " --stdout 2>" + Quoted(dir.File("err")) +
+                         " | head -c 10 >/dev/null; echo ${PIPESTATUS[0]}");
+  EXPECT_EQ(early.out, "1\n");
+  EXPECT_NE(ReadFile(dir.File("err")).find("ERROR: write error on 'standard output': Broken pipe"), std::string::npos)
+      << ReadFile(dir.File("err"));
+
+  std::string damaged = ReadFile(dir.File("set/data.0003"));
+  damaged[100] ^= 1;
+  testkit::WriteFile(dir.File("set/data.0003"), damaged);
+  auto nothing = RunProgram(PARTIVA_CLI_PATH, {"join", dir.File("set/data.0001"), "--stdout"});
+  EXPECT_EQ(nothing.exit_status, 1);
+  EXPECT_EQ(nothing.out, "");
+  EXPECT_NE(nothing.err.find("Nothing was written to standard output, join FAILED!"), std::string::npos) << nothing.err;
+
+  std::filesystem::remove(dir.File("set/data.info"));
+  auto loose = RunProgram(PARTIVA_CLI_PATH, {"join", dir.File("set/data.0001"), "--stdout"});
+  EXPECT_EQ(loose.exit_status, 1);
+  EXPECT_EQ(loose.out, "");
+  EXPECT_NE(loose.err.find("has no manifest, SFV file or recovery pieces"), std::string::npos) << loose.err;
+}
+
+// Arguments that make no stream run are usage errors (status 2), and so is a
+// terminal as the join's standard output.
+TEST(CliStreams, StreamUsageErrors) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir.File("f"), "data");
+  testkit::WriteFile(dir.File("f.0001"), "data");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"split", "-", "--size", "1K"}, "splitting standard input needs --name"},
+      {{"split", "-", "--name", "x"}, "splitting standard input needs --size"},
+      {{"split", "-", "--pieces", "3", "--name", "x"}, "splitting standard input needs --size"},
+      {{"split", "-", "--size", "1K", "--name", "a/b"}, "--name needs a file name without a folder, not 'a/b'"},
+      {{"split", dir.File("f"), "--size", "1K", "--name", "x"}, "--name is for a split of standard input"},
+      {{"join", dir.File("f.0001"), "--stdout", "--out", dir.Path()}, "--out excludes --stdout"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(args.back());
+    auto run = RunProgram(PARTIVA_CLI_PATH, args);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+  }
+  auto terminal = RunProgram(PARTIVA_CLI_PATH, {"join", dir.File("f.0001"), "--stdout"}, [] {
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ::grantpt(master), ::unlockpt(master);
+    ::dup2(::open(::ptsname(master), O_RDWR | O_NOCTTY), STDOUT_FILENO);
+  });
+  EXPECT_EQ(terminal.exit_status, 2);
+  EXPECT_NE(terminal.err.find("standard output is a terminal"), std::string::npos) << terminal.err;
 }
 
 }  // namespace
