@@ -65,6 +65,7 @@ expect "partiva-cli split --out " backup
 expect_not "partiva-cli split --out " movie.avi
 expect "partiva-cli split --out=" backup
 expect_not "partiva-cli split --size " movie.avi
+expect_not "partiva-cli split - --name " movie.avi
 expect "partiva-cli crc -- -" -notes.txt
 expect_not "partiva-cli crc -- -" --help
 
