@@ -15,7 +15,7 @@ class StreamOutput {
  public:
   // Writes to fd, which stays open and owned by the caller; messages and
   // injected faults name shown_as.
-  StreamOutput(int fd, std::string shown_as) : fd_(fd), name_(std::move(shown_as)) {}
+  StreamOutput(int fd, std::string shown_as);
 
   // Writes all count bytes or raises FileError "write error on '<name>':
   // <reason>": a reader that went away (EPIPE, with SIGPIPE ignored), a full
