@@ -80,6 +80,7 @@ Command AddJoinCommand(CLI::App& cli) {
   CLI::Option* out = command->add_option("--out", args->out, "folder for the joined file (default: the pieces' folder)")
       ->type_name("DIR");
   AddBufferOption(*command, args->buffer_mb);
+  CLI::Option* buffer = command->get_option("--buffer");
   CLI::Option* from_disk = command->add_flag(
       "--from-disk", args->from_disk, "flush the joined file and read it back from the disk, not from the system's cache");
   command
@@ -87,6 +88,7 @@ Command AddJoinCommand(CLI::App& cli) {
                  "write the joined bytes to standard output, each stretch checked against the set's recovery "
                  "pieces, manifest or SFV file before it goes out; the log goes to standard error")
       ->excludes(out)
+      ->excludes(buffer)
       ->excludes(from_disk);
   return {command, [args] { return Join(*args); }};
 }

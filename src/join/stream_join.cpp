@@ -107,8 +107,8 @@ RunOutcome StreamJoinRun::Execute() {
 // Why the set must not be joined into the stream, or nothing.
 std::optional<std::string> StreamJoinRun::Refusal() const {
   const PieceSet& set = Set();
-  if (FindSetWriter(set.folder, set.stem)) {
-    return SetBusyText(set.stem, FindSetWriter(set.folder, set.stem)->Text()) + ": join it once that run has ended.";
+  if (const std::optional<SetWriter> writer = FindSetWriter(set.folder, set.stem)) {
+    return SetBusyText(set.stem, writer->Text()) + ": join it once that run has ended.";
   }
   if (!set.listing_error.empty()) return set.JoinProblem();
   if (opened_.recovery.Usable()) return std::nullopt;  // missing pieces are weighed against them later
@@ -326,7 +326,7 @@ std::string StreamJoinRun::Basis() const {
 std::string StreamJoinRun::Verdict() const {
   const int64_t written = out_.Written();
   if (!run_.Failed()) {
-    return "Every byte written to standard output (" + std::to_string(written) + ") was checked against " +
+    return "Every byte written to standard output (" + std::to_string(written) + " bytes) was checked against " +
            Basis() + ", join SUCCESSFUL!";
   }
   if (written == 0) return "Nothing was written to standard output, join FAILED!";

@@ -67,7 +67,7 @@ TEST_F(StreamJoinTest, EachModeJoinsTheWholeSet) {
     EXPECT_TRUE(Join(split, "orig.bin.0003") == split.data);
     EXPECT_TRUE(outcome_.Succeeded()) << Log();
     EXPECT_EQ(outcome_.verdict, "Every byte written to standard output (" + std::to_string(kSize) +
-                                    ") was checked against " + c.basis + ", join SUCCESSFUL!");
+                                    " bytes) was checked against " + c.basis + ", join SUCCESSFUL!");
   }
 }
 
