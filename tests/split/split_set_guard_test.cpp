@@ -129,12 +129,13 @@ TEST_F(SplitSetGuardTest, ASourceThatChangesUnderTheSplitFailsIt) {
     FileHook hook;
     bool from_disk = false;
   };
-  // With the proof from the disk, the fourth flush is the proof's own, after
-  // one for each piece as it was written.
+  // With the proof from the disk, only the proof reads what the split wrote,
+  // under its temporary names. (Counting flushes instead depends on whether
+  // the pieces had settled on the clock, which varies from run to run.)
   const Case cases[] = {
       {"appended while piece 2 is written", {FileOp::Write, 1, ".0002", append}},
       {"written over while piece 2 is written", {FileOp::Write, 1, ".0002", overwrite}},
-      {"written over while the pieces are proven", {FileOp::Sync, 4, "/", overwrite}, true},
+      {"written over while the pieces are proven", {FileOp::Read, 1, ".partiva-tmp", overwrite}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
