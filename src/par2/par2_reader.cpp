@@ -61,7 +61,9 @@ std::optional<Par2PacketPlace> PacketAt(Par2Bytes& bytes, int64_t offset, std::v
 
 std::vector<uint8_t> BodyOf(Par2Bytes& bytes, const Par2PacketPlace& place) {
   std::vector<uint8_t> body(static_cast<size_t>(place.length - kPar2HeaderLength));
-  bytes.ReadAt(body.data(), static_cast<int64_t>(body.size()), place.offset + kPar2HeaderLength);
+  // A packet may have no body (an empty creator's text): then there is no
+  // buffer to read into, and nothing to read.
+  if (!body.empty()) bytes.ReadAt(body.data(), static_cast<int64_t>(body.size()), place.offset + kPar2HeaderLength);
   return body;
 }
 

@@ -151,6 +151,19 @@ TEST(Par2Reader, LengthsOutOfRangeAreRefused) {
   }
 }
 
+// A packet of no body (here a creator without text) is a packet all the
+// same: nothing of it is read, and the set around it stands.
+TEST(Par2Reader, APacketWithoutABodyIsReadAsEmpty) {
+  HandSet hand;
+  std::vector<uint8_t> bytes;
+  AppendBytes(bytes, EncodePar2Packet(hand.set.set_id, Par2CreatorType(), {}));
+  for (const auto& packet : Par2CriticalPackets(hand.set)) AppendBytes(bytes, packet);
+  const Par2Reading reading = ReadBytes(bytes);
+  ASSERT_TRUE(reading.set);
+  EXPECT_TRUE(reading.problems.empty());
+  EXPECT_EQ(reading.creator, "");
+}
+
 TEST(Par2Reader, GarbageAndEmptyInputGiveNoSet) {
   for (const std::string& text : {std::string(), std::string("PAR2\0PKT", 8), RandomBytes(5000, 3)}) {
     const std::vector<uint8_t> bytes(text.begin(), text.end());
