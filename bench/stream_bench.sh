@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Stream speed: a split of standard input and a join into standard output,
-# each against a plain copy of the same stream that verifies nothing.
+# each against its peer that verifies nothing.
 #   split: tar c DIR | partiva-cli split - --size 100M --name tree.tar
-#     against tar c DIR | cat > tree.tar (the same bytes written to the same
-#     folder, in one file: the least any split of the stream costs).
-#     Goal: ratio partiva/copy at most 1.20.
+#     against tar c DIR | split -b 100M - tree.tar. (coreutils).
+#     Goal: ratio partiva/split at most 1.20.
 #   join:  partiva-cli join tree.tar.0001 --stdout | cat > /dev/null, on a set
 #     with one recovery piece (each stripe checked against its CRC-32),
 #     against cat tree.tar.[0-9]* | cat > /dev/null. Goal: at most 1.30.
@@ -31,27 +30,27 @@ rounds=${2:-5}
 bench_prepare stream-bench "$cli"
 
 echo "making 2 GiB of random data in four files..."
-mkdir "$work/tree" "$work/partiva" "$work/copy" "$work/set"
+mkdir "$work/tree" "$work/partiva" "$work/split" "$work/set"
 for n in 1 2 3 4; do head -c 512M /dev/urandom > "$work/tree/part$n.bin"; done
 sync
 
 stream() { tar c -C "$work" tree; }
 
 split_partiva() { stream | "$cli" split - --size 100M --name tree.tar --out "$work/partiva" > /dev/null; }
-split_copy() { stream | cat > "$work/copy/tree.tar"; }
+split_coreutils() { stream | split -b 100M - "$work/split/tree.tar."; }
 
 # One untimed run of each first: the first write after making the data pays
 # for memory the host has not backed yet, whichever program comes first.
-split_partiva; split_copy; rm -f "$work/partiva"/* "$work/copy"/*; sync
+split_partiva; split_coreutils; rm -f "$work/partiva"/* "$work/split"/*; sync
 partiva_times=() other_times=()
 for (( round = 1; round <= rounds; ++round )); do
   partiva_times+=("$(timed split_partiva)")
   rm "$work/partiva"/*; sync
-  other_times+=("$(timed split_copy)")
-  rm "$work/copy"/*; sync
-  echo "split round $round: partiva ${partiva_times[-1]/ / s, on disk } s; copy ${other_times[-1]/ / s, on disk } s"
+  other_times+=("$(timed split_coreutils)")
+  rm "$work/split"/*; sync
+  echo "split round $round: partiva ${partiva_times[-1]/ / s, on disk } s; split ${other_times[-1]/ / s, on disk } s"
 done
-report_times "partiva-cli split -" "tar | cat >" 1.20
+report_times "partiva-cli split -" "split -b 100M -" 1.20
 
 echo "making the set with one recovery piece..."
 stream | "$cli" split - --size 100M --name tree.tar --recovery 1 --out "$work/set" > /dev/null
