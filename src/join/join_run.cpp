@@ -14,6 +14,7 @@
 
 #include "join/joined_file_proof.h"
 #include "join/missing_pieces.h"
+#include "par2/par2_set_check.h"
 #include "recovery/checked_piece_reader.h"
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
@@ -130,6 +131,7 @@ class JoinRun {
   void CloseAndCheck();
   void CheckAndName(uint32_t source_crc);
   bool EndWithoutOutput(const std::string& message);
+  void AdviseFromPar2();
 
   const JoinSettings& settings_;
   RunSequence run_;
@@ -164,10 +166,15 @@ class JoinRun {
   std::vector<uint32_t> piece_crcs_;
   // The pieces rebuilt from the recovery pieces, for the outcome.
   std::vector<std::string> rebuilt_;
+  // Pieces are missing beyond what the set's own recovery pieces rebuild.
+  bool set_incomplete_ = false;
 };
 
 RunOutcome JoinRun::Execute() {
-  if (!Start() || !OpenOutput()) return run_.Finish();
+  if (!Start() || !OpenOutput()) {
+    AdviseFromPar2();
+    return run_.Finish();
+  }
   try {
     for (size_t index = 0; index < files_.size(); ++index) {
       CopyPiece(index);
@@ -179,6 +186,7 @@ RunOutcome JoinRun::Execute() {
   CloseAndCheck();
   output_.Discard();  // a join that did not succeed leaves no temporary behind
   work_.Remove();
+  AdviseFromPar2();
   RunOutcome outcome = run_.Finish();
   outcome.rebuilt = rebuilt_;
   return outcome;
@@ -267,7 +275,10 @@ bool JoinRun::SetAllowsJoin(const PieceSet& set) {
       run_.Host().AddToLog(true, "Left out: " + finding.name + " (not listed in " + list + ")");
     }
   }
-  if (std::optional<std::string> problem = set.JoinProblem()) return EndWithoutOutput(*problem);
+  if (std::optional<std::string> problem = set.JoinProblem()) {
+    set_incomplete_ = set.listing_error.empty();
+    return EndWithoutOutput(*problem);
+  }
   return true;
 }
 
@@ -297,7 +308,10 @@ bool JoinRun::UseRecoveryPieces() {
 // count of pieces it would need.
 bool JoinRun::RecoveryCoversMissingPieces() {
   if (settings_.set && !settings_.set->listing_error.empty()) return EndWithoutOutput(*settings_.set->JoinProblem());
-  if (auto problem = MissingPiecesProblem(*stripes_, run_.Host())) return EndWithoutOutput(*problem);
+  if (auto problem = MissingPiecesProblem(*stripes_, run_.Host())) {
+    set_incomplete_ = true;
+    return EndWithoutOutput(*problem);
+  }
   return true;
 }
 
@@ -316,6 +330,30 @@ PieceSet JoinRun::SetAsRebuilt(const PieceSet& listed) const {
 }
 
 // Ends a run that has written nothing: the error line alone, no report.
+// A set that its listings proved damaged, or that lacks pieces its own
+// recovery pieces cannot rebuild, may still be made whole by the PAR2 files
+// beside it: the pieces are checked against their slices, and the log says
+// what is bad and whether par2 can rebuild it, before the verdict.
+void JoinRun::AdviseFromPar2() {
+  if (!settings_.set || run_.CancelSeen()) return;
+  if (!set_incomplete_ && run_.Reason() != StopReason::kCheckFailed) return;
+  const PieceSet& set = *settings_.set;
+  const std::vector<std::string> files = Par2FilesOf(set.folder, set.stem);
+  if (files.empty()) return;
+  run_.Host().AddToLog(true, "Checking the pieces against " + ExtractFileName(files.front()));
+  int64_t total = 0;
+  for (const SetPiece& piece : set.pieces) total += piece.found ? std::max<int64_t>(piece.size, 0) : 0;
+  run_.BeginPhase(RunPhase::kCheckingPar2, total);
+  const PhaseWatch watch = run_.Watch();
+  int64_t done = 0;
+  Par2CheckHooks hooks{[&](int64_t bytes) { watch.progress(done += bytes); }, [&] { return watch.cancelled(); }};
+  const std::optional<Par2SetCheck> check = CheckSetAgainstPar2(set.folder, set.stem, hooks);
+  if (run_.CancelSeen() || !check) return;
+  for (const std::string& problem : check->problems) run_.Host().AddToLog(true, problem);
+  for (const Par2PieceFinding& finding : check->findings) run_.Host().AddToLog(true, finding.text);
+  if (auto advice = Par2RepairAdvice(*check, set.folder)) run_.Host().AddToLog(true, *advice);
+}
+
 bool JoinRun::EndWithoutOutput(const std::string& message) {
   buffer_.reset();
   run_.Error(message);

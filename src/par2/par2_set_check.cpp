@@ -128,4 +128,14 @@ std::string Par2RepairCommand(const std::string& folder, const std::string& inde
   return "par2 repair " + EscapeControlCharacters(quoted + "'");
 }
 
+std::optional<std::string> Par2RepairAdvice(const Par2SetCheck& check, const std::string& folder) {
+  if (!check.usable || check.bad_slices == 0) return std::nullopt;
+  const std::string counts =
+      std::to_string(check.bad_slices) + " bad slices, " + std::to_string(check.recovery_slices) + " recovery slices";
+  if (check.Repairable()) {
+    return "The PAR2 files can rebuild the set (" + counts + "); run: " + Par2RepairCommand(folder, check.index_name);
+  }
+  return "The PAR2 files cannot rebuild the set either (" + counts + ")";
+}
+
 }  // namespace partiva

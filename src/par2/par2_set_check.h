@@ -46,4 +46,9 @@ std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const
 // The line that tells the user to run par2: "par2 repair 'NAME.par2'".
 std::string Par2RepairCommand(const std::string& folder, const std::string& index_name);
 
+// For a set that its own recovery pieces cannot make whole: whether the
+// PAR2 files can, with the command that does it, or nothing when the check
+// found no bad slice.
+std::optional<std::string> Par2RepairAdvice(const Par2SetCheck& check, const std::string& folder);
+
 }  // namespace partiva

@@ -326,15 +326,8 @@ void VerifyRun::CheckPar2() {
 // When the set's own recovery pieces cannot rebuild it, whether its PAR2
 // files can, and the command that does it.
 void VerifyRun::AdvisePar2Repair(bool recovery_repairs) {
-  if (!par2_ || !par2_->usable || recovery_repairs || par2_->bad_slices == 0) return;
-  const std::string counts = std::to_string(par2_->bad_slices) + " bad slices, " +
-                             std::to_string(par2_->recovery_slices) + " recovery slices";
-  if (par2_->Repairable()) {
-    run_.Host().AddToLog(true, "The PAR2 files can rebuild the set (" + counts +
-                                   "); run: " + Par2RepairCommand(set_.folder, par2_->index_name));
-  } else {
-    run_.Host().AddToLog(true, "The PAR2 files cannot rebuild the set either (" + counts + ")");
-  }
+  if (!par2_ || recovery_repairs) return;
+  if (auto advice = Par2RepairAdvice(*par2_, set_.folder)) run_.Host().AddToLog(true, *advice);
 }
 
 }  // namespace

@@ -138,6 +138,35 @@ TEST(CliPar2, VerifyChecksThePiecesAgainstThePar2FilesAndSaysWhenPar2CanRepair) 
   EXPECT_NE(lines.back().find(": Elapsed Time: "), std::string::npos) << verify.out;
 }
 
+// A join that the set's lists refuse, for a damaged piece or a missing one,
+// says before its verdict whether the PAR2 files beside the set can rebuild
+// it, and how; a join that succeeds reads nothing of them.
+TEST(CliPar2, AFailedJoinSaysWhetherThePar2FilesCanRebuildTheSet) {
+  SplitSet set;
+  ASSERT_EQ(RunProgram(PARTIVA_CLI_PATH, {"par2", set.Path("src.bin.info"), "--share", "20"}).exit_status, 0);
+  auto whole = RunProgram(PARTIVA_CLI_PATH, {"join", set.Path("src.bin.0001"), "--out", set.dir.Path()});
+  EXPECT_EQ(whole.exit_status, 0) << whole.out;
+  EXPECT_EQ(whole.out.find("PAR2"), std::string::npos) << whole.out;
+  std::filesystem::remove(set.dir.File("src.bin"));
+
+  std::string damaged = ReadFile(set.Path("src.bin.0002"));
+  damaged[100] ^= 1;
+  WriteFile(set.Path("src.bin.0002"), damaged);
+  auto join = RunProgram(PARTIVA_CLI_PATH, {"join", set.Path("src.bin.0001"), "--out", set.dir.Path()});
+  EXPECT_EQ(join.exit_status, 1) << join.out;
+  EXPECT_NE(join.out.find(": src.bin.0002: damaged in bytes "), std::string::npos) << join.out;
+  const size_t advice = join.out.find(": The PAR2 files can rebuild the set (1 bad slices, ");
+  EXPECT_NE(advice, std::string::npos) << join.out;
+  EXPECT_NE(join.out.find("; run: par2 repair '" + set.Path("src.bin.par2") + "'"), std::string::npos) << join.out;
+  EXPECT_LT(advice, join.out.find("join FAILED")) << join.out;
+  EXPECT_FALSE(std::filesystem::exists(set.dir.File("src.bin")));
+
+  std::filesystem::remove(set.Path("src.bin.0004"));
+  auto missing = RunProgram(PARTIVA_CLI_PATH, {"join", set.Path("src.bin.0001"), "--out", set.dir.Path()});
+  EXPECT_EQ(missing.exit_status, 1) << missing.out;
+  EXPECT_NE(missing.out.find(": The PAR2 files "), std::string::npos) << missing.out;
+}
+
 TEST(CliPar2, SplitWritesPar2FilesWithThePiecesOrNothingAtAll) {
   TempDir dir;
   WriteFile(dir.File("src.bin"), RandomBytes(300000, 4));
