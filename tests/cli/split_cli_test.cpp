@@ -16,6 +16,7 @@
 
 #include "testkit/run_program.h"
 #include "testkit/temp_dir.h"
+#include "testkit/thread_sanitizer.h"
 
 namespace partiva {
 namespace {
@@ -274,6 +275,7 @@ TEST(CliSplit, InterruptCancelsTheRun) {
 // A run that cannot reach its next test point (here its log waits on a full
 // pipe that nobody reads) still ends at the second Ctrl-C, at once.
 TEST(CliSplit, ASecondInterruptEndsTheProgramAtOnce) {
+  if (testkit::kUnderThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer holds a signal while the program is blocked";
   testkit::TempDir dir;
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);

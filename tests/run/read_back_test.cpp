@@ -189,9 +189,17 @@ int ThreadCount() {
                                         std::filesystem::directory_iterator()));
 }
 
+// The threads before a test's own: one thread is started and ended first,
+// since a runtime may start a helper of its own with a program's first
+// thread (ThreadSanitizer does).
+int ThreadsBefore() {
+  std::thread([] {}).join();
+  return ThreadCount();
+}
+
 TEST_F(ReadBackTest, AbandoningEndsTheThreadAtOnce) {
   testkit::WriteFile(File("a"), testkit::RandomBytes(1 << 20, 8));
-  int threads = ThreadCount();
+  int threads = ThreadsBefore();
   {
     ReadBack read_back(1);  // one byte per read: a long read-back
     read_back.AddFile(File("a"));

@@ -31,6 +31,14 @@ int ThreadCount() {
                                         std::filesystem::directory_iterator()));
 }
 
+// The threads before a test's own: one thread is started and ended first,
+// since a runtime may start a helper of its own with a program's first
+// thread (ThreadSanitizer does).
+int ThreadsBefore() {
+  std::thread([] {}).join();
+  return ThreadCount();
+}
+
 // Runs action inside the occurrence-th AddToLog whose message starts with prefix.
 class ActingHost : public RecordingHost {
  public:
@@ -180,7 +188,7 @@ TEST_F(OverlappedReadBackTest, AFileChangedWhileItIsWrittenIsNoSuccess) {
 
 TEST_F(OverlappedReadBackTest, ACancelWhileEarlierPiecesAreReadBackEndsTheRunAndItsThread) {
   MakePieces();
-  const int threads = ThreadCount();
+  const int threads = ThreadsBefore();
   for (bool join : {false, true}) {
     SCOPED_TRACE(join ? "join" : "split");
     RecordingHost host;
@@ -196,7 +204,7 @@ TEST_F(OverlappedReadBackTest, ACancelWhileEarlierPiecesAreReadBackEndsTheRunAnd
 }
 
 TEST_F(OverlappedReadBackTest, ARunHandsOnTheCrcOfEveryPiece) {
-  const int threads = ThreadCount();
+  const int threads = ThreadsBefore();
   RecordingHost split_host;
   CancelFlag cancelled{false};
   RunOutcome split = SplitFile(Split(), split_host, cancelled);
