@@ -73,6 +73,7 @@ void RunControl::Start(RunKind kind, const QString& output_folder, int64_t total
   kind_ = kind;
   output_folder_ = output_folder;
   ClearFeedback();
+  run_bytes_ = total_bytes;
   meter_.StartRun(total_bytes);
   host_->StartRun();
   follower_->ShowEnd();
@@ -120,6 +121,12 @@ void RunControl::ShowOutcome() {
 }
 
 void RunControl::ShowSuccess() {
+  // The last phase, the naming, counts nothing: a line still naming it after
+  // the run would read as a run that had not finished.
+  if (run_bytes_ > 0) {
+    controls_.progress_text->setText(CoreText(partiva::ByteAmountText(run_bytes_, DecimalSeparator()) + " of " +
+                                              partiva::ByteAmountText(run_bytes_, DecimalSeparator())));
+  }
   QString title = Shown(TextsOf(kind_).succeeded);
   // A join that needed the recovery pieces says so at once: the set it came
   // from is still damaged and may be worth a repair.

@@ -105,6 +105,7 @@ class RunControl : public QObject {
   std::unique_ptr<DesktopNotices> notices_;
   std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
   partiva::ProgressMeter meter_;
+  int64_t run_bytes_ = 0;  // what the run set out to read, for the line after a success
   RunKind kind_ = RunKind::Split;
   QString output_folder_;
   bool closing_ = false;

@@ -95,8 +95,10 @@ TEST_F(RunFeedbackTest, ASuccessSaysWhereTheOutputIsAndOpensItsFolder) {
   ASSERT_TRUE(Bar()->isVisible());
   EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Success);
   EXPECT_EQ(Bar()->Text(), "Split SUCCESSFUL\nThe pieces are in " + Q(dir.Path()));
-  // The line names the run's last phase.
-  EXPECT_EQ(Find<QLabel>("ProgressText")->text(), "Naming the outputs");
+  // The line says how much the run proved, not the name of a phase that ended.
+  const QStringList counts = Find<QLabel>("ProgressText")->text().split(" of ");
+  ASSERT_EQ(counts.size(), 2) << Find<QLabel>("ProgressText")->text().toStdString();
+  EXPECT_EQ(counts[0], counts[1]);
   Click(Bar()->findChild<QPushButton*>("MessageBarAction"));
   SetUrlOpener(previous);
   ASSERT_EQ(opened.size(), 1u);
