@@ -340,7 +340,7 @@ void JoinRun::AdviseFromPar2() {
   const PieceSet& set = *settings_.set;
   const std::vector<std::string> files = Par2FilesOf(set.folder, set.stem);
   if (files.empty()) return;
-  run_.Host().AddToLog(true, "Checking the pieces against " + ExtractFileName(files.front()));
+  run_.Host().AddToLog(true, Par2CheckingLine(files));
   int64_t total = 0;
   for (const SetPiece& piece : set.pieces) total += piece.found ? std::max<int64_t>(piece.size, 0) : 0;
   run_.BeginPhase(RunPhase::kCheckingPar2, total);

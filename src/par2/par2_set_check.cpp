@@ -7,6 +7,7 @@
 #include "par2/par2_reader.h"
 #include "par2/par2_volumes.h"
 #include "support/file_error.h"
+#include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/shown_text.h"
 
@@ -119,6 +120,12 @@ std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const
   std::sort(check.findings.begin(), check.findings.end(),
             [](const Par2PieceFinding& a, const Par2PieceFinding& b) { return a.name < b.name; });
   return check;
+}
+
+std::string Par2CheckingLine(const std::vector<std::string>& files) {
+  std::string line = "Checking the pieces against " + EscapeControlCharacters(ExtractFileName(files.front()));
+  if (files.size() > 1) line += " and its " + std::to_string(files.size() - 1) + " volumes";
+  return line;
 }
 
 std::string Par2RepairCommand(const std::string& folder, const std::string& index_name) {

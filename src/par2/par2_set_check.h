@@ -43,6 +43,10 @@ std::vector<std::string> Par2FilesOf(const std::string& folder, const std::strin
 std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const std::string& stem,
                                                  const Par2CheckHooks& hooks = {});
 
+// The line that opens a check of the pieces against the PAR2 files:
+// "Checking the pieces against NAME.par2 and its 6 volumes".
+std::string Par2CheckingLine(const std::vector<std::string>& files);
+
 // The line that tells the user to run par2: "par2 repair 'NAME.par2'".
 std::string Par2RepairCommand(const std::string& folder, const std::string& index_name);
 

@@ -301,9 +301,7 @@ RunOutcome VerifyRun::End() {
 void VerifyRun::CheckPar2() {
   const std::vector<std::string> files = Par2FilesOf(set_.folder, set_.stem);
   if (files.empty()) return;
-  run_.Host().AddToLog(true, "Checking the pieces against " + EscapeControlCharacters(ExtractFileName(files.front())) +
-                                 (files.size() > 1 ? " and its " + std::to_string(files.size() - 1) + " volumes" : "") +
-                                 " too");
+  run_.Host().AddToLog(true, Par2CheckingLine(files) + " too");
   done_ = 0;
   to_read_ = 0;
   for (const SetPiece& piece : set_.pieces) to_read_ += Readable(piece) ? piece.size : 0;

@@ -20,6 +20,7 @@
 #include "support/file_faults.h"
 #include "support/raw_file.h"
 #include "testkit/temp_dir.h"
+#include "testkit/thread_count.h"
 
 namespace partiva {
 namespace {
@@ -184,18 +185,8 @@ TEST_F(ReadBackTest, AReadErrorInAStepFailsTheReadBack) {
   EXPECT_FALSE(read_back.Finish().ok);
 }
 
-int ThreadCount() {
-  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                        std::filesystem::directory_iterator()));
-}
-
-// The threads before a test's own: one thread is started and ended first,
-// since a runtime may start a helper of its own with a program's first
-// thread (ThreadSanitizer does).
-int ThreadsBefore() {
-  std::thread([] {}).join();
-  return ThreadCount();
-}
+using testkit::ThreadCount;
+using testkit::ThreadsBefore;
 
 TEST_F(ReadBackTest, AbandoningEndsTheThreadAtOnce) {
   testkit::WriteFile(File("a"), testkit::RandomBytes(1 << 20, 8));

@@ -18,6 +18,7 @@
 #include "support/crc32.h"
 #include "testkit/recording_host.h"
 #include "testkit/temp_dir.h"
+#include "testkit/thread_count.h"
 
 namespace partiva {
 namespace {
@@ -26,18 +27,8 @@ using testkit::RecordingHost;
 
 uint32_t CrcOf(const std::string& bytes) { return FinishCrc(UpdateCrcBlock(bytes.data(), bytes.size(), kCrcStart)); }
 
-int ThreadCount() {
-  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                        std::filesystem::directory_iterator()));
-}
-
-// The threads before a test's own: one thread is started and ended first,
-// since a runtime may start a helper of its own with a program's first
-// thread (ThreadSanitizer does).
-int ThreadsBefore() {
-  std::thread([] {}).join();
-  return ThreadCount();
-}
+using testkit::ThreadCount;
+using testkit::ThreadsBefore;
 
 // Runs action inside the occurrence-th AddToLog whose message starts with prefix.
 class ActingHost : public RecordingHost {
