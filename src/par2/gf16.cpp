@@ -62,6 +62,16 @@ void MultiplyAdd(const uint8_t* source, uint8_t* dest, uint16_t factor, size_t b
   if (bytes % 2 != 0 || reinterpret_cast<uintptr_t>(source) % 16 != reinterpret_cast<uintptr_t>(dest) % 16) {
     throw std::logic_error("GF(2^16) region: odd length or unlike alignment");
   }
+  // gf-complete writes the word after a region that lies inside one
+  // 16-byte block short of its end; so short a region goes word by word.
+  if (bytes < 32) {
+    for (size_t at = 0; at < bytes; at += 2) {
+      const auto product = Multiply(static_cast<uint16_t>(source[at] | source[at + 1] << 8), factor);
+      dest[at] ^= static_cast<uint8_t>(product);
+      dest[at + 1] ^= static_cast<uint8_t>(product >> 8);
+    }
+    return;
+  }
   gf_t& field = Field();
   // gf-complete takes an int: long regions go in parts.
   constexpr size_t kPart = size_t{1} << 30;
@@ -70,6 +80,30 @@ void MultiplyAdd(const uint8_t* source, uint8_t* dest, uint16_t factor, size_t b
     field.multiply_region.w32(&field, const_cast<uint8_t*>(source + done), dest + done, factor,
                               static_cast<int>(part), 1);
   }
+}
+
+PreparedFactor Prepare(uint16_t factor) { return {factor, MakeAffineFactor(factor)}; }
+
+void MultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count, uint8_t* dest,
+                     size_t bytes) {
+  if (!AffineAvailable()) {
+    LibraryMultiplyAddMany(sources, factors, count, dest, bytes);
+    return;
+  }
+  if (bytes % 2 != 0) throw std::logic_error("GF(2^16) region: odd length");
+  // The affine kernel reads its matrices from an array of their own.
+  constexpr size_t kAtOnce = 32;
+  AffineFactor affine[kAtOnce];
+  for (size_t first = 0; first < count; first += kAtOnce) {
+    const size_t n = count - first < kAtOnce ? count - first : kAtOnce;
+    for (size_t i = 0; i < n; ++i) affine[i] = factors[first + i].affine;
+    AffineMultiplyAddMany(sources + first, affine, n, dest, bytes);
+  }
+}
+
+void LibraryMultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count,
+                            uint8_t* dest, size_t bytes) {
+  for (size_t i = 0; i < count; ++i) MultiplyAdd(sources[i], dest, factors[i].factor, bytes);
 }
 
 uint16_t InputSliceConstant(int index) {

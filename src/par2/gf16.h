@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "par2/gf16_affine.h"
+
 namespace partiva::gf16 {
 
 uint16_t Multiply(uint16_t a, uint16_t b);
@@ -18,6 +20,24 @@ uint16_t Power(uint16_t base, uint32_t exponent);
 // source and dest must lie at the same offset from a 16-byte boundary, as
 // gf-complete's vector code needs: std::logic_error otherwise.
 void MultiplyAdd(const uint8_t* source, uint8_t* dest, uint16_t factor, size_t bytes);
+
+// A factor made ready for MultiplyAddMany, for either way of multiplying.
+struct PreparedFactor {
+  uint16_t factor = 0;
+  AffineFactor affine;
+};
+PreparedFactor Prepare(uint16_t factor);
+
+// dest ^= factors[i] * sources[i] for every i, over bytes bytes (an even
+// count): through the affine instructions where the processor has them,
+// else through gf-complete a source at a time, which needs every source at
+// the same offset from a 16-byte boundary as dest. Many sources at once
+// read and write dest once, not once each.
+void MultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count, uint8_t* dest,
+                     size_t bytes);
+// The same, always through gf-complete.
+void LibraryMultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count,
+                            uint8_t* dest, size_t bytes);
 
 // The constant of input slice index (from 0) in the code: the powers of 2
 // whose exponent n is not divisible by 3, 5, 17 or 257 (those have the full

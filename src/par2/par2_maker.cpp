@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "par2/gf16.h"
+#include "par2/md5_lanes.h"
 #include "par2/par2_hashing.h"
 #include "par2/par2_packet.h"
 #include "par2/par2_reader.h"
@@ -18,12 +19,16 @@
 namespace partiva {
 namespace {
 
+// Pieces read side by side: as many as the vector unit hashes at once.
+constexpr size_t kGroup = 16;
 // What one batch of reads takes: large enough that a read costs little
 // beside its bytes, small enough to stay a small part of the memory.
 constexpr int64_t kBatchBytes = int64_t{16} << 20;
-// The GF work goes over a slice in parts that stay in the processor's cache
+// The most of one piece a row of the batch takes.
+constexpr int64_t kChunk = int64_t{1} << 20;
+// The GF work goes over a row in blocks that stay in the processor's cache
 // while every recovery slice takes them.
-constexpr int64_t kGfChunk = int64_t{1} << 20;
+constexpr int64_t kGfBlock = int64_t{32} << 10;
 constexpr int64_t kRecoveryPacketHead = kPar2HeaderLength + 4;
 constexpr int64_t kAlignment = 64;
 
@@ -39,12 +44,21 @@ void WriteWhole(RawFile& file, const void* bytes, int64_t count, int64_t offset)
   if (file.WriteAt(bytes, count, offset) != count) ThrowFileError("cannot write", file.Path(), file.ShortWriteReason());
 }
 
-// One stretch of one input slice in a batch.
-struct BatchItem {
+// One piece's bytes in a row.
+struct RowItem {
   size_t file = 0;      // in the set's order
-  int64_t slice = 0;    // of the file
-  int64_t index = 0;    // of the slice in the set: its constant's
-  int64_t present = 0;  // bytes read; the rest of the stretch is zero
+  int64_t index = 0;    // of its slice in the set: its constant's
+  int64_t present = 0;  // bytes read; the rest of the row is zero
+  uint8_t* slot = nullptr;
+};
+
+// The same stretch of one slice of every piece of a group: the bytes from
+// position on in each, all at offset in their slices.
+struct Row {
+  int64_t position = 0;
+  int64_t offset = 0;
+  int64_t length = 0;
+  std::vector<RowItem> items;
 };
 
 class Par2Maker {
@@ -59,8 +73,11 @@ class Par2Maker {
   void CreateOutputs();
   void HashPass();
   void RecoveryPass(int pass);
-  void ReadItem(BatchItem& item, int64_t start, int64_t length, uint8_t* slot);
-  void WorkOnBatch(const std::vector<BatchItem>& items, int64_t length, bool hashing, int part);
+  void Walk(int64_t start, int64_t length);
+  void ReadItem(const Row& row, RowItem& item);
+  void WorkOnRows(const std::vector<Row>& rows, int part);
+  void HashRows(const std::vector<Row>& rows, int part);
+  void RecoverRows(const std::vector<Row>& rows, int part);
   void WriteWholeRecovery();
   void WriteStretch(int pass, int64_t start, int64_t length);
   void SealRecovery();
@@ -86,7 +103,14 @@ class Par2Maker {
   int64_t stride_ = 0;  // of a stretch in memory
   MemoryBlock recovery_;
   MemoryBlock batch_;
-  int64_t batch_items_ = 0;
+  int64_t slot_stride_ = 0;  // of a piece's bytes in a batch
+  int64_t slots_ = 0;        // in a batch
+  std::vector<int64_t> first_slices_;  // each input's first slice's index in the set
+  // What the walk over the pieces does with their bytes, and the stretch of
+  // every slice that the recovery slices in memory hold.
+  bool hashing_ = false;
+  bool recovering_ = false;
+  int64_t stretch_start_ = 0;
   std::vector<std::vector<uint32_t>> stretch_crcs_;  // by exponent, then pass
   std::vector<Md5Digest> recovery_md5s_;             // by exponent
 };
@@ -136,6 +160,11 @@ void Par2Maker::Identify() {
     file_digests_.emplace_back();
     slice_digests_.emplace_back(slice_size);
   }
+  int64_t first_slice = 0;
+  for (const Par2File& file : set.files) {
+    first_slices_.push_back(first_slice);
+    first_slice += set.SlicesOf(file.length);
+  }
   const int64_t slices = set.SliceCount();
   if (slices < 1 || slices > gf16::kMaxInputSlices) {
     throw std::invalid_argument("a PAR2 set holds 1 to 32768 slices, not " + std::to_string(slices));
@@ -155,8 +184,12 @@ void Par2Maker::Plan() {
   made_.passes = static_cast<int>((slice_size + stretch - 1) / stretch);
   stride_ = RoundUp(stretch, kAlignment);
   recovery_ = TryAllocate(stride_ * count_);
-  batch_items_ = std::max<int64_t>(1, kBatchBytes / stride_);
-  batch_ = TryAllocate(stride_ * batch_items_);
+  // A piece's bytes sit in their slot at the offset from a 64-byte boundary
+  // that their place in the recovery slices has.
+  slot_stride_ = RoundUp(std::min(kChunk, stretch) + kAlignment, kAlignment);
+  // The batch also takes a whole stretch when the recovery is sealed.
+  slots_ = std::max({static_cast<int64_t>(kGroup), kBatchBytes / slot_stride_, (stride_ + slot_stride_ - 1) / slot_stride_});
+  batch_ = TryAllocate(slot_stride_ * slots_);
   if (!recovery_ || !batch_) throw std::bad_alloc();
   if (made_.passes > 1) stretch_crcs_.assign(static_cast<size_t>(count_), {});
   recovery_md5s_.resize(static_cast<size_t>(count_));
@@ -171,94 +204,135 @@ void Par2Maker::CreateOutputs() {
 }
 
 // With more than one pass the checksums need the inputs in order: a pass
-// of their own, the file MD5s on one core and the slices' on the other.
+// of their own.
 void Par2Maker::HashPass() {
-  const int64_t block = stride_ * batch_items_;
-  for (size_t file = 0; file < inputs_.size(); ++file) {
-    const int64_t length = made_.set.files[file].length;
-    for (int64_t offset = 0; offset < length; offset += block) {
-      const int64_t count = std::min(block, length - offset);
-      if (inputs_[file].ReadAt(batch_.get(), count, offset) != count) {
-        ThrowFileError("cannot read", names_[file], "it got shorter while its PAR2 files were made");
-      }
-      auto helper = std::async(std::launch::async,
-                               [&] { file_digests_[file].Update(batch_.get(), static_cast<size_t>(count)); });
-      slice_digests_[file].Update(batch_.get(), static_cast<size_t>(count));
-      helper.get();
-      Progress(count);
-    }
-  }
+  hashing_ = true;
+  recovering_ = false;
+  Walk(0, made_.set.slice_size);
 }
 
-// The same stretch of every input slice, in batches; with one pass the
-// batch's reads also feed the checksums.
+// The same stretch of every input slice; with one pass the reads also feed
+// the checksums.
 void Par2Maker::RecoveryPass(int pass) {
-  const Par2Set& set = made_.set;
   const int64_t start = made_.stretch * pass;
-  const int64_t length = std::min(made_.stretch, set.slice_size - start);
-  const bool hashing = made_.passes == 1;
+  const int64_t length = std::min(made_.stretch, made_.set.slice_size - start);
+  hashing_ = made_.passes == 1;
+  recovering_ = true;
+  stretch_start_ = start;
   std::memset(recovery_.get(), 0, static_cast<size_t>(stride_ * count_));
-  std::vector<BatchItem> items;
-  auto flush = [&] {
-    auto helper = std::async(std::launch::async, [&] { WorkOnBatch(items, length, hashing, 0); });
-    WorkOnBatch(items, length, hashing, 1);
-    helper.get();
-    items.clear();
-  };
-  int64_t index = 0;
-  for (size_t file = 0; file < set.files.size(); ++file) {
-    for (int64_t slice = 0; slice < set.SlicesOf(set.files[file].length); ++slice, ++index) {
-      BatchItem item{file, slice, index, 0};
-      ReadItem(item, start, length, batch_.get() + stride_ * static_cast<int64_t>(items.size()));
-      items.push_back(item);
-      if (static_cast<int64_t>(items.size()) == batch_items_) flush();
-    }
-  }
-  if (!items.empty()) flush();
-  if (hashing) {
+  Walk(start, length);
+  if (hashing_) {
     WriteWholeRecovery();
   } else {
     WriteStretch(pass, start, length);
   }
 }
 
-void Par2Maker::ReadItem(BatchItem& item, int64_t start, int64_t length, uint8_t* slot) {
-  const int64_t file_length = made_.set.files[item.file].length;
-  const int64_t offset = item.slice * made_.set.slice_size + start;
-  item.present = std::clamp<int64_t>(file_length - offset, 0, length);
-  if (item.present > 0 && inputs_[item.file].ReadAt(slot, item.present, offset) != item.present) {
-    ThrowFileError("cannot read", names_[item.file], "it got shorter while its PAR2 files were made");
-  }
-  std::memset(slot + item.present, 0, static_cast<size_t>(stride_ - item.present));
-  Progress(item.present);
-}
-
-// Half the batch's work: part 0 takes the file MD5s and the first half of
-// the recovery slices, part 1 the slice checksums and the other half.
-void Par2Maker::WorkOnBatch(const std::vector<BatchItem>& items, int64_t length, bool hashing, int part) {
-  if (hashing) {
-    for (size_t i = 0; i < items.size(); ++i) {
-      const uint8_t* slot = batch_.get() + stride_ * static_cast<int64_t>(i);
-      const BatchItem& item = items[i];
-      if (part == 0) {
-        file_digests_[item.file].Update(slot, static_cast<size_t>(item.present));
-      } else {
-        slice_digests_[item.file].Update(slot, static_cast<size_t>(item.present));
+// Reads the stretch [start, start + length) of every slice, a group of
+// pieces side by side, in rows, and works on a batch of rows at a time.
+// Each piece's bytes come in order when the stretch is the whole slice.
+void Par2Maker::Walk(int64_t start, int64_t length) {
+  const Par2Set& set = made_.set;
+  const int64_t row_length = std::min(slot_stride_ - kAlignment, length);
+  std::vector<Row> rows;
+  int64_t used = 0;
+  auto flush = [&] {
+    auto helper = std::async(std::launch::async, [&] { WorkOnRows(rows, 0); });
+    WorkOnRows(rows, 1);
+    helper.get();
+    rows.clear();
+    used = 0;
+  };
+  for (size_t group = 0; group < set.files.size(); group += kGroup) {
+    const size_t end = std::min(set.files.size(), group + kGroup);
+    int64_t slices = 0;
+    for (size_t file = group; file < end; ++file) slices = std::max(slices, set.SlicesOf(set.files[file].length));
+    for (int64_t slice = 0; slice < slices; ++slice) {
+      for (int64_t within = 0; within < length; within += row_length) {
+        Row row;
+        row.offset = start + within;
+        row.position = slice * set.slice_size + row.offset;
+        row.length = std::min(row_length, length - within);
+        for (size_t file = group; file < end; ++file) {
+          if (slice < set.SlicesOf(set.files[file].length)) row.items.push_back({file, first_slices_[file] + slice});
+        }
+        if (used + static_cast<int64_t>(row.items.size()) > slots_) flush();
+        for (RowItem& item : row.items) {
+          item.slot = batch_.get() + slot_stride_ * used++ + (row.offset - stretch_start_) % kAlignment;
+          ReadItem(row, item);
+        }
+        rows.push_back(std::move(row));
       }
     }
   }
+  if (!rows.empty()) flush();
+}
+
+void Par2Maker::ReadItem(const Row& row, RowItem& item) {
+  const int64_t file_length = made_.set.files[item.file].length;
+  item.present = std::clamp<int64_t>(file_length - row.position, 0, row.length);
+  if (item.present > 0 && inputs_[item.file].ReadAt(item.slot, item.present, row.position) != item.present) {
+    ThrowFileError("cannot read", names_[item.file], "it got shorter while its PAR2 files were made");
+  }
+  std::memset(item.slot + item.present, 0, static_cast<size_t>(row.length - item.present));
+  Progress(item.present);
+}
+
+// Half a batch's work: part 0 takes the files' checksums and the first half
+// of the recovery slices, part 1 the slices' checksums and the other half.
+void Par2Maker::WorkOnRows(const std::vector<Row>& rows, int part) {
+  if (hashing_) HashRows(rows, part);
+  if (recovering_) RecoverRows(rows, part);
+}
+
+void Par2Maker::HashRows(const std::vector<Row>& rows, int part) {
+  std::vector<Md5Job> jobs;
+  for (const Row& row : rows) {
+    // A slice's checksums are finished when its next slice begins: its MD5
+    // work must be done by then.
+    if (part == 1 && row.offset == 0) {
+      HashTogether(jobs);
+      jobs.clear();
+    }
+    for (const RowItem& item : row.items) {
+      if (part == 0) {
+        if (item.present > 0) file_digests_[item.file].Update(item.slot, static_cast<size_t>(item.present), jobs);
+      } else {
+        slice_digests_[item.file].Update(item.slot, static_cast<size_t>(row.length), jobs);
+      }
+    }
+  }
+  HashTogether(jobs);
+}
+
+void Par2Maker::RecoverRows(const std::vector<Row>& rows, int part) {
   const int first = part == 0 ? 0 : count_ / 2;
   const int end = part == 0 ? count_ / 2 : count_;
   if (first == end) return;
-  std::vector<uint16_t> factors(static_cast<size_t>(end - first));
-  for (size_t i = 0; i < items.size(); ++i) {
-    const uint8_t* slot = batch_.get() + stride_ * static_cast<int64_t>(i);
-    const uint16_t constant = gf16::InputSliceConstant(static_cast<int>(items[i].index));
-    uint16_t factor = gf16::Power(constant, static_cast<uint32_t>(first));
-    for (int e = first; e < end; ++e, factor = gf16::Multiply(factor, constant)) factors[e - first] = factor;
-    for (int64_t at = 0; at < length; at += kGfChunk) {
-      const auto chunk = static_cast<size_t>(std::min(kGfChunk, length - at));
-      for (int e = first; e < end; ++e) gf16::MultiplyAdd(slot + at, RecoveryOf(e) + at, factors[e - first], chunk);
+  std::vector<const uint8_t*> sources;
+  std::vector<gf16::PreparedFactor> factors;  // by exponent, then source
+  for (const Row& row : rows) {
+    std::vector<const RowItem*> items;
+    for (const RowItem& item : row.items) {
+      if (item.present > 0) items.push_back(&item);  // zeros add nothing
+    }
+    const size_t n = items.size();
+    factors.resize(static_cast<size_t>(end - first) * n);
+    for (size_t i = 0; i < n; ++i) {
+      const uint16_t constant = gf16::InputSliceConstant(static_cast<int>(items[i]->index));
+      uint16_t factor = gf16::Power(constant, static_cast<uint32_t>(first));
+      for (int e = first; e < end; ++e, factor = gf16::Multiply(factor, constant)) {
+        factors[static_cast<size_t>(e - first) * n + i] = gf16::Prepare(factor);
+      }
+    }
+    for (int64_t at = 0; at < row.length; at += kGfBlock) {
+      const auto block = static_cast<size_t>(std::min(kGfBlock, row.length - at));
+      sources.clear();
+      for (const RowItem* item : items) sources.push_back(item->slot + at);
+      for (int e = first; e < end; ++e) {
+        gf16::MultiplyAddMany(sources.data(), factors.data() + static_cast<size_t>(e - first) * n, n,
+                              RecoveryOf(e) + (row.offset - stretch_start_) + at, block);
+      }
     }
   }
 }
@@ -275,22 +349,28 @@ size_t Par2Maker::VolumeOf(int exponent, int64_t& packet_offset) const {
 }
 
 // One pass made every recovery slice whole: each packet's MD5 is taken in
-// memory (the halves on two cores) and the packet written at once.
+// memory and the packet written at once.
 void Par2Maker::WriteWholeRecovery() {
   const int64_t slice_size = made_.set.slice_size;
-  auto hash = [&](int first, int end) {
-    for (int e = first; e < end; ++e) {
-      Md5 md5 = StartPacketMd5(made_.set.set_id, Par2RecoverySliceType());
-      uint8_t exponent[4];
-      for (int i = 0; i < 4; ++i) exponent[i] = static_cast<uint8_t>(static_cast<uint32_t>(e) >> (8 * i));
-      md5.Update(exponent, 4);
-      md5.Update(RecoveryOf(e), static_cast<size_t>(slice_size));
-      recovery_md5s_[static_cast<size_t>(e)] = md5.Finish();
-    }
-  };
-  auto helper = std::async(std::launch::async, [&] { hash(0, count_ / 2); });
-  hash(count_ / 2, count_);
+  std::vector<Md5Stream> packets(static_cast<size_t>(count_));
+  std::vector<Md5Job> jobs;
+  const Par2PacketType type = Par2RecoverySliceType();
+  for (int e = 0; e < count_; ++e) {
+    Md5Stream& packet = packets[static_cast<size_t>(e)];
+    uint8_t exponent[4];
+    for (int i = 0; i < 4; ++i) exponent[i] = static_cast<uint8_t>(static_cast<uint32_t>(e) >> (8 * i));
+    packet.Update(made_.set.set_id.data(), made_.set.set_id.size());
+    packet.Update(type.data(), type.size());
+    packet.Update(exponent, 4);
+    jobs.push_back({&packet, RecoveryOf(e), static_cast<size_t>(slice_size)});
+  }
+  // The halves on two cores.
+  const std::vector<Md5Job> first_half(jobs.begin(), jobs.begin() + count_ / 2);
+  const std::vector<Md5Job> second_half(jobs.begin() + count_ / 2, jobs.end());
+  auto helper = std::async(std::launch::async, [&] { HashTogether(first_half); });
+  HashTogether(second_half);
   helper.get();
+  for (int e = 0; e < count_; ++e) recovery_md5s_[static_cast<size_t>(e)] = packets[static_cast<size_t>(e)].Finish();
   for (int e = 0; e < count_; ++e) {
     int64_t offset = 0;
     RawFile& volume = FileOf(VolumeOf(e, offset));

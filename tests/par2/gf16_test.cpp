@@ -1,4 +1,5 @@
-// GF(2^16) through gf-complete against a plain shift-and-add reference.
+// GF(2^16), through gf-complete and through the affine instructions, against
+// a plain shift-and-add reference.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -69,6 +70,62 @@ TEST(Gf16, RegionMultiplyAddMatchesTheReference) {
   }
   uint8_t odd[4] = {};
   EXPECT_THROW(gf16::MultiplyAdd(odd, odd + 1, 3, 2), std::logic_error);
+}
+
+using ManyWay = void (*)(const uint8_t* const*, const gf16::PreparedFactor*, size_t, uint8_t*, size_t);
+
+void AffineMany(const uint8_t* const* sources, const gf16::PreparedFactor* factors, size_t count, uint8_t* dest,
+                size_t bytes) {
+  std::vector<gf16::AffineFactor> affine;
+  for (size_t i = 0; i < count; ++i) affine.push_back(factors[i].affine);
+  gf16::AffineMultiplyAddMany(sources, affine.data(), count, dest, bytes);
+}
+
+// Many sources into one region, for lengths around the vector blocks and
+// more sources than are taken at once; each source at the dest's offset
+// from a 16-byte boundary, as gf-complete needs.
+void ExpectManyMatchTheReference(ManyWay way) {
+  std::mt19937 random(13);
+  for (size_t count : {1u, 3u, 16u, 40u}) {
+    for (size_t length : {2u, 62u, 64u, 512u, 1000u, 4098u}) {
+      const size_t offset = 2 * (random() % 8);
+      std::vector<std::vector<uint8_t>> sources(count, std::vector<uint8_t>(length + 64));
+      std::vector<const uint8_t*> pointers;
+      std::vector<gf16::PreparedFactor> factors;
+      for (auto& source : sources) {
+        for (auto& byte : source) byte = static_cast<uint8_t>(random());
+        pointers.push_back(reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(source.data()) + 31) / 32 * 32) +
+                           offset);
+        factors.push_back(gf16::Prepare(static_cast<uint16_t>(random())));
+      }
+      std::vector<uint8_t> dest_bytes(length + 64);
+      for (auto& byte : dest_bytes) byte = static_cast<uint8_t>(random());
+      auto* dest = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(dest_bytes.data()) + 31) / 32 * 32) + offset;
+      std::vector<uint16_t> expected(length / 2);
+      for (size_t w = 0; w < length / 2; ++w) {
+        expected[w] = static_cast<uint16_t>(dest[2 * w] | dest[2 * w + 1] << 8);
+        for (size_t i = 0; i < count; ++i) {
+          const auto word = static_cast<uint16_t>(pointers[i][2 * w] | pointers[i][2 * w + 1] << 8);
+          expected[w] ^= ReferenceMultiply(word, factors[i].factor);
+        }
+      }
+      const uint8_t after = dest[length];
+      way(pointers.data(), factors.data(), count, dest, length);
+      for (size_t w = 0; w < length / 2; ++w) {
+        ASSERT_EQ(static_cast<uint16_t>(dest[2 * w] | dest[2 * w + 1] << 8), expected[w])
+            << count << " sources, length " << length << ", word " << w;
+      }
+      ASSERT_EQ(dest[length], after) << "written beyond the region: " << count << " sources, length " << length << ", offset " << offset;
+    }
+  }
+}
+
+TEST(Gf16, ManySourcesThroughTheLibraryMatchTheReference) { ExpectManyMatchTheReference(gf16::LibraryMultiplyAddMany); }
+
+TEST(Gf16, ManySourcesThroughTheAffineInstructionsMatchTheReference) {
+  if (!gf16::AffineAvailable()) GTEST_SKIP() << "this processor has no GFNI with AVX-512";
+  ExpectManyMatchTheReference(AffineMany);
+  ExpectManyMatchTheReference(gf16::MultiplyAddMany);
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// Feeding many MD5 streams at once: the pieces' and the slices' hashes of a
+// PAR2 set are independent streams, so 16 of them share the vector unit's
+// lanes, several times faster than one after another.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "par2/md5_stream.h"
+
+namespace partiva {
+
+struct Md5Job {
+  Md5Stream* stream = nullptr;
+  const uint8_t* bytes = nullptr;
+  size_t length = 0;
+};
+
+// Gives every job's bytes to its stream; a stream's jobs go in the order
+// listed. With vector_lanes false (or no AVX-512), stream by stream.
+void HashTogether(const std::vector<Md5Job>& jobs, bool vector_lanes = true);
+
+}  // namespace partiva

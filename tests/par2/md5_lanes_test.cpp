@@ -1,0 +1,69 @@
+// MD5 streams, alone and side by side in the vector lanes, against nettle's
+// MD5 of the same bytes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "par2/md5.h"
+#include "par2/md5_lanes.h"
+#include "par2/md5_stream.h"
+
+namespace partiva {
+namespace {
+
+std::vector<uint8_t> RandomBytes(size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> bytes(count);
+  for (auto& byte : bytes) byte = static_cast<uint8_t>(random());
+  return bytes;
+}
+
+TEST(Md5Stream, GivesNettlesDigestForEveryWayOfCuttingTheBytes) {
+  const std::vector<uint8_t> bytes = RandomBytes(5000, 1);
+  for (size_t length : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 128u, 4999u}) {
+    for (size_t cut : {1u, 7u, 64u, 100u, 5000u}) {
+      Md5Stream stream;
+      for (size_t at = 0; at < length; at += cut) stream.Update(bytes.data() + at, std::min(cut, length - at));
+      ASSERT_EQ(stream.Finish(), Md5Of(bytes.data(), length)) << "length " << length << " cut " << cut;
+    }
+  }
+  Md5Stream reused;
+  reused.Update(bytes.data(), 10);
+  reused.Finish();
+  EXPECT_EQ(reused.Finish(), Md5Of(nullptr, 0));
+}
+
+// Streams of unlike lengths, several jobs each and cut anywhere, more
+// streams than lanes and, at the end, fewer busy lanes than are worth it.
+TEST(Md5Lanes, StreamsHashedTogetherGiveEachItsOwnDigest) {
+  std::mt19937 random(5);
+  for (const size_t streams : {1u, 2u, 5u, 16u, 17u, 40u}) {
+    for (const bool vector_lanes : {true, false}) {
+      std::vector<std::vector<uint8_t>> bytes;
+      for (size_t s = 0; s < streams; ++s) bytes.push_back(RandomBytes(random() % 20000, static_cast<unsigned>(s)));
+      std::vector<Md5Stream> hashes(streams);
+      std::vector<size_t> done(streams, 0);
+      for (int round = 0; round < 3; ++round) {
+        std::vector<Md5Job> jobs;
+        for (int twice = 0; twice < 2; ++twice) {
+          for (size_t s = 0; s < streams; ++s) {
+            const size_t left = bytes[s].size() - done[s];
+            const size_t take = round == 2 && twice == 1 ? left : std::min<size_t>(left, random() % 6000);
+            jobs.push_back({&hashes[s], bytes[s].data() + done[s], take});
+            done[s] += take;
+          }
+        }
+        HashTogether(jobs, vector_lanes);
+      }
+      for (size_t s = 0; s < streams; ++s) {
+        ASSERT_EQ(hashes[s].Finish(), Md5Of(bytes[s].data(), bytes[s].size()))
+            << streams << " streams, stream " << s << (vector_lanes ? ", lanes" : ", one by one");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace partiva
