@@ -3,45 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "par2/md5_rounds.h"
+#include <nettle/md5.h>
 
 namespace partiva {
-namespace {
 
-uint32_t RotateLeft(uint32_t value, int shift) { return value << shift | value >> (32 - shift); }
-
-uint32_t LoadLittleEndian(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
-
-void CompressBlock(Md5State& state, const uint8_t* block) {
-  uint32_t words[16];
-  for (int i = 0; i < 16; ++i) words[i] = LoadLittleEndian(block + 4 * i);
-  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-  for (int step = 0; step < 64; ++step) {
-    uint32_t mixed = 0;
-    switch (step / 16) {
-      case 0: mixed = (b & c) | (~b & d); break;
-      case 1: mixed = (d & b) | (~d & c); break;
-      case 2: mixed = b ^ c ^ d; break;
-      default: mixed = c ^ (b | ~d); break;
-    }
-    const uint32_t sum = a + mixed + md5_rounds::kAdd[step] + words[md5_rounds::WordOf(step)];
-    a = d;
-    d = c;
-    c = b;
-    b += RotateLeft(sum, md5_rounds::kShift[step]);
-  }
-  state[0] += a;
-  state[1] += b;
-  state[2] += c;
-  state[3] += d;
-}
-
-}  // namespace
-
+// nettle's compression function, which its header declares for callers
+// that keep their own state.
 void Md5Compress(Md5State& state, const uint8_t* blocks, size_t count) {
-  for (size_t i = 0; i < count; ++i) CompressBlock(state, blocks + 64 * i);
+  for (size_t i = 0; i < count; ++i) nettle_md5_compress(state.data(), blocks + 64 * i);
 }
 
 void Md5Stream::Update(const uint8_t* bytes, size_t length) {
@@ -54,7 +23,7 @@ void Md5Stream::Update(const uint8_t* bytes, size_t length) {
     bytes += take;
     length -= take;
     if (pending + take < 64) return;
-    CompressBlock(state_, pending_.data());
+    Md5Compress(state_, pending_.data(), 1);
   }
   Md5Compress(state_, bytes, length / 64);
   std::memcpy(pending_.data(), bytes + length / 64 * 64, length % 64);

@@ -13,7 +13,7 @@ namespace partiva {
 
 using Md5State = std::array<uint32_t, 4>;
 
-// Runs MD5's compression over count whole 64-byte blocks.
+// Runs MD5's compression over count whole 64-byte blocks, one stream's.
 void Md5Compress(Md5State& state, const uint8_t* blocks, size_t count);
 
 class Md5Stream {
