@@ -9,127 +9,100 @@ namespace partiva {
 namespace {
 
 constexpr size_t kLanes = 16;
-// Fewer busy lanes than this, with no stream waiting, go faster one by one.
+// Fewer streams than this with whole blocks left go faster one by one.
 constexpr size_t kFewestLanes = 3;
+// The most blocks a lane takes before the streams are chosen again: with
+// more streams than lanes, those with the most left go first, so that all
+// end together and no lane idles while a few streams finish.
+constexpr size_t kTurnBlocks = 256;
 
-// One stream's jobs, in order.
-struct StreamWork {
+// Where one stream stands in its jobs.
+struct Cursor {
   Md5Stream* stream = nullptr;
   std::vector<const Md5Job*> jobs;
-};
-
-struct Lane {
-  StreamWork* work = nullptr;
   size_t next_job = 0;
   const uint8_t* at = nullptr;  // the whole blocks left of the current job
   size_t blocks = 0;
   const uint8_t* rest = nullptr;  // then its last partial block
   size_t rest_length = 0;
+  size_t later = 0;  // bytes of the jobs after the current one
+
+  size_t Left() const { return 64 * blocks + rest_length + later; }
 };
 
-class LaneScheduler {
- public:
-  explicit LaneScheduler(const std::vector<Md5Job>& jobs);
-  void Run();
-
- private:
-  bool StartNextJob(Lane& lane);
-  void Fill();
-  void CompressTogether(std::vector<Lane*>& busy);
-  void Finished(Lane& lane, size_t blocks);
-
-  std::vector<StreamWork> works_;
-  size_t next_work_ = 0;
-  Lane lanes_[kLanes];
-};
-
-LaneScheduler::LaneScheduler(const std::vector<Md5Job>& jobs) {
-  std::unordered_map<Md5Stream*, size_t> index;
-  for (const Md5Job& job : jobs) {
-    const auto [at, added] = index.try_emplace(job.stream, works_.size());
-    if (added) works_.push_back({job.stream, {}});
-    works_[at->second].jobs.push_back(&job);
-  }
-}
-
-// Takes the lane's next job that has whole blocks, giving the stream the
+// Takes the cursor's next job that has whole blocks, giving the stream the
 // bytes before and after them itself; false when the stream has no more.
-bool LaneScheduler::StartNextJob(Lane& lane) {
-  Md5Stream& stream = *lane.work->stream;
-  while (lane.next_job < lane.work->jobs.size()) {
-    const Md5Job& job = *lane.work->jobs[lane.next_job++];
-    const uint8_t* bytes = job.bytes;
-    size_t length = job.length;
-    const size_t head = stream.Pending() > 0 ? std::min(length, 64 - stream.Pending()) : 0;
-    stream.Update(bytes, head);
-    bytes += head;
-    length -= head;
-    lane.at = bytes;
-    lane.blocks = length / 64;
-    lane.rest = bytes + lane.blocks * 64;
-    lane.rest_length = length % 64;
-    if (lane.blocks > 0) return true;
-    stream.Update(lane.rest, lane.rest_length);
+bool StartNextJob(Cursor& cursor) {
+  Md5Stream& stream = *cursor.stream;
+  while (cursor.next_job < cursor.jobs.size()) {
+    const Md5Job& job = *cursor.jobs[cursor.next_job++];
+    cursor.later -= job.length;
+    const size_t head = stream.Pending() > 0 ? std::min(job.length, 64 - stream.Pending()) : 0;
+    stream.Update(job.bytes, head);
+    const size_t length = job.length - head;
+    cursor.at = job.bytes + head;
+    cursor.blocks = length / 64;
+    cursor.rest = cursor.at + cursor.blocks * 64;
+    cursor.rest_length = length % 64;
+    if (cursor.blocks > 0) return true;
+    stream.Update(cursor.rest, cursor.rest_length);
   }
   return false;
 }
 
-void LaneScheduler::Fill() {
-  for (Lane& lane : lanes_) {
-    while (lane.work == nullptr && next_work_ < works_.size()) {
-      lane = Lane{&works_[next_work_++]};
-      if (!StartNextJob(lane)) lane.work = nullptr;
-    }
-  }
+// The cursor's stream took blocks of its current job.
+void Advance(Cursor& cursor, size_t blocks) {
+  cursor.stream->CountBlocks(blocks);
+  cursor.at += 64 * blocks;
+  cursor.blocks -= blocks;
+  if (cursor.blocks > 0) return;
+  cursor.stream->Update(cursor.rest, cursor.rest_length);
+  cursor.rest_length = 0;
+  StartNextJob(cursor);
 }
 
-void LaneScheduler::Finished(Lane& lane, size_t blocks) {
-  lane.at += 64 * blocks;
-  lane.blocks -= blocks;
-  if (lane.blocks > 0) return;
-  lane.work->stream->Update(lane.rest, lane.rest_length);
-  if (!StartNextJob(lane)) lane.work = nullptr;
-}
-
-void LaneScheduler::CompressTogether(std::vector<Lane*>& busy) {
-  size_t blocks = busy.front()->blocks;
-  for (const Lane* lane : busy) blocks = std::min(blocks, lane->blocks);
+void CompressTogether(const std::vector<Cursor*>& chosen) {
+  size_t blocks = kTurnBlocks;
+  for (const Cursor* cursor : chosen) blocks = std::min(blocks, cursor->blocks);
   uint32_t states[64];
   const uint8_t* pointers[kLanes];
   for (size_t l = 0; l < kLanes; ++l) {
     // An idle lane hashes a busy lane's bytes into a state nobody reads.
-    const Lane& lane = l < busy.size() ? *busy[l] : *busy.front();
-    const Md5State& state = lane.work->stream->State();
-    for (int w = 0; w < 4; ++w) states[16 * w + l] = state[w];
-    pointers[l] = lane.at;
+    const Cursor& cursor = l < chosen.size() ? *chosen[l] : *chosen.front();
+    for (int w = 0; w < 4; ++w) states[16 * w + l] = cursor.stream->State()[w];
+    pointers[l] = cursor.at;
   }
   Md5x16Compress(states, pointers, blocks);
-  for (size_t l = 0; l < busy.size(); ++l) {
-    Md5Stream& stream = *busy[l]->work->stream;
-    for (int w = 0; w < 4; ++w) stream.State()[w] = states[16 * w + l];
-    stream.CountBlocks(blocks);
-    Finished(*busy[l], blocks);
+  for (size_t l = 0; l < chosen.size(); ++l) {
+    for (int w = 0; w < 4; ++w) chosen[l]->stream->State()[w] = states[16 * w + l];
+    Advance(*chosen[l], blocks);
   }
 }
 
-void LaneScheduler::Run() {
+void RunLanes(std::vector<Cursor>& cursors) {
+  for (Cursor& cursor : cursors) StartNextJob(cursor);
+  std::vector<Cursor*> busy;
   for (;;) {
-    Fill();
-    std::vector<Lane*> busy;
-    for (Lane& lane : lanes_) {
-      if (lane.work != nullptr) busy.push_back(&lane);
+    busy.clear();
+    for (Cursor& cursor : cursors) {
+      if (cursor.blocks > 0) busy.push_back(&cursor);
     }
     if (busy.empty()) return;
-    if (busy.size() >= kFewestLanes || next_work_ < works_.size()) {
-      CompressTogether(busy);
+    if (busy.size() < kFewestLanes) {
+      for (Cursor* cursor : busy) {
+        while (cursor->blocks > 0) {
+          Md5Compress(cursor->stream->State(), cursor->at, cursor->blocks);
+          Advance(*cursor, cursor->blocks);
+        }
+      }
       continue;
     }
-    for (Lane* lane : busy) {
-      Md5Stream& stream = *lane->work->stream;
-      Md5Compress(stream.State(), lane->at, lane->blocks);
-      stream.CountBlocks(lane->blocks);
-      Finished(*lane, lane->blocks);
+    if (busy.size() > kLanes) {
+      std::partial_sort(busy.begin(), busy.begin() + kLanes, busy.end(),
+                        [](const Cursor* a, const Cursor* b) { return a->Left() > b->Left(); });
+      busy.resize(kLanes);
     }
+    CompressTogether(busy);
   }
 }
 
@@ -140,7 +113,16 @@ void HashTogether(const std::vector<Md5Job>& jobs, bool vector_lanes) {
     for (const Md5Job& job : jobs) job.stream->Update(job.bytes, job.length);
     return;
   }
-  LaneScheduler(jobs).Run();
+  std::vector<Cursor> cursors;
+  std::unordered_map<Md5Stream*, size_t> index;
+  for (const Md5Job& job : jobs) {
+    const auto [at, added] = index.try_emplace(job.stream, cursors.size());
+    if (added) cursors.push_back({job.stream});
+    Cursor& cursor = cursors[at->second];
+    cursor.jobs.push_back(&job);
+    cursor.later += job.length;
+  }
+  RunLanes(cursors);
 }
 
 }  // namespace partiva

@@ -19,13 +19,13 @@
 namespace partiva {
 namespace {
 
-// Pieces read side by side: as many as the vector unit hashes at once.
-constexpr size_t kGroup = 16;
+// Pieces read side by side, at most: the more share a row, the fewer times
+// each recovery slice goes through memory; and twice the vector unit's lanes
+// (a piece's and a slice's hash each).
+constexpr size_t kGroup = 32;
 // What one batch of reads takes: large enough that a read costs little
 // beside its bytes, small enough to stay a small part of the memory.
 constexpr int64_t kBatchBytes = int64_t{16} << 20;
-// The most of one piece a row of the batch takes.
-constexpr int64_t kChunk = int64_t{1} << 20;
 // The GF work goes over a row in blocks that stay in the processor's cache
 // while every recovery slice takes them.
 constexpr int64_t kGfBlock = int64_t{32} << 10;
@@ -103,6 +103,7 @@ class Par2Maker {
   int64_t stride_ = 0;  // of a stretch in memory
   MemoryBlock recovery_;
   MemoryBlock batch_;
+  size_t group_ = 0;         // pieces read side by side: the same count in every group
   int64_t slot_stride_ = 0;  // of a piece's bytes in a batch
   int64_t slots_ = 0;        // in a batch
   std::vector<int64_t> first_slices_;  // each input's first slice's index in the set
@@ -186,9 +187,12 @@ void Par2Maker::Plan() {
   recovery_ = TryAllocate(stride_ * count_);
   // A piece's bytes sit in their slot at the offset from a 64-byte boundary
   // that their place in the recovery slices has.
-  slot_stride_ = RoundUp(std::min(kChunk, stretch) + kAlignment, kAlignment);
+  group_ = (made_.set.files.size() + (made_.set.files.size() + kGroup - 1) / kGroup - 1) /
+           ((made_.set.files.size() + kGroup - 1) / kGroup);
+  const int64_t chunk = std::max(kAlignment, kBatchBytes / static_cast<int64_t>(group_) / kAlignment * kAlignment);
+  slot_stride_ = RoundUp(std::min(chunk, stretch) + kAlignment, kAlignment);
   // The batch also takes a whole stretch when the recovery is sealed.
-  slots_ = std::max({static_cast<int64_t>(kGroup), kBatchBytes / slot_stride_, (stride_ + slot_stride_ - 1) / slot_stride_});
+  slots_ = std::max({static_cast<int64_t>(group_), kBatchBytes / slot_stride_, (stride_ + slot_stride_ - 1) / slot_stride_});
   batch_ = TryAllocate(slot_stride_ * slots_);
   if (!recovery_ || !batch_) throw std::bad_alloc();
   if (made_.passes > 1) stretch_crcs_.assign(static_cast<size_t>(count_), {});
@@ -243,8 +247,8 @@ void Par2Maker::Walk(int64_t start, int64_t length) {
     rows.clear();
     used = 0;
   };
-  for (size_t group = 0; group < set.files.size(); group += kGroup) {
-    const size_t end = std::min(set.files.size(), group + kGroup);
+  for (size_t group = 0; group < set.files.size(); group += group_) {
+    const size_t end = std::min(set.files.size(), group + group_);
     int64_t slices = 0;
     for (size_t file = group; file < end; ++file) slices = std::max(slices, set.SlicesOf(set.files[file].length));
     for (int64_t slice = 0; slice < slices; ++slice) {

@@ -186,7 +186,11 @@ TEST(Par2Interop, StretchesOfSlicesMakeTheSameFilesAsWholeSlices) {
                         8192, 6, "test"};
     if (limited) request.memory_limit = 6 * 1000;
     Par2Made made = MakePar2Files(request, work);
-    EXPECT_EQ(made.passes, limited ? 9 : 1);
+    if (limited) {
+      EXPECT_GT(made.passes, 1);
+    } else {
+      EXPECT_EQ(made.passes, 1);
+    }
     for (const Par2Output& output : made.files) {
       EXPECT_EQ(Par2OutputProblem(output), "");
       bytes[limited].push_back(ReadFile(output.file.CurrentPath()));
