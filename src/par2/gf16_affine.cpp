@@ -74,7 +74,9 @@ PARTIVA_GFNI void AffineMultiplyAddMany(const uint8_t* const* sources, const Aff
   const Constants k = MakeConstants();
   size_t at = 0;
   for (; at + 64 * kRegisters <= bytes; at += 64 * kRegisters) {
+    // Unrolled, so that the sums stay in registers.
     __m512i sum[kRegisters];
+#pragma GCC unroll 8
     for (size_t r = 0; r < kRegisters; ++r) sum[r] = _mm512_loadu_si512(dest + at + 64 * r);
     for (size_t i = 0; i < count; ++i) {
       const AffineFactor& f = factors[i];
@@ -83,11 +85,13 @@ PARTIVA_GFNI void AffineMultiplyAddMany(const uint8_t* const* sources, const Aff
       const __m512i high_low = _mm512_set1_epi64(static_cast<long long>(f.high_low));
       const __m512i low_high = _mm512_set1_epi64(static_cast<long long>(f.low_high));
       const uint8_t* source = sources[i] + at;
+#pragma GCC unroll 8
       for (size_t r = 0; r < kRegisters; ++r) {
         const __m512i words = _mm512_loadu_si512(source + 64 * r);
         sum[r] = _mm512_xor_si512(sum[r], Product(words, k, low_low, high_high, high_low, low_high));
       }
     }
+#pragma GCC unroll 8
     for (size_t r = 0; r < kRegisters; ++r) _mm512_storeu_si512(dest + at + 64 * r, sum[r]);
   }
   for (; at < bytes; at += 64) {
