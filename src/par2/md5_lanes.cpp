@@ -117,7 +117,7 @@ void HashTogether(const std::vector<Md5Job>& jobs, bool vector_lanes) {
   std::unordered_map<Md5Stream*, size_t> index;
   for (const Md5Job& job : jobs) {
     const auto [at, added] = index.try_emplace(job.stream, cursors.size());
-    if (added) cursors.push_back({job.stream});
+    if (added) cursors.emplace_back().stream = job.stream;
     Cursor& cursor = cursors[at->second];
     cursor.jobs.push_back(&job);
     cursor.later += job.length;
