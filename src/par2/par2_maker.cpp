@@ -488,18 +488,6 @@ Par2Made MakePar2Files(const Par2Request& request, WorkFolder& work, const Par2H
   return Par2Maker(request, work, hooks).Make();
 }
 
-std::string Par2OutputProblem(const Par2Output& output) {
-  Par2FileBytes bytes(output.file.CurrentPath(), output.file.FinalPath());
-  const Par2PacketScan scan = ScanPar2Packets(bytes);
-  std::vector<Md5Digest> found;
-  for (const Par2PacketPlace& place : scan.packets) found.push_back(place.md5);
-  if (scan.bad_packets != 0 || scan.stray_bytes != 0 || found != output.packets) {
-    return "'" + output.file.FinalPath() + "' did not read back as written: " + std::to_string(found.size()) + " of " +
-           std::to_string(output.packets.size()) + " packets found whole";
-  }
-  return "";
-}
-
 int Par2RecoverySliceCount(int64_t set_bytes, int64_t slice_size, int percent) {
   const __int128 wanted = (static_cast<__int128>(set_bytes) * percent + 100 * slice_size - 1) / (100 * slice_size);
   return static_cast<int>(std::clamp<__int128>(wanted, 1, 65535));

@@ -59,10 +59,6 @@ struct Par2Made {
 // Par2Stopped. Written files are left for the caller to prove and name.
 Par2Made MakePar2Files(const Par2Request& request, WorkFolder& work, const Par2Hooks& hooks = {});
 
-// Reads a written file back (as it is now) and checks that its packets are
-// exactly the ones written, each with its MD5: "" or why not.
-std::string Par2OutputProblem(const Par2Output& output);
-
 // The number of recovery slices for a share (percent of the set's bytes)
 // of a set of set_bytes in slices of slice_size: at least 1.
 int Par2RecoverySliceCount(int64_t set_bytes, int64_t slice_size, int percent);

@@ -3,11 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
-#include <future>
 #include <stdexcept>
 
+#include "par2/par2_output_check.h"
 #include "par2/par2_reader.h"
 #include "par2/par2_slice_size.h"
 #include "par2/par2_volumes.h"
@@ -30,30 +29,6 @@ bool MadeHere(const std::string& path) {
   } catch (const std::exception&) {
     return false;
   }
-}
-
-// The written files read back on two cores, the largest first, each file
-// to the core that is free: the first problem found, or "".
-std::string FirstOutputProblem(const std::vector<Par2Output>& outputs) {
-  std::vector<size_t> order(outputs.size());
-  std::vector<int64_t> sizes;
-  for (size_t i = 0; i < outputs.size(); ++i) {
-    order[i] = i;
-    sizes.push_back(GetFileSize64(outputs[i].file.CurrentPath()));
-  }
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
-  std::vector<std::string> problems(outputs.size());
-  std::atomic<size_t> next{0};
-  auto check = [&] {
-    for (size_t i = next++; i < order.size(); i = next++) problems[order[i]] = Par2OutputProblem(outputs[order[i]]);
-  };
-  auto helper = std::async(std::launch::async, check);
-  check();
-  helper.get();
-  for (const std::string& problem : problems) {
-    if (!problem.empty()) return problem;
-  }
-  return "";
 }
 
 }  // namespace
@@ -79,7 +54,7 @@ Par2Made MakeAndProvePar2(const Par2Step& step, RunHost& host, WorkFolder& work,
     paths.push_back(output.file.CurrentPath());
   }
   FlushAndDropFromCache(paths);
-  if (std::string problem = FirstOutputProblem(made.files); !problem.empty()) throw std::runtime_error(problem);
+  if (std::string problem = Par2OutputsProblem(made.files); !problem.empty()) throw std::runtime_error(problem);
   host.AddToLog(true, "PAR2 files read back: " + Par2IndexName(step.stem) + " and " +
                           Plural(static_cast<int64_t>(made.files.size()) - 1, "volume", "volumes") +
                           "; a par2 client can rebuild up to " +

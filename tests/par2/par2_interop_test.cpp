@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "par2/par2_maker.h"
+#include "par2/par2_output_check.h"
 #include "par2/par2_reader.h"
 #include "testkit/run_program.h"
 #include "testkit/temp_dir.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "par2/par2_maker.h"
+#include "par2/par2_output_check.h"
 #include "par2/par2_reader.h"
 #include "testkit/temp_dir.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 using testkit::RandomBytes;
 using testkit::TempDir;
+using testkit::ReadFile;
 using testkit::WriteFile;
 
 Par2Reading ReadBytes(const std::vector<uint8_t>& bytes) {
@@ -189,6 +191,40 @@ TEST(Par2Reader, FilesMadeHereReadBackWithTheirRecoverySlices) {
   EXPECT_EQ(reading.set->set_id, made.set.set_id);
   ASSERT_EQ(reading.recovery.size(), 5u);
   for (uint32_t e = 0; e < 5; ++e) EXPECT_EQ(reading.recovery[e].exponent, e);
+}
+
+// The read-back names a written file that changed after it was written: a
+// byte of a recovery slice, of a header, one byte more or one less.
+TEST(Par2Reader, AWrittenFileThatChangedFailsItsReadBack) {
+  struct Change {
+    const char* what;
+    void (*apply)(std::string& bytes);
+  };
+  const Change changes[] = {
+      {"a recovery slice's byte", [](std::string& bytes) { bytes[100] ^= 1; }},
+      {"a header's byte", [](std::string& bytes) { bytes[10] ^= 1; }},
+      {"a byte more", [](std::string& bytes) { bytes += 'x'; }},
+      {"a byte less", [](std::string& bytes) { bytes.pop_back(); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    TempDir dir;
+    WriteFile(dir.File("c.0001"), RandomBytes(10000, 1));
+    WriteFile(dir.File("c.0002"), RandomBytes(3001, 2));
+    WorkFolder work = WorkFolder::Create(dir.Path(), "c");
+    Par2Request request{dir.Path() + "/", "c", {{"c.0001", dir.File("c.0001")}, {"c.0002", dir.File("c.0002")}},
+                        1024, 3, "test"};
+    Par2Made made = MakePar2Files(request, work);
+    ASSERT_EQ(Par2OutputsProblem(made.files), "");
+    const Par2Output& volume = made.files.back();
+    std::string bytes = ReadFile(volume.file.CurrentPath());
+    change.apply(bytes);
+    WriteFile(volume.file.CurrentPath(), bytes);
+    const std::string problem = Par2OutputsProblem(made.files);
+    EXPECT_NE(problem.find("'" + volume.file.FinalPath() + "' did not read back as written"), std::string::npos)
+        << problem;
+    EXPECT_EQ(Par2OutputProblem(made.files.front()), "");
+  }
 }
 
 }  // namespace
