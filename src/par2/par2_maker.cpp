@@ -19,9 +19,9 @@
 namespace partiva {
 namespace {
 
-// Pieces read side by side, at most: the more share a row, the fewer times
-// each recovery slice goes through memory; and twice the vector unit's lanes
-// (a piece's and a slice's hash each).
+// Pieces read side by side, at most: each part of a recovery slice takes the
+// bytes of all of them while it is in the cache, so the more there are, the
+// fewer times the recovery slices go through memory.
 constexpr size_t kGroup = 32;
 // What one batch of reads takes: large enough that a read costs little
 // beside its bytes, small enough to stay a small part of the memory.
@@ -185,14 +185,17 @@ void Par2Maker::Plan() {
   made_.passes = static_cast<int>((slice_size + stretch - 1) / stretch);
   stride_ = RoundUp(stretch, kAlignment);
   recovery_ = TryAllocate(stride_ * count_);
+  // Groups of one size: 21 pieces go as one group, 33 as 17 and 16.
+  const size_t files = made_.set.files.size();
+  const size_t groups = (files + kGroup - 1) / kGroup;
+  group_ = (files + groups - 1) / groups;
+  const int64_t chunk = std::max(kAlignment, kBatchBytes / static_cast<int64_t>(group_) / kAlignment * kAlignment);
   // A piece's bytes sit in their slot at the offset from a 64-byte boundary
   // that their place in the recovery slices has.
-  group_ = (made_.set.files.size() + (made_.set.files.size() + kGroup - 1) / kGroup - 1) /
-           ((made_.set.files.size() + kGroup - 1) / kGroup);
-  const int64_t chunk = std::max(kAlignment, kBatchBytes / static_cast<int64_t>(group_) / kAlignment * kAlignment);
   slot_stride_ = RoundUp(std::min(chunk, stretch) + kAlignment, kAlignment);
   // The batch also takes a whole stretch when the recovery is sealed.
-  slots_ = std::max({static_cast<int64_t>(group_), kBatchBytes / slot_stride_, (stride_ + slot_stride_ - 1) / slot_stride_});
+  slots_ = std::max({static_cast<int64_t>(group_), kBatchBytes / slot_stride_,
+                     (stride_ + slot_stride_ - 1) / slot_stride_});
   batch_ = TryAllocate(slot_stride_ * slots_);
   if (!recovery_ || !batch_) throw std::bad_alloc();
   if (made_.passes > 1) stretch_crcs_.assign(static_cast<size_t>(count_), {});
