@@ -298,7 +298,7 @@ void Par2Maker::HashRows(const std::vector<Row>& rows, int part) {
     // A slice's checksums are finished when its next slice begins: its MD5
     // work must be done by then.
     if (part == 1 && row.offset == 0) {
-      HashTogether(jobs);
+      HashTogether(jobs, request_.vector_code);
       jobs.clear();
     }
     for (const RowItem& item : row.items) {
@@ -309,7 +309,7 @@ void Par2Maker::HashRows(const std::vector<Row>& rows, int part) {
       }
     }
   }
-  HashTogether(jobs);
+  HashTogether(jobs, request_.vector_code);
 }
 
 void Par2Maker::RecoverRows(const std::vector<Row>& rows, int part) {
@@ -337,8 +337,13 @@ void Par2Maker::RecoverRows(const std::vector<Row>& rows, int part) {
       sources.clear();
       for (const RowItem* item : items) sources.push_back(item->slot + at);
       for (int e = first; e < end; ++e) {
-        gf16::MultiplyAddMany(sources.data(), factors.data() + static_cast<size_t>(e - first) * n, n,
-                              RecoveryOf(e) + (row.offset - stretch_start_) + at, block);
+        uint8_t* dest = RecoveryOf(e) + (row.offset - stretch_start_) + at;
+        const gf16::PreparedFactor* row_factors = factors.data() + static_cast<size_t>(e - first) * n;
+        if (request_.vector_code) {
+          gf16::MultiplyAddMany(sources.data(), row_factors, n, dest, block);
+        } else {
+          gf16::LibraryMultiplyAddMany(sources.data(), row_factors, n, dest, block);
+        }
       }
     }
   }
@@ -374,8 +379,8 @@ void Par2Maker::WriteWholeRecovery() {
   // The halves on two cores.
   const std::vector<Md5Job> first_half(jobs.begin(), jobs.begin() + count_ / 2);
   const std::vector<Md5Job> second_half(jobs.begin() + count_ / 2, jobs.end());
-  auto helper = std::async(std::launch::async, [&] { HashTogether(first_half); });
-  HashTogether(second_half);
+  auto helper = std::async(std::launch::async, [&] { HashTogether(first_half, request_.vector_code); });
+  HashTogether(second_half, request_.vector_code);
   helper.get();
   for (int e = 0; e < count_; ++e) recovery_md5s_[static_cast<size_t>(e)] = packets[static_cast<size_t>(e)].Finish();
   for (int e = 0; e < count_; ++e) {

@@ -31,6 +31,9 @@ struct Par2Request {
   std::string creator;
   // The bytes the recovery stretches may take; the reads add a few more.
   int64_t memory_limit = int64_t{208} << 20;
+  // false: gf-complete and nettle do all the work, as on a processor
+  // without AVX-512 and GFNI; the files are the same either way.
+  bool vector_code = true;
 };
 
 struct Par2Hooks {

@@ -200,5 +200,31 @@ TEST(Par2Interop, StretchesOfSlicesMakeTheSameFilesAsWholeSlices) {
   EXPECT_EQ(bytes[0], bytes[1]);
 }
 
+// The vector code and the libraries alone make the same files, byte for
+// byte: for two groups of pieces side by side, unlike last pieces, a slice
+// size that is no multiple of 64 and an empty piece.
+TEST(Par2Interop, TheLibrariesAloneMakeTheSameFilesAsTheVectorCode) {
+  TempDir dir;
+  std::vector<Par2Input> inputs;
+  for (int i = 1; i <= 35; ++i) {
+    const std::string name = "v.00" + std::to_string(10 + i);
+    const size_t size = i == 34 ? 0 : i == 35 ? 1234 : 5000;
+    WriteFile(dir.File(name), RandomBytes(size, static_cast<unsigned>(i)));
+    inputs.push_back({name, dir.File(name)});
+  }
+  std::vector<std::string> bytes[2];
+  for (int vector_code = 0; vector_code < 2; ++vector_code) {
+    WorkFolder work = WorkFolder::Create(dir.Path(), "v");
+    Par2Request request{dir.Path() + "/", "v", inputs, 1100, 9, "test"};
+    request.vector_code = vector_code == 1;
+    Par2Made made = MakePar2Files(request, work);
+    for (const Par2Output& output : made.files) {
+      EXPECT_EQ(Par2OutputProblem(output), "");
+      bytes[vector_code].push_back(ReadFile(output.file.CurrentPath()));
+    }
+  }
+  EXPECT_EQ(bytes[0], bytes[1]);
+}
+
 }  // namespace
 }  // namespace partiva
