@@ -173,14 +173,27 @@ TEST(Par2Reader, GarbageAndEmptyInputGiveNoSet) {
   }
 }
 
-TEST(Par2Reader, FilesMadeHereReadBackWithTheirRecoverySlices) {
-  TempDir dir;
+// PAR2 files made here for two pieces, r.0001 and r.0002, in slices of 1 KiB;
+// they live as long as the work folder.
+struct MadeHere {
+  WorkFolder work;
+  Par2Made made;
+};
+
+MadeHere MakeTwoPieceFiles(const TempDir& dir, int recovery_slices) {
   WriteFile(dir.File("r.0001"), RandomBytes(10000, 1));
   WriteFile(dir.File("r.0002"), RandomBytes(3001, 2));
   WorkFolder work = WorkFolder::Create(dir.Path(), "r");
   Par2Request request{dir.Path() + "/", "r", {{"r.0001", dir.File("r.0001")}, {"r.0002", dir.File("r.0002")}},
-                      1024, 5, "test"};
+                      1024, recovery_slices, "test"};
   Par2Made made = MakePar2Files(request, work);
+  return {std::move(work), std::move(made)};
+}
+
+TEST(Par2Reader, FilesMadeHereReadBackWithTheirRecoverySlices) {
+  TempDir dir;
+  const MadeHere here = MakeTwoPieceFiles(dir, 5);
+  const Par2Made& made = here.made;
   std::vector<std::string> paths;
   for (const Par2Output& output : made.files) {
     EXPECT_EQ(Par2OutputProblem(output), "");
@@ -209,12 +222,8 @@ TEST(Par2Reader, AWrittenFileThatChangedFailsItsReadBack) {
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
     TempDir dir;
-    WriteFile(dir.File("c.0001"), RandomBytes(10000, 1));
-    WriteFile(dir.File("c.0002"), RandomBytes(3001, 2));
-    WorkFolder work = WorkFolder::Create(dir.Path(), "c");
-    Par2Request request{dir.Path() + "/", "c", {{"c.0001", dir.File("c.0001")}, {"c.0002", dir.File("c.0002")}},
-                        1024, 3, "test"};
-    Par2Made made = MakePar2Files(request, work);
+    const MadeHere here = MakeTwoPieceFiles(dir, 3);
+    const Par2Made& made = here.made;
     ASSERT_EQ(Par2OutputsProblem(made.files), "");
     const Par2Output& volume = made.files.back();
     std::string bytes = ReadFile(volume.file.CurrentPath());
