@@ -1,7 +1,8 @@
 // Arithmetic in GF(2^16) with the polynomial x^16 + x^12 + x^3 + x + 1
 // (0x1100B), the field of PAR2's Reed-Solomon code, through gf-complete
-// (whose default 16-bit field is this one). Words are little-endian, as
-// they lie in PAR2 slices.
+// (whose default 16-bit field is this one) and, for regions on processors
+// that have them, the affine instructions (gf16_affine.h). Words are
+// little-endian, as they lie in PAR2 slices.
 #pragma once
 
 #include <cstddef>
