@@ -18,7 +18,7 @@ constexpr size_t kTurnBlocks = 256;
 
 // Where one stream stands in its jobs.
 struct Cursor {
-  Md5Stream* stream = nullptr;
+  Md5* stream = nullptr;
   std::vector<const Md5Job*> jobs;
   size_t next_job = 0;
   const uint8_t* at = nullptr;  // the whole blocks left of the current job
@@ -33,7 +33,7 @@ struct Cursor {
 // Takes the cursor's next job that has whole blocks, giving the stream the
 // bytes before and after them itself; false when the stream has no more.
 bool StartNextJob(Cursor& cursor) {
-  Md5Stream& stream = *cursor.stream;
+  Md5& stream = *cursor.stream;
   while (cursor.next_job < cursor.jobs.size()) {
     const Md5Job& job = *cursor.jobs[cursor.next_job++];
     cursor.later -= job.length;
@@ -114,7 +114,7 @@ void HashTogether(const std::vector<Md5Job>& jobs, bool vector_lanes) {
     return;
   }
   std::vector<Cursor> cursors;
-  std::unordered_map<Md5Stream*, size_t> index;
+  std::unordered_map<Md5*, size_t> index;
   for (const Md5Job& job : jobs) {
     const auto [at, added] = index.try_emplace(job.stream, cursors.size());
     if (added) cursors.emplace_back().stream = job.stream;

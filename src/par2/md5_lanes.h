@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "par2/md5_stream.h"
+#include "par2/md5.h"
 
 namespace partiva {
 
 struct Md5Job {
-  Md5Stream* stream = nullptr;
+  Md5* stream = nullptr;
   const uint8_t* bytes = nullptr;
   size_t length = 0;
 };

@@ -23,7 +23,7 @@ class Par2FileDigests {
   void Finish(Par2File& file);
 
  private:
-  Md5Stream whole_;
+  Md5 whole_;
   Md5 prefix_;
   uint32_t crc_register_ = 0xFFFFFFFFu;
   int64_t length_ = 0;
@@ -42,7 +42,7 @@ class Par2SliceDigests {
   void EndSliceIfWhole();
 
   int64_t slice_size_;
-  Md5Stream md5_;
+  Md5 md5_;
   uint32_t crc_register_ = 0xFFFFFFFFu;
   int64_t in_slice_ = 0;
   std::vector<Par2SliceChecksum> slices_;

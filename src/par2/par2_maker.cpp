@@ -364,11 +364,11 @@ size_t Par2Maker::VolumeOf(int exponent, int64_t& packet_offset) const {
 // memory and the packet written at once.
 void Par2Maker::WriteWholeRecovery() {
   const int64_t slice_size = made_.set.slice_size;
-  std::vector<Md5Stream> packets(static_cast<size_t>(count_));
+  std::vector<Md5> packets(static_cast<size_t>(count_));
   std::vector<Md5Job> jobs;
   const Par2PacketType type = Par2RecoverySliceType();
   for (int e = 0; e < count_; ++e) {
-    Md5Stream& packet = packets[static_cast<size_t>(e)];
+    Md5& packet = packets[static_cast<size_t>(e)];
     uint8_t exponent[4];
     for (int i = 0; i < 4; ++i) exponent[i] = static_cast<uint8_t>(static_cast<uint32_t>(e) >> (8 * i));
     packet.Update(made_.set.set_id.data(), made_.set.set_id.size());

@@ -21,7 +21,7 @@ struct PacketCheck {
   int64_t offset = 0;  // where its hashed part (after the MD5 field) begins
   int64_t length = 0;  // of that part
   Md5Digest md5{};     // as written
-  Md5Stream hash;
+  Md5 hash;
 };
 
 int64_t LittleEndian64(const uint8_t* bytes) {

@@ -6,12 +6,23 @@
 #include <random>
 #include <vector>
 
+#include <nettle/md5.h>
+
 #include "par2/md5.h"
 #include "par2/md5_lanes.h"
-#include "par2/md5_stream.h"
 
 namespace partiva {
 namespace {
+
+// nettle's MD5 through its own context, the reference.
+Md5Digest NettleMd5(const uint8_t* bytes, size_t length) {
+  md5_ctx context;
+  md5_init(&context);
+  md5_update(&context, length, bytes);
+  Md5Digest digest;
+  md5_digest(&context, digest.size(), digest.data());
+  return digest;
+}
 
 std::vector<uint8_t> RandomBytes(size_t count, unsigned seed) {
   std::mt19937 random(seed);
@@ -20,19 +31,19 @@ std::vector<uint8_t> RandomBytes(size_t count, unsigned seed) {
   return bytes;
 }
 
-TEST(Md5Stream, GivesNettlesDigestForEveryWayOfCuttingTheBytes) {
+TEST(Md5, GivesNettlesDigestForEveryWayOfCuttingTheBytes) {
   const std::vector<uint8_t> bytes = RandomBytes(5000, 1);
   for (size_t length : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 128u, 4999u}) {
     for (size_t cut : {1u, 7u, 64u, 100u, 5000u}) {
-      Md5Stream stream;
+      Md5 stream;
       for (size_t at = 0; at < length; at += cut) stream.Update(bytes.data() + at, std::min(cut, length - at));
-      ASSERT_EQ(stream.Finish(), Md5Of(bytes.data(), length)) << "length " << length << " cut " << cut;
+      ASSERT_EQ(stream.Finish(), NettleMd5(bytes.data(), length)) << "length " << length << " cut " << cut;
     }
   }
-  Md5Stream reused;
+  Md5 reused;
   reused.Update(bytes.data(), 10);
   reused.Finish();
-  EXPECT_EQ(reused.Finish(), Md5Of(nullptr, 0));
+  EXPECT_EQ(reused.Finish(), NettleMd5(nullptr, 0));
 }
 
 // Streams of unlike lengths, several jobs each and cut anywhere, more
@@ -43,7 +54,7 @@ TEST(Md5Lanes, StreamsHashedTogetherGiveEachItsOwnDigest) {
     for (const bool vector_lanes : {true, false}) {
       std::vector<std::vector<uint8_t>> bytes;
       for (size_t s = 0; s < streams; ++s) bytes.push_back(RandomBytes(random() % 20000, static_cast<unsigned>(s)));
-      std::vector<Md5Stream> hashes(streams);
+      std::vector<Md5> hashes(streams);
       std::vector<size_t> done(streams, 0);
       for (int round = 0; round < 3; ++round) {
         std::vector<Md5Job> jobs;
@@ -58,7 +69,7 @@ TEST(Md5Lanes, StreamsHashedTogetherGiveEachItsOwnDigest) {
         HashTogether(jobs, vector_lanes);
       }
       for (size_t s = 0; s < streams; ++s) {
-        ASSERT_EQ(hashes[s].Finish(), Md5Of(bytes[s].data(), bytes[s].size()))
+        ASSERT_EQ(hashes[s].Finish(), NettleMd5(bytes[s].data(), bytes[s].size()))
             << streams << " streams, stream " << s << (vector_lanes ? ", lanes" : ", one by one");
       }
     }
