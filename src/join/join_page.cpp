@@ -104,9 +104,9 @@ JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& 
   // reads their headers and says whether they can rebuild the rest. Their
   // names alone are looked at here, on every keystroke.
   const bool rebuildable = view.files.size() == 1 && !set.recovery_names.empty();
-  // The PAR2 files that verify would check the set against, by their names:
-  // nothing in them is read on a keystroke.
-  const bool par2_beside = !set.pieces.empty() && !Par2FilesOf(set.folder, set.stem).empty();
+  // The PAR2 index that verify would check the set against, by its name:
+  // one look at the folder, nothing read, on a keystroke.
+  const bool par2_beside = !set.pieces.empty() && HasPar2Index(set.folder, set.stem);
   view.state_line = JoinSetStateLine(set, par2_beside);
   view.set = std::move(set);
   view.size_label = JoinSizeLabel(view.total, decimal_separator);

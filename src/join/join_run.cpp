@@ -329,7 +329,6 @@ PieceSet JoinRun::SetAsRebuilt(const PieceSet& listed) const {
   return set;
 }
 
-// Ends a run that has written nothing: the error line alone, no report.
 // A set that its listings proved damaged, or that lacks pieces its own
 // recovery pieces cannot rebuild, may still be made whole by the PAR2 files
 // beside it: the pieces are checked against their slices, and the log says
@@ -354,6 +353,7 @@ void JoinRun::AdviseFromPar2() {
   if (auto advice = Par2RepairAdvice(*check, set.folder)) run_.Host().AddToLog(true, *advice);
 }
 
+// Ends a run that has written nothing: the error line alone, no report.
 bool JoinRun::EndWithoutOutput(const std::string& message) {
   buffer_.reset();
   run_.Error(message);

@@ -27,10 +27,6 @@
 namespace partiva {
 namespace {
 
-uint32_t CrcOf(const uint8_t* data, int64_t count) {
-  return FinishCrc(UpdateCrcBlock(data, static_cast<size_t>(count), kCrcStart));
-}
-
 // A piece as the first pass read it: the CRC-32 of each of its stripes and
 // of the whole, and its length.
 struct PieceRecord {
@@ -247,7 +243,7 @@ PieceRecord StreamJoinRun::RecordPiece(const SetPiece& piece, int64_t& done) {
   do {
     got = file.Read(stripe_.data(), kStreamStripeSize);
     if (got == 0 && record.size > 0) break;
-    record.stripes.push_back(CrcOf(stripe_.data(), got));
+    record.stripes.push_back(CrcOfBlock(stripe_.data(), static_cast<size_t>(got)));
     whole = UpdateCrcBlock(stripe_.data(), static_cast<size_t>(got), whole);
     record.size += got;
     done += got;
@@ -268,7 +264,7 @@ void StreamJoinRun::WriteRecordedPiece(const SetPiece& piece, const PieceRecord&
     const int64_t offset = static_cast<int64_t>(k) * kStreamStripeSize;
     const int64_t length = std::min(kStreamStripeSize, record.size - offset);
     const int64_t got = file.Read(stripe_.data(), length);
-    if (got != length || CrcOf(stripe_.data(), got) != record.stripes[k]) {
+    if (got != length || CrcOfBlock(stripe_.data(), static_cast<size_t>(got)) != record.stripes[k]) {
       throw RunError(piece.name + " changed after it was checked: bytes " + std::to_string(offset) + " to " +
                      std::to_string(offset + length - 1) + " are not what the check read");
     }

@@ -82,23 +82,11 @@ void MultiplyAdd(const uint8_t* source, uint8_t* dest, uint16_t factor, size_t b
   }
 }
 
-PreparedFactor Prepare(uint16_t factor) { return {factor, MakeAffineFactor(factor)}; }
-
 void MultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count, uint8_t* dest,
                      size_t bytes) {
-  if (!AffineAvailable()) {
-    LibraryMultiplyAddMany(sources, factors, count, dest, bytes);
-    return;
-  }
+  if (!AffineAvailable()) return LibraryMultiplyAddMany(sources, factors, count, dest, bytes);
   if (bytes % 2 != 0) throw std::logic_error("GF(2^16) region: odd length");
-  // The affine kernel reads its matrices from an array of their own.
-  constexpr size_t kAtOnce = 32;
-  AffineFactor affine[kAtOnce];
-  for (size_t first = 0; first < count; first += kAtOnce) {
-    const size_t n = count - first < kAtOnce ? count - first : kAtOnce;
-    for (size_t i = 0; i < n; ++i) affine[i] = factors[first + i].affine;
-    AffineMultiplyAddMany(sources + first, affine, n, dest, bytes);
-  }
+  AffineMultiplyAddMany(sources, factors, count, dest, bytes);
 }
 
 void LibraryMultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count,

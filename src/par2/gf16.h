@@ -22,13 +22,6 @@ uint16_t Power(uint16_t base, uint32_t exponent);
 // gf-complete's vector code needs: std::logic_error otherwise.
 void MultiplyAdd(const uint8_t* source, uint8_t* dest, uint16_t factor, size_t bytes);
 
-// A factor made ready for MultiplyAddMany, for either way of multiplying.
-struct PreparedFactor {
-  uint16_t factor = 0;
-  AffineFactor affine;
-};
-PreparedFactor Prepare(uint16_t factor);
-
 // dest ^= factors[i] * sources[i] for every i, over bytes bytes (an even
 // count): through the affine instructions where the processor has them,
 // else through gf-complete a source at a time, which needs every source at

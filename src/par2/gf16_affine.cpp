@@ -59,16 +59,17 @@ bool AffineAvailable() {
   return available;
 }
 
-AffineFactor MakeAffineFactor(uint16_t factor) {
+PreparedFactor Prepare(uint16_t factor) {
   uint16_t columns[16];
   columns[0] = factor;
   for (int k = 1; k < 16; ++k) columns[k] = TimesX(columns[k - 1]);
-  return {BitMatrix(columns, 0, 0), BitMatrix(columns, 8, 8), BitMatrix(columns, 8, 0), BitMatrix(columns, 0, 8)};
+  return {factor, BitMatrix(columns, 0, 0), BitMatrix(columns, 8, 8), BitMatrix(columns, 8, 0),
+          BitMatrix(columns, 0, 8)};
 }
 
 // Eight registers of dest (512 bytes) stay in registers while every source
 // adds to them; the tail goes a masked register at a time.
-PARTIVA_GFNI void AffineMultiplyAddMany(const uint8_t* const* sources, const AffineFactor* factors, size_t count,
+PARTIVA_GFNI void AffineMultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count,
                                         uint8_t* dest, size_t bytes) {
   constexpr size_t kRegisters = 8;
   const Constants k = MakeConstants();
@@ -79,7 +80,7 @@ PARTIVA_GFNI void AffineMultiplyAddMany(const uint8_t* const* sources, const Aff
 #pragma GCC unroll 8
     for (size_t r = 0; r < kRegisters; ++r) sum[r] = _mm512_loadu_si512(dest + at + 64 * r);
     for (size_t i = 0; i < count; ++i) {
-      const AffineFactor& f = factors[i];
+      const PreparedFactor& f = factors[i];
       const __m512i low_low = _mm512_set1_epi64(static_cast<long long>(f.low_low));
       const __m512i high_high = _mm512_set1_epi64(static_cast<long long>(f.high_high));
       const __m512i high_low = _mm512_set1_epi64(static_cast<long long>(f.high_low));
@@ -99,7 +100,7 @@ PARTIVA_GFNI void AffineMultiplyAddMany(const uint8_t* const* sources, const Aff
     const __mmask64 part = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
     __m512i sum = _mm512_maskz_loadu_epi8(part, dest + at);
     for (size_t i = 0; i < count; ++i) {
-      const AffineFactor& f = factors[i];
+      const PreparedFactor& f = factors[i];
       const __m512i words = _mm512_maskz_loadu_epi8(part, sources[i] + at);
       sum = _mm512_xor_si512(sum, Product(words, k, _mm512_set1_epi64(static_cast<long long>(f.low_low)),
                                           _mm512_set1_epi64(static_cast<long long>(f.high_high)),

@@ -9,18 +9,20 @@
 
 namespace partiva::gf16 {
 
-struct AffineFactor {
-  // Bit matrices as the affine instruction reads them: low to low, high to
-  // high, high to low, low to high.
+// A factor made ready for either way of multiplying regions: itself, for
+// gf-complete, and its bit matrices as the affine instruction reads them
+// (low to low, high to high, high to low, low to high).
+struct PreparedFactor {
+  uint16_t factor = 0;
   uint64_t low_low = 0, high_high = 0, high_low = 0, low_high = 0;
 };
 
+PreparedFactor Prepare(uint16_t factor);
+
 bool AffineAvailable();
 
-AffineFactor MakeAffineFactor(uint16_t factor);
-
 // dest ^= factor[i] * sources[i], over bytes bytes (an even count).
-void AffineMultiplyAddMany(const uint8_t* const* sources, const AffineFactor* factors, size_t count, uint8_t* dest,
-                           size_t bytes);
+void AffineMultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count,
+                           uint8_t* dest, size_t bytes);
 
 }  // namespace partiva::gf16

@@ -80,7 +80,7 @@ std::vector<Par2SliceChecksum> Par2SliceDigests::Finish() {
 }
 
 Par2SliceChecksum Par2SliceChecksumOf(const uint8_t* bytes, size_t length) {
-  return {Md5Of(bytes, length), FinishCrc(UpdateCrcBlock(bytes, length, kCrcStart))};
+  return {Md5Of(bytes, length), CrcOfBlock(bytes, length)};
 }
 
 }  // namespace partiva

@@ -404,7 +404,7 @@ void Par2Maker::WriteStretch(int /*pass*/, int64_t start, int64_t length) {
     RawFile& volume = FileOf(VolumeOf(e, offset));
     WriteWhole(volume, RecoveryOf(e), length, offset + kRecoveryPacketHead + start);
     stretch_crcs_[static_cast<size_t>(e)].push_back(
-        FinishCrc(UpdateCrcBlock(RecoveryOf(e), static_cast<size_t>(length), kCrcStart)));
+        CrcOfBlock(RecoveryOf(e), static_cast<size_t>(length)));
   }
 }
 
@@ -430,7 +430,7 @@ void Par2Maker::SealRecovery() {
       const int64_t start = made_.stretch * pass;
       const int64_t length = std::min(made_.stretch, slice_size - start);
       if (readers[output].ReadAt(batch_.get(), length, offset + kRecoveryPacketHead + start) != length ||
-          FinishCrc(UpdateCrcBlock(batch_.get(), static_cast<size_t>(length), kCrcStart)) !=
+          CrcOfBlock(batch_.get(), static_cast<size_t>(length)) !=
               stretch_crcs_[static_cast<size_t>(e)][static_cast<size_t>(pass)]) {
         ThrowFileError("cannot write", volume.Path(), "a recovery slice did not read back as written");
       }

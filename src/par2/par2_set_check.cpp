@@ -55,10 +55,15 @@ std::optional<std::vector<int64_t>> BadSlices(const std::string& path, const Par
 
 }  // namespace
 
+bool HasPar2Index(const std::string& folder, const std::string& stem) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(folder + Par2IndexName(stem), error);
+}
+
 std::vector<std::string> Par2FilesOf(const std::string& folder, const std::string& stem) {
+  if (!HasPar2Index(folder, stem)) return {};
   const std::string index = Par2IndexName(stem);
   std::error_code error;
-  if (!std::filesystem::is_regular_file(folder + index, error)) return {};
   std::vector<std::string> volumes;
   for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
     const std::string name = entry.path().filename().string();

@@ -33,6 +33,9 @@ struct Par2CheckHooks {
   std::function<bool()> cancelled = [] { return false; };
 };
 
+// Whether NAME.par2 of stem is in folder ("" or ending in a separator).
+bool HasPar2Index(const std::string& folder, const std::string& stem);
+
 // The PAR2 files of stem in folder ("" or ending in a separator): NAME.par2
 // and the volumes beside it, or nothing when there is no NAME.par2.
 std::vector<std::string> Par2FilesOf(const std::string& folder, const std::string& stem);

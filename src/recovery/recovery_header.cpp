@@ -50,8 +50,6 @@ int64_t HeaderLengthFor(const RecoveryLayout& layout, int64_t name_length) {
   return (UsedLength(layout, name_length) + kPage - 1) / kPage * kPage;
 }
 
-uint32_t Crc(const uint8_t* data, size_t length) { return FinishCrc(UpdateCrcBlock(data, length, kCrcStart)); }
-
 // Reads a header through read(buffer, count, offset), from a file of
 // file_length bytes: the fixed fields first, every figure held against the
 // program's limits, the file's length and the lists, and only then the
@@ -112,7 +110,7 @@ RecoveryHeaderRead HeaderReader::Read() {
   const int64_t used = UsedLength(layout, name_length);
   std::vector<uint8_t> bytes(static_cast<size_t>(header_.length));
   if (read_(bytes.data(), header_.length, 0) < header_.length) return Refused("its header is damaged");
-  if (Crc(bytes.data(), static_cast<size_t>(used - 4)) != GetU32(bytes.data() + used - 4)) {
+  if (CrcOfBlock(bytes.data(), static_cast<size_t>(used - 4)) != GetU32(bytes.data() + used - 4)) {
     return Refused("its header is damaged");
   }
   // The header's CRC ends before its zero padding: a byte changed there
@@ -247,7 +245,7 @@ std::vector<uint8_t> EncodeRecoveryHeader(const RecoveryHeader& header) {
     PutU32(out, at, crc);
     at += 4;
   }
-  PutU32(out, at, Crc(out.data(), at));
+  PutU32(out, at, CrcOfBlock(out.data(), at));
   return out;
 }
 

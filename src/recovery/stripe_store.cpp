@@ -124,7 +124,7 @@ StripeRead StripeStore::ReadStripe(int64_t piece, int64_t stripe, RawFile& file,
   const int64_t got = length == 0 ? 0 : file.ReadAt(buffer, length, offset);
   StripeRead read;
   read.whole = got == length;
-  read.crc = FinishCrc(UpdateCrcBlock(buffer, static_cast<size_t>(got), kCrcStart));
+  read.crc = CrcOfBlock(buffer, static_cast<size_t>(got));
   const int64_t expected_length = ExpectedFileLength(piece);
   const bool ends_piece = offset + Layout().stripe_size >= expected_length;
   read.good = read.whole && read.crc == ExpectedCrc(piece, stripe) && (!ends_piece || file_length == expected_length);

@@ -320,7 +320,7 @@ void RepairRun::WriteStripe(int64_t piece, int64_t stripe, const uint8_t* bytes,
   if (rebuilt) {
     // The code cannot give wrong bytes from good ones; the check costs little
     // beside a write, and a fault in memory would otherwise be written.
-    if (FinishCrc(UpdateCrcBlock(bytes, static_cast<size_t>(length), kCrcStart)) !=
+    if (CrcOfBlock(bytes, static_cast<size_t>(length)) !=
         store_->ExpectedCrc(piece, stripe)) {
       throw RunError("stripe " + std::to_string(stripe + 1) + " of " + store_->NameOf(piece) +
                      " was rebuilt with a checksum other than the header's");

@@ -336,10 +336,10 @@ void SplitRun::CopyBlocks(const std::string& source_name, const std::string& pie
 
     int64_t request = std::min(block_size_, split_size - piece_length);
     LogReadingLine(run_.Host(), source_name, request);
-    BlockCopyResult block =
-        CopyBlock([this](uint8_t* buffer, int64_t count) { return ReadSource(buffer, count); }, piece, buffer_.get(), CopyWindowSize(block_size_),
-                  {request, piece_length, crc_register_, piece_watch_}, run_.CancelRequest(),
-                  BlockReadProgress(run_.Host(), total_written_, source_size_));
+    auto read = [this](uint8_t* buffer, int64_t count) { return ReadSource(buffer, count); };
+    BlockCopyResult block = CopyBlock(read, piece, buffer_.get(), CopyWindowSize(block_size_),
+                                      {request, piece_length, crc_register_, piece_watch_}, run_.CancelRequest(),
+                                      BlockReadProgress(run_.Host(), total_written_, source_size_));
     if (block.cancelled) return;  // the block just read is not written
     int64_t bytes_read = block.bytes_read;
     if (bytes_read == 0) {

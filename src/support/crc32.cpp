@@ -60,6 +60,8 @@ uint32_t UpdateCrcBlock(const void* data, size_t length, uint32_t crc_register) 
 
 uint32_t FinishCrc(uint32_t crc_register) { return ~crc_register; }
 
+uint32_t CrcOfBlock(const void* data, size_t length) { return FinishCrc(UpdateCrcBlock(data, length, kCrcStart)); }
+
 std::string CrcToHex(uint32_t crc) {
   static constexpr char kHexDigits[] = "0123456789ABCDEF";
   std::string text(8, '0');

@@ -24,6 +24,9 @@ uint32_t UpdateCrcBlock(const void* data, size_t length, uint32_t crc_register);
 // The CRC value of a finished register: its bitwise complement.
 uint32_t FinishCrc(uint32_t crc_register);
 
+// The CRC-32 of one buffer on its own.
+uint32_t CrcOfBlock(const void* data, size_t length);
+
 // Exactly eight upper-case hexadecimal digits, most significant first.
 std::string CrcToHex(uint32_t crc);
 

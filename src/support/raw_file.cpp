@@ -19,9 +19,6 @@ namespace {
 // most about 2 GiB per call anyway, and this keeps the counts in range.
 constexpr int64_t kMaxChunk = 1 << 30;
 
-// What an unprivileged process may ask for by default (/proc/sys/fs/pipe-max-size).
-constexpr int kStreamPipeSize = 1 << 20;
-
 bool IsOutOfRoom(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
 
 // Refuses what is no regular file: a folder, or a pipe or device, whose
@@ -56,12 +53,14 @@ RawFile RawFile::OpenStream(int fd, const std::string& shown_as) {
   if (FaultHit f = CheckFileFault(FileOp::Open, shown_as); f.hit) ThrowFileError("cannot open", shown_as, f.error);
   int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) ThrowFileError("cannot open", shown_as, errno);
-  // A pipe's 64 KiB make the writer and the reader take turns sixteen times
-  // for each MiB; a larger one lets each run longer. Only advice: a pipe
-  // that keeps its size (or no pipe at all) is read as it is.
-  ::fcntl(own, F_SETPIPE_SZ, kStreamPipeSize);
+  AskForLargePipe(own);
   return RawFile(own, shown_as);
 }
+
+// A pipe's 64 KiB make its two ends take turns sixteen times for each MiB.
+// 1 MiB is what an unprivileged process may ask for by default
+// (/proc/sys/fs/pipe-max-size).
+void AskForLargePipe(int fd) { ::fcntl(fd, F_SETPIPE_SZ, 1 << 20); }
 
 RawFile RawFile::Create(const std::string& path) {
   if (FaultHit f = CheckFileFault(FileOp::Create, path); f.hit) ThrowFileError("cannot create", path, f.error);

@@ -86,4 +86,9 @@ class RawFile {
   int short_write_error_ = 0;  // errno of the last short write; 0 when none was given
 };
 
+// Asks for a 1 MiB buffer when fd is a pipe, so that the programs on its
+// two ends take turns less often. Only advice: a pipe that keeps its size,
+// or no pipe at all, is used as it is.
+void AskForLargePipe(int fd);
+
 }  // namespace partiva

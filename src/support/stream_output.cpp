@@ -1,6 +1,5 @@
 #include "support/stream_output.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,14 +7,12 @@
 
 #include "support/file_error.h"
 #include "support/file_faults.h"
+#include "support/raw_file.h"
 
 namespace partiva {
 
 StreamOutput::StreamOutput(int fd, std::string shown_as) : fd_(fd), name_(std::move(shown_as)) {
-  // A pipe's 64 KiB make the writer and the reader take turns sixteen times
-  // for each MiB; a larger one lets each run longer. Only advice: what an
-  // unprivileged process may ask for by default, and nothing for no pipe.
-  ::fcntl(fd_, F_SETPIPE_SZ, 1 << 20);
+  AskForLargePipe(fd_);
 }
 
 void StreamOutput::Write(const void* buffer, int64_t count) {

@@ -156,8 +156,10 @@ class MainFormTest : public ::testing::Test {
     return source;
   }
 
-  // Replaces the edit's text the way a user does: select all, delete, type.
-  void Type(QLineEdit* edit, const QString& text) {
+  // Replaces the text of an edit or a spin box the way a user does: select
+  // all, delete, type.
+  template <typename Field>
+  void Type(Field* edit, const QString& text) {
     edit->setFocus();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);

@@ -16,14 +16,6 @@ class Par2ShareTest : public MainFormTest {
  protected:
   QSpinBox* Spin() { return Find<QSpinBox>("Par2ShareSpin"); }
   QString AmountText() { return Label("Par2AmountLabel")->text(); }
-
-  // Replaces the box's number the way a user types it.
-  void TypeShare(const QString& digits) {
-    Spin()->setFocus();
-    Spin()->selectAll();
-    QTest::keyClick(Spin(), Qt::Key_Backspace);
-    QTest::keyClicks(Spin(), digits);
-  }
 };
 
 TEST_F(Par2ShareTest, StartsOffEvenWhenTheLastSessionAskedForSome) {
@@ -32,7 +24,7 @@ TEST_F(Par2ShareTest, StartsOffEvenWhenTheLastSessionAskedForSome) {
   EXPECT_EQ(Spin()->maximum(), 100);
   EXPECT_EQ(AmountText(), "none");
   EXPECT_EQ(Label("Par2ShareLabel")->buddy(), Spin());
-  TypeShare("25");
+  Type(Spin(), "25");
   ASSERT_EQ(Spin()->value(), 25);
 
   form->close();
@@ -50,16 +42,16 @@ TEST_F(Par2ShareTest, TheAmountFollowsTheShareTheSourceAndThePieceSize) {
   Type(Edit("SplitSourceEdit"), Q(source));
   Type(Edit("SplitEdit"), "1000");  // three pieces
   EXPECT_EQ(AmountText(), "none");
-  TypeShare("10");
+  Type(Spin(), "10");
   const int64_t ten = SplitPar2RecoveryBytes(3000 * 1024, 1000 * 1024, 10);
   ASSERT_GE(ten, 300 * 1024);
   EXPECT_EQ(AmountText(), Localised(Q("= " + SplitSizeLabel(ten, '.'))));
-  TypeShare("100");
+  Type(Spin(), "100");
   EXPECT_EQ(AmountText(), Localised(Q("= " + SplitSizeLabel(SplitPar2RecoveryBytes(3000 * 1024, 1000 * 1024, 100), '.'))));
   Type(Edit("SplitEdit"), "0");  // no piece size: no split, no PAR2 files
   EXPECT_EQ(AmountText(), "none");
   Type(Edit("SplitEdit"), "1000");
-  TypeShare("0");
+  Type(Spin(), "0");
   EXPECT_EQ(AmountText(), "none");
 }
 
@@ -76,7 +68,7 @@ TEST_F(Par2ShareTest, TheShareReachesTheSplitWhichWritesThePar2Files) {
   Type(Edit("SplitSourceEdit"), Q(source));
   Type(Edit("SplitEdit"), "20");
   Type(Edit("SplitTargetEdit"), Q(dir.Path()));
-  TypeShare("5");
+  Type(Spin(), "5");
   Click(Button("SplitButton"));
   ASSERT_TRUE(WaitForRun());
   EXPECT_EQ(percent, 5);

@@ -18,14 +18,6 @@ class RecoveryPiecesTest : public MainFormTest {
  protected:
   QSpinBox* Spin() { return Find<QSpinBox>("RecoveryPiecesSpin"); }
   QString CountText() { return Label("RecoveryCountLabel")->text(); }
-
-  // Replaces the box's number the way a user types it.
-  void TypeCount(const QString& digits) {
-    Spin()->setFocus();
-    Spin()->selectAll();
-    QTest::keyClick(Spin(), Qt::Key_Backspace);
-    QTest::keyClicks(Spin(), digits);
-  }
 };
 
 TEST_F(RecoveryPiecesTest, StartsAtNoneEvenWhenTheLastSessionAskedForSome) {
@@ -33,7 +25,7 @@ TEST_F(RecoveryPiecesTest, StartsAtNoneEvenWhenTheLastSessionAskedForSome) {
   EXPECT_EQ(Spin()->minimum(), 0);
   EXPECT_EQ(Spin()->maximum(), 99);
   EXPECT_EQ(CountText(), "none");
-  TypeCount("7");
+  Type(Spin(), "7");
   ASSERT_EQ(Spin()->value(), 7);
 
   form->close();
@@ -52,11 +44,11 @@ TEST_F(RecoveryPiecesTest, TheCountFollowsTheNumberTheSourceAndThePieceSize) {
   Type(Edit("SplitEdit"), "1");  // 300 pieces
   EXPECT_EQ(CountText(), "none");
 
-  TypeCount("2");  // groups of 253 data pieces: two groups
+  Type(Spin(), "2");  // groups of 253 data pieces: two groups
   EXPECT_EQ(CountText(), "= 4 pieces");
   Type(Edit("SplitEdit"), "100");  // 3 pieces, one group
   EXPECT_EQ(CountText(), "= 2 pieces");
-  TypeCount("1");
+  Type(Spin(), "1");
   EXPECT_EQ(CountText(), "= 1 piece");
   Combo()->setFocus();
   QTest::keyClick(Combo(), Qt::Key_End);  // "1 KB": 300 pieces in groups of 254
@@ -68,7 +60,7 @@ TEST_F(RecoveryPiecesTest, TheCountFollowsTheNumberTheSourceAndThePieceSize) {
   Type(Edit("SplitSourceEdit"), Q(dir.File("missing")));  // the proposal for no file is no piece size
   EXPECT_EQ(CountText(), "none");
   Type(Edit("SplitSourceEdit"), Q(source));
-  TypeCount("0");
+  Type(Spin(), "0");
   EXPECT_EQ(CountText(), "none");
 }
 
@@ -86,7 +78,7 @@ TEST_F(RecoveryPiecesTest, TheNumberReachesTheSplitAndWaitsDuringTheRun) {
   WriteFile(source, std::string(5000, 'r'));
   Type(Edit("SplitSourceEdit"), Q(source));
   Type(Edit("SplitTargetEdit"), Q(dir.Path()));
-  TypeCount("3");
+  Type(Spin(), "3");
   ASSERT_EQ(CountText(), "= 3 pieces");
   Click(Button("SplitButton"));
   EXPECT_TRUE(form->RunInProgress());

@@ -74,15 +74,8 @@ TEST(Gf16, RegionMultiplyAddMatchesTheReference) {
 
 using ManyWay = void (*)(const uint8_t* const*, const gf16::PreparedFactor*, size_t, uint8_t*, size_t);
 
-void AffineMany(const uint8_t* const* sources, const gf16::PreparedFactor* factors, size_t count, uint8_t* dest,
-                size_t bytes) {
-  std::vector<gf16::AffineFactor> affine;
-  for (size_t i = 0; i < count; ++i) affine.push_back(factors[i].affine);
-  gf16::AffineMultiplyAddMany(sources, affine.data(), count, dest, bytes);
-}
-
 // Many sources into one region, for lengths around the vector blocks and
-// more sources than are taken at once; each source at the dest's offset
+// more sources than a row of pieces holds; each source at the dest's offset
 // from a 16-byte boundary, as gf-complete needs.
 void ExpectManyMatchTheReference(ManyWay way) {
   std::mt19937 random(13);
@@ -124,7 +117,7 @@ TEST(Gf16, ManySourcesThroughTheLibraryMatchTheReference) { ExpectManyMatchTheRe
 
 TEST(Gf16, ManySourcesThroughTheAffineInstructionsMatchTheReference) {
   if (!gf16::AffineAvailable()) GTEST_SKIP() << "this processor has no GFNI with AVX-512";
-  ExpectManyMatchTheReference(AffineMany);
+  ExpectManyMatchTheReference(gf16::AffineMultiplyAddMany);
   ExpectManyMatchTheReference(gf16::MultiplyAddMany);
 }
 
