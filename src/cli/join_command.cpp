@@ -59,8 +59,9 @@ int Join(const JoinArguments& args) {
   JoinSettings settings{args.piece, folder, set.Paths(), buffer_size, set, args.from_disk};
   // A set its list or numbers show to be incomplete is refused by the run,
   // which says why in its log.
-  if (settings.files.size() < 2 && !set.JoinProblem() && !opened.recovery.Usable()) {
-    return CommandFailure("join", "'" + args.piece + "': " + JoinCountLabel(settings.files.size()));
+  const size_t fewest = set.FewestPiecesToJoin();
+  if (settings.files.size() < fewest && !set.JoinProblem() && !opened.recovery.Usable()) {
+    return CommandFailure("join", "'" + args.piece + "': " + JoinCountLabel(settings.files.size(), fewest));
   }
   int64_t total = 0;
   for (const std::string& file : settings.files) total += std::max<int64_t>(GetFileSize64(file), 0);

@@ -86,9 +86,9 @@ std::string JoinSizeLabel(int64_t total, char decimal_separator) {
   return "0 Bytes";
 }
 
-std::string JoinCountLabel(size_t count) {
+std::string JoinCountLabel(size_t count, size_t fewest_to_join) {
   if (count == 0) return "Not a split file!";
-  if (count == 1) return "Only 1 file found!";
+  if (count == 1 && fewest_to_join > 1) return "Only 1 file found!";
   return std::to_string(count);
 }
 
@@ -108,10 +108,11 @@ JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& 
   // one look at the folder, nothing read, on a keystroke.
   const bool par2_beside = !set.pieces.empty() && HasPar2Index(set.folder, set.stem);
   view.state_line = JoinSetStateLine(set, par2_beside);
+  const size_t fewest = set.FewestPiecesToJoin();
   view.set = std::move(set);
   view.size_label = JoinSizeLabel(view.total, decimal_separator);
-  view.count_label = JoinCountLabel(view.files.size());
-  view.join_enabled = (view.files.size() >= 2 || rebuildable) && FolderExists(join_target);
+  view.count_label = JoinCountLabel(view.files.size(), fewest);
+  view.join_enabled = (view.files.size() >= fewest || rebuildable) && FolderExists(join_target);
   return view;
 }
 

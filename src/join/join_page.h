@@ -17,8 +17,10 @@ namespace partiva {
 // exactly 1024 bytes is still "1024.0 Bytes"), or "0 Bytes".
 std::string JoinSizeLabel(int64_t total, char decimal_separator);
 
-// Label14: "Not a split file!", "Only 1 file found!", or the number of pieces.
-std::string JoinCountLabel(size_t count);
+// Label14: "Not a split file!", "Only 1 file found!" for one piece where a
+// set needs more (fewest_to_join, PieceSet::FewestPiecesToJoin), or the
+// number of pieces.
+std::string JoinCountLabel(size_t count, size_t fewest_to_join);
 
 // JoinTarget for a typed output-folder text: the text with "/" appended when
 // it does not end in one. Empty text gives an empty target, so that Join is
@@ -44,8 +46,8 @@ struct JoinPageView {
 };
 
 // The page refresh: discovery, total size, both labels and the Join button,
-// which needs two pieces or more (or one with recovery pieces beside it)
-// and an existing output folder.
+// which needs two pieces or more (one when the set's list names just one,
+// or one with recovery pieces beside it) and an existing output folder.
 JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& join_target,
                              char decimal_separator);
 

@@ -218,8 +218,9 @@ bool JoinRun::Start() {
     return true;
   }
   if (settings_.set && !SetAllowsJoin(*settings_.set)) return false;
-  if (files.size() < 2) {
-    // The page never offers Join for fewer than two pieces; this is a guard.
+  if (files.size() < (settings_.set ? settings_.set->FewestPiecesToJoin() : 2)) {
+    // The page never offers Join for fewer pieces than the set needs; this
+    // is a guard.
     run_.Host().AddToLog(false, kNotEnoughFiles);
     buffer_.reset();
     run_.EndOfCopy();

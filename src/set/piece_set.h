@@ -4,6 +4,7 @@
 // the pieces' numbers, whatever order a list gives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -71,6 +72,11 @@ struct PieceSet {
   std::optional<bool> lists_agree;
 
   bool Listed() const { return !manifest_path.empty() || !sfv_path.empty(); }
+  // How many pieces must be found for the set to be joined: one when a
+  // usable list names exactly one piece (a file no larger than the piece
+  // size splits into one piece and its list), otherwise two, since a single
+  // numbered file that nothing lists is no split.
+  size_t FewestPiecesToJoin() const { return Listed() && listing_error.empty() && pieces.size() == 1 ? 1 : 2; }
   bool HasSfv() const { return !sfv_path.empty(); }
   // The file names of the lists read, for the log: "a.info", "a.sfv" or
   // "a.info and a.sfv".

@@ -95,7 +95,8 @@ bool VerifyRun::ResolveSet() {
     throw RunError("no manifest (" + stem + ".info) or SFV file (" + stem +
                    ".sfv) beside the pieces: there is nothing to check them against");
   }
-  run_.Host().AddToLog(true, "Checking " + std::to_string(set_.pieces.size()) + " pieces listed in " +
+  run_.Host().AddToLog(true, "Checking " + std::to_string(set_.pieces.size()) +
+                               (set_.pieces.size() == 1 ? " piece" : " pieces") + " listed in " +
                            EscapeControlCharacters(set_.ListNames()));
   const char* kinds[] = {"missing", "short", "long", "extra", "gap", "gap", "not a file", "wrong size"};
   ReportMissing(set_.MissingRuns());

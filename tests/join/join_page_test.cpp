@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "join/join_page.h"
+#include "split/split_manifest.h"
 #include "testkit/recovery_split.h"
 #include "testkit/temp_dir.h"
 
@@ -35,10 +36,47 @@ TEST(JoinPage, SizeLabel) {
 }
 
 TEST(JoinPage, CountLabel) {
-  EXPECT_EQ(JoinCountLabel(0), "Not a split file!");
-  EXPECT_EQ(JoinCountLabel(1), "Only 1 file found!");
-  EXPECT_EQ(JoinCountLabel(2), "2");
-  EXPECT_EQ(JoinCountLabel(9999), "9999");
+  EXPECT_EQ(JoinCountLabel(0, 2), "Not a split file!");
+  EXPECT_EQ(JoinCountLabel(1, 2), "Only 1 file found!");
+  EXPECT_EQ(JoinCountLabel(2, 2), "2");
+  EXPECT_EQ(JoinCountLabel(9999, 2), "9999");
+  EXPECT_EQ(JoinCountLabel(0, 1), "Not a split file!");
+  EXPECT_EQ(JoinCountLabel(1, 1), "1");  // a set whose list names one piece
+}
+
+// A list that names exactly one piece makes a set of it, which Join takes;
+// a single file that nothing usable lists, or one piece of a longer list, is
+// no set to join.
+TEST(JoinPage, OnePieceIsASetWhenItsListNamesIt) {
+  const std::string bytes = "0123456789";
+  const std::string sfv = "one.bin.0001 A684C7C6\r\n";  // the CRC-32 of bytes
+  const struct {
+    const char* what;
+    std::string info;  // "" for none
+    std::string sfv;   // "" for none
+    const char* count;
+    bool join;
+  } cases[] = {
+      {"manifest", ManifestText({"one.bin", 10, 1 << 20, 0xA684C7C6, 0xA684C7C6, {"one.bin.0001"}}), "", "1", true},
+      {"SFV", "", sfv, "1", true},
+      {"manifest and SFV", ManifestText({"one.bin", 10, 1 << 20, 0xA684C7C6, 0xA684C7C6, {"one.bin.0001"}}), sfv, "1",
+       true},
+      {"no list", "", "", "Only 1 file found!", false},
+      {"an unusable manifest", "not a manifest", "", "Only 1 file found!", false},
+      {"a list of two pieces", "", sfv + "one.bin.0002 A684C7C6\r\n", "Only 1 file found!", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    testkit::WriteFile(dir.File("one.bin.0001"), bytes);
+    if (!c.info.empty()) testkit::WriteFile(dir.File("one.bin.info"), c.info);
+    if (!c.sfv.empty()) testkit::WriteFile(dir.File("one.bin.sfv"), c.sfv);
+    JoinPageView view = ComputeJoinPage(dir.File("one.bin.0001"), dir.Path() + "/", '.');
+    EXPECT_EQ(view.files, std::vector<std::string>{dir.File("one.bin.0001")});
+    EXPECT_EQ(view.count_label, c.count);
+    EXPECT_EQ(view.join_enabled, c.join);
+    EXPECT_FALSE(ComputeJoinPage(dir.File("one.bin.0001"), dir.File("missing/"), '.').join_enabled);
+  }
 }
 
 TEST(JoinPage, TargetFromText) {

@@ -8,6 +8,7 @@
 #include "join/join_page.h"
 #include "join/join_run.h"
 #include "run/run_report.h"
+#include "set/piece_set.h"
 #include "split/split_manifest.h"
 #include "support/crc32.h"
 #include "support/file_faults.h"
@@ -303,6 +304,23 @@ TEST_F(JoinRunTest, FewerThanTwoPiecesOnlyGiveTheNotice) {
     EXPECT_TRUE(!outcome.Reported() && !outcome.Succeeded() && !outcome.error);
   }
   EXPECT_TRUE(std::filesystem::is_empty(out_));
+}
+
+// A list that names one piece makes it a set: its single piece joins. The
+// same piece that nothing lists still gets only the notice.
+TEST_F(JoinRunTest, OnePieceJoinsWhenTheSetsListNamesIt) {
+  const std::vector<std::string> files = MakePieces("one", {"only piece"});
+  for (const bool listed : {false, true}) {
+    SCOPED_TRACE(listed ? "listed" : "loose");
+    if (listed) WriteFile(dir_.File("one.sfv"), "one.0001 " + CrcHexOf("only piece") + "\r\n");
+    RecordingHost host;
+    JoinSettings settings{files[0], out_, files, 16, ResolveChosenPiece(files[0])};
+    RunOutcome outcome = JoinFiles(settings, host, cancelled_);
+    EXPECT_EQ(outcome.Succeeded(), listed);
+    EXPECT_EQ(std::filesystem::exists(out_ + "/one"), listed);
+    if (listed) EXPECT_EQ(ReadFile(out_ + "/one"), "only piece");
+    if (!listed) EXPECT_EQ(host.lines.back(), "Not enough source files to join!");
+  }
 }
 
 TEST_F(JoinRunTest, RefusesABufferOfNoBytes) {
