@@ -24,6 +24,7 @@
 #include "run/run_sequence.h"
 #include "run/written_read_back.h"
 #include "set/crc_diagnosis.h"
+#include "set/listing_check.h"
 #include "support/crc32.h"
 #include "support/crc_combine.h"
 #include "support/disk_flush.h"
@@ -525,16 +526,8 @@ void JoinRun::CheckAgainstTheOriginal(const PieceSet* listed, uint32_t output_cr
     }
   }
   const PieceSet set = stripes_ ? SetAsRebuilt(*listed) : *listed;
-  if (set.manifest) {
-    const std::string manifest = ExtractFileName(set.manifest_path);
-    if (target_size_ != set.manifest->original_size) {
-      faults.push_back("The joined file has " + std::to_string(target_size_) + " bytes where " + manifest +
-                       " gives Original Size " + std::to_string(set.manifest->original_size));
-    }
-    if (output_crc != set.manifest->source_crc) {
-      faults.push_back("The joined file has CRC-32 " + CrcToHex(output_crc) + " where " + manifest +
-                       " gives Source CRC32 " + CrcToHex(set.manifest->source_crc));
-    }
+  for (std::string& fault : OriginalListingFaults(set, "The joined file", target_size_, output_crc)) {
+    faults.push_back(std::move(fault));
   }
   // Each piece's CRC as the copy read it, by name, against what the lists
   // say of it: a list that the pieces and the other list contradict is the
