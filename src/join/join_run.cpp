@@ -16,6 +16,7 @@
 #include "join/missing_pieces.h"
 #include "par2/par2_set_check.h"
 #include "recovery/checked_piece_reader.h"
+#include "recovery/recovery_original_check.h"
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
@@ -506,16 +507,7 @@ void JoinRun::CheckAndName(uint32_t source_crc) {
 void JoinRun::CheckAgainstTheOriginal(const PieceSet* listed, uint32_t output_crc) {
   std::vector<std::string> faults;
   if (stripes_) {
-    const RecoveryHeader& header = stripes_->Header();
-    const std::string name = stripes_->NameOf(header.layout.data_count);
-    if (target_size_ != header.layout.original_size) {
-      faults.push_back("The joined file has " + std::to_string(target_size_) + " bytes where the recovery pieces " +
-                       "give the original's size as " + std::to_string(header.layout.original_size));
-    }
-    if (output_crc != header.source_crc) {
-      faults.push_back("The joined file has CRC-32 " + CrcToHex(output_crc) + " where the recovery pieces give " +
-                       "the original's CRC-32 as " + CrcToHex(header.source_crc));
-    }
+    faults = RecoveryOriginalFaults(stripes_->Header(), "The joined file", target_size_, output_crc);
     if (!listed) {
       if (faults.empty()) {
         run_.Host().AddToLog(true, "Joined file matches the original's size and CRC-32 as the recovery pieces give them.");

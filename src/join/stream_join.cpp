@@ -8,6 +8,7 @@
 
 #include "join/missing_pieces.h"
 #include "recovery/checked_piece_reader.h"
+#include "recovery/recovery_original_check.h"
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
@@ -332,17 +333,7 @@ void StreamJoinRun::CheckTheWhole() {
   const int64_t size = out_.Written();
   const uint32_t crc = FinishCrc(written_crc_);
   std::vector<std::string> faults;
-  auto hold = [&](const std::string& source, int64_t listed_size, uint32_t listed_crc) {
-    if (size != listed_size) {
-      faults.push_back("The stream has " + std::to_string(size) + " bytes where " + source +
-                       " gives the original's size as " + std::to_string(listed_size));
-    }
-    if (crc != listed_crc) {
-      faults.push_back("The stream has CRC-32 " + CrcToHex(crc) + " where " + source +
-                       " gives the original's CRC-32 as " + CrcToHex(listed_crc));
-    }
-  };
-  if (stripes_) hold("the recovery pieces", stripes_->Layout().original_size, stripes_->Header().source_crc);
+  if (stripes_) faults = RecoveryOriginalFaults(stripes_->Header(), "The stream", size, crc);
   for (std::string& fault : OriginalListingFaults(Set(), "The stream", size, crc)) faults.push_back(std::move(fault));
   if (faults.empty()) {
     run_.Host().AddToLog(true, "The stream matches " + Basis() + ": the original's size and checksums.");
