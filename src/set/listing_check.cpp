@@ -16,7 +16,10 @@ std::vector<std::string> PieceListingFaults(const PieceSet& set, const std::stri
   auto listed = std::find_if(set.pieces.begin(), set.pieces.end(),
                              [&](const SetPiece& piece) { return piece.name == name; });
   if (listed == set.pieces.end()) {
-    if (set.Listed()) faults.push_back(shown + ": " + how + ", but " + set.ListNames() + " does not list it");
+    const bool both = !set.manifest_path.empty() && set.HasSfv();
+    if (set.Listed()) {
+      faults.push_back(shown + ": " + how + ", but " + set.ListNames() + (both ? " do" : " does") + " not list it");
+    }
     return faults;
   }
   if (listed->listed_size && length != *listed->listed_size) {
