@@ -23,8 +23,8 @@
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/run_error.h"
-#include "support/shown_text.h"
 #include "support/set_lock.h"
+#include "support/shown_text.h"
 #include "support/stream_output.h"
 #include "support/work_folder_scan.h"
 
@@ -195,12 +195,11 @@ void StreamJoinRun::JoinThroughRecovery() {
   CheckTheWhole();
 }
 
-// Every piece that goes out, read or rebuilt, has its stripes' CRCs as the
-// recovery header gives them, so it has the CRC-32 they make: each piece's
-// and the original's, held against the lists before the first byte goes
-// out. A header that a list contradicts for a piece that is there was
-// refused when the set was opened; this finds the pieces the lists
-// describe otherwise that are missing, damaged or read as the header says.
+// Every piece that goes out, read or rebuilt, has the header's CRC for each
+// of its stripes, and so the CRC-32 those make. Held against the lists
+// here, before the first byte, they stop a header the lists contradict for
+// a piece that is missing, damaged, or read as the header gives it (a piece
+// that has its list's CRC-32 disproved the header when the set was opened).
 bool StreamJoinRun::RecoveryMatchesTheLists() {
   const RecoveryLayout& layout = stripes_->Layout();
   const RecoveryHeader& header = stripes_->Header();
