@@ -16,6 +16,7 @@
 #include "join/missing_pieces.h"
 #include "par2/par2_set_check.h"
 #include "recovery/checked_piece_reader.h"
+#include "recovery/recovery_original_check.h"
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
@@ -24,6 +25,7 @@
 #include "run/run_sequence.h"
 #include "run/written_read_back.h"
 #include "set/crc_diagnosis.h"
+#include "set/listing_check.h"
 #include "support/crc32.h"
 #include "support/crc_combine.h"
 #include "support/disk_flush.h"
@@ -506,16 +508,7 @@ void JoinRun::CheckAndName(uint32_t source_crc) {
 void JoinRun::CheckAgainstTheOriginal(const PieceSet* listed, uint32_t output_crc) {
   std::vector<std::string> faults;
   if (stripes_) {
-    const RecoveryHeader& header = stripes_->Header();
-    const std::string name = stripes_->NameOf(header.layout.data_count);
-    if (target_size_ != header.layout.original_size) {
-      faults.push_back("The joined file has " + std::to_string(target_size_) + " bytes where the recovery pieces " +
-                       "give the original's size as " + std::to_string(header.layout.original_size));
-    }
-    if (output_crc != header.source_crc) {
-      faults.push_back("The joined file has CRC-32 " + CrcToHex(output_crc) + " where the recovery pieces give " +
-                       "the original's CRC-32 as " + CrcToHex(header.source_crc));
-    }
+    faults = RecoveryOriginalFaults(stripes_->Header(), "The joined file", target_size_, output_crc);
     if (!listed) {
       if (faults.empty()) {
         run_.Host().AddToLog(true, "Joined file matches the original's size and CRC-32 as the recovery pieces give them.");
@@ -526,16 +519,8 @@ void JoinRun::CheckAgainstTheOriginal(const PieceSet* listed, uint32_t output_cr
     }
   }
   const PieceSet set = stripes_ ? SetAsRebuilt(*listed) : *listed;
-  if (set.manifest) {
-    const std::string manifest = ExtractFileName(set.manifest_path);
-    if (target_size_ != set.manifest->original_size) {
-      faults.push_back("The joined file has " + std::to_string(target_size_) + " bytes where " + manifest +
-                       " gives Original Size " + std::to_string(set.manifest->original_size));
-    }
-    if (output_crc != set.manifest->source_crc) {
-      faults.push_back("The joined file has CRC-32 " + CrcToHex(output_crc) + " where " + manifest +
-                       " gives Source CRC32 " + CrcToHex(set.manifest->source_crc));
-    }
+  for (std::string& fault : OriginalListingFaults(set, "The joined file", target_size_, output_crc)) {
+    faults.push_back(std::move(fault));
   }
   // Each piece's CRC as the copy read it, by name, against what the lists
   // say of it: a list that the pieces and the other list contradict is the

@@ -8,19 +8,23 @@
 
 #include "join/missing_pieces.h"
 #include "recovery/checked_piece_reader.h"
+#include "recovery/recovery_original_check.h"
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
 #include "run/run_guard.h"
 #include "run/run_sequence.h"
 #include "set/crc_diagnosis.h"
+#include "set/listing_check.h"
 #include "support/crc32.h"
 #include "support/crc_combine.h"
 #include "support/file_checksum.h"
+#include "support/open_file_identity.h"
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/run_error.h"
 #include "support/set_lock.h"
+#include "support/shown_text.h"
 #include "support/stream_output.h"
 #include "support/work_folder_scan.h"
 
@@ -48,10 +52,12 @@ class StreamJoinRun {
  private:
   const PieceSet& Set() const { return opened_.set; }
   std::optional<std::string> Refusal() const;
+  std::optional<std::string> OutputIsAFileOfTheSet() const;
   StreamCheck Mode() const;
   int64_t PieceSizeShown() const;
   void Join(StreamCheck mode);
   void JoinThroughRecovery();
+  bool RecoveryMatchesTheLists();
   void JoinWithManifest();
   void JoinWithSfv();
   PieceRecord RecordPiece(const SetPiece& piece, int64_t& done);
@@ -103,6 +109,7 @@ RunOutcome StreamJoinRun::Execute() {
 // Why the set must not be joined into the stream, or nothing.
 std::optional<std::string> StreamJoinRun::Refusal() const {
   const PieceSet& set = Set();
+  if (auto refusal = OutputIsAFileOfTheSet()) return refusal;
   if (const std::optional<SetWriter> writer = FindSetWriter(set.folder, set.stem)) {
     return SetBusyText(set.stem, writer->Text()) + ": join it once that run has ended.";
   }
@@ -114,6 +121,22 @@ std::optional<std::string> StreamJoinRun::Refusal() const {
            "its bytes before they are written to standard output. Join it into a file instead.";
   }
   return std::nullopt;
+}
+
+// Every file the run may read, against the stream it writes: written into
+// one of them, the stream would overwrite the set it is checking.
+std::optional<std::string> StreamJoinRun::OutputIsAFileOfTheSet() const {
+  const PieceSet& set = Set();
+  std::vector<std::string> read = {settings_.source};
+  for (const SetPiece& piece : set.pieces) read.push_back(set.folder + piece.name);
+  for (const std::string& name : set.recovery_names) read.push_back(set.folder + name);
+  for (const std::string& list : {set.manifest_path, set.sfv_path}) {
+    if (!list.empty()) read.push_back(list);
+  }
+  const std::optional<std::string> same = PathOpenAs(settings_.output_stream, read);
+  if (!same) return std::nullopt;
+  return "standard output is '" + EscapeControlCharacters(ExtractFileName(*same)) +
+         "', a file of the set: write it elsewhere";
 }
 
 StreamCheck StreamJoinRun::Mode() const {
@@ -146,6 +169,7 @@ void StreamJoinRun::JoinThroughRecovery() {
                                  std::to_string(layout.TotalRecoveryPieces()) + " found; each stripe is checked, " +
                                  "and rebuilt where it is missing or damaged, before it is written.");
   if (auto problem = MissingPiecesProblem(*stripes_, run_.Host())) throw RunError(*problem);
+  if (!RecoveryMatchesTheLists()) return;
   total_ = layout.original_size;
   run_.BeginPhase(RunPhase::kCopying, total_);
   for (int64_t piece = 0; piece < layout.data_count; ++piece) {
@@ -171,6 +195,30 @@ void StreamJoinRun::JoinThroughRecovery() {
   CheckTheWhole();
 }
 
+// Every piece that goes out, read or rebuilt, has the header's CRC for each
+// of its stripes, and so the CRC-32 those make. Held against the lists
+// here, before the first byte, they stop a header the lists contradict for
+// a piece that is missing, damaged, or read as the header gives it (a piece
+// that has its list's CRC-32 disproved the header when the set was opened).
+bool StreamJoinRun::RecoveryMatchesTheLists() {
+  const RecoveryLayout& layout = stripes_->Layout();
+  const RecoveryHeader& header = stripes_->Header();
+  std::vector<std::string> faults =
+      OriginalListingFaults(Set(), "The original as the recovery pieces give it", layout.original_size,
+                            header.source_crc);
+  const CrcCombiner whole_stripe(layout.stripe_size);
+  for (int64_t piece = 0; piece < layout.data_count; ++piece) {
+    for (std::string& fault : PieceListingFaults(Set(), stripes_->NameOf(piece), "as the recovery pieces give it",
+                                                 layout.DataPieceLength(piece),
+                                                 HeaderPieceCrc(header, piece, whole_stripe))) {
+      faults.push_back(std::move(fault));
+    }
+  }
+  if (faults.empty()) return true;
+  run_.CheckFailed(faults, "The recovery pieces do not match " + Set().ListNames() + ", nothing was written");
+  return false;
+}
+
 // The whole set is read and held against the manifest (and the SFV file)
 // before its first byte goes out; then each stripe goes out once it is
 // read again with the CRC the first pass found.
@@ -188,16 +236,8 @@ void StreamJoinRun::JoinWithManifest() {
     crcs.push_back(records.back().crc);
     whole = CombineCrc(whole, records.back().crc, records.back().size);
   }
-  std::vector<std::string> faults, notes;
-  const std::string manifest = ExtractFileName(set.manifest_path);
-  if (done != set.manifest->original_size) {
-    faults.push_back("The set has " + std::to_string(done) + " bytes where " + manifest + " gives Original Size " +
-                     std::to_string(set.manifest->original_size));
-  }
-  if (whole != set.manifest->source_crc) {
-    faults.push_back("The set has CRC-32 " + CrcToHex(whole) + " where " + manifest +
-                     " gives Source CRC32 " + CrcToHex(set.manifest->source_crc));
-  }
+  std::vector<std::string> faults = OriginalListingFaults(set, "The set", done, whole);
+  std::vector<std::string> notes;
   for (const CrcFinding& finding : DiagnoseSetCrcs(set, crcs)) {
     (finding.fault == CrcFault::Damaged ? faults : notes).push_back(finding.text);
   }
@@ -222,11 +262,9 @@ void StreamJoinRun::JoinWithSfv() {
   for (const SetPiece& piece : set.pieces) {
     int64_t done = 0;
     const PieceRecord record = RecordPiece(piece, done);
-    const std::optional<uint32_t> listed = set.TrustedCrc(piece);
-    if (!listed || record.crc != *listed) {
-      run_.CheckFailed({piece.name + " has CRC-32 " + CrcToHex(record.crc) + " where " + set.ListNames() +
-                        " gives " + (listed ? CrcToHex(*listed) : std::string("none"))},
-                       piece.name + " does not match " + set.ListNames());
+    if (std::vector<std::string> faults = PieceListingFaults(set, piece.name, "read", record.size, record.crc);
+        !faults.empty()) {
+      run_.CheckFailed(faults, piece.name + " does not match " + set.ListNames());
       return;
     }
     WriteRecordedPiece(piece, record);
@@ -294,18 +332,8 @@ void StreamJoinRun::CheckTheWhole() {
   const int64_t size = out_.Written();
   const uint32_t crc = FinishCrc(written_crc_);
   std::vector<std::string> faults;
-  auto hold = [&](const std::string& source, int64_t listed_size, uint32_t listed_crc) {
-    if (size != listed_size) {
-      faults.push_back("The stream has " + std::to_string(size) + " bytes where " + source +
-                       " gives the original's size as " + std::to_string(listed_size));
-    }
-    if (crc != listed_crc) {
-      faults.push_back("The stream has CRC-32 " + CrcToHex(crc) + " where " + source +
-                       " gives the original's CRC-32 as " + CrcToHex(listed_crc));
-    }
-  };
-  if (stripes_) hold("the recovery pieces", stripes_->Layout().original_size, stripes_->Header().source_crc);
-  if (Set().manifest) hold(ExtractFileName(Set().manifest_path), Set().manifest->original_size, Set().manifest->source_crc);
+  if (stripes_) faults = RecoveryOriginalFaults(stripes_->Header(), "The stream", size, crc);
+  for (std::string& fault : OriginalListingFaults(Set(), "The stream", size, crc)) faults.push_back(std::move(fault));
   if (faults.empty()) {
     run_.Host().AddToLog(true, "The stream matches " + Basis() + ": the original's size and checksums.");
   } else {

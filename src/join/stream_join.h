@@ -20,8 +20,10 @@ struct StreamJoinSettings {
 // How a stream join checks the bytes before they go out, from the set's
 // order of trust.
 enum class StreamCheck {
-  // Recovery pieces beside the set: each 1 MiB stripe against the header's
-  // stripe CRCs, a bad or missing one rebuilt first.
+  // Recovery pieces beside the set: the header's CRC-32 and length of each
+  // piece held against the lists before the first byte, then each 1 MiB
+  // stripe against the header's stripe CRCs, a bad or missing one rebuilt
+  // to its CRC first.
   kRecoveryStripes,
   // A manifest: a first pass reads the whole set against it (and its SFV
   // file, if any) and records each 1 MiB stripe's CRC-32; the second pass
@@ -39,7 +41,8 @@ inline constexpr int64_t kStreamStripeSize = int64_t{1} << 20;
 // One join of source's set into settings.output_stream, the log through
 // host. A set that nothing can check (loose pieces with no list and no
 // usable recovery piece) is refused before anything is written; so is a
-// set a join would refuse. A check that fails after bytes went out stops
+// set a join would refuse, and an output stream that is one of the files
+// the run reads. A check that fails after bytes went out stops
 // the stream there: the run fails and the reader sees it cut short. The
 // run succeeds only when every byte that went out was checked and the
 // whole stream matches every listing the set has (the original's size and

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "recovery/set_damage.h"
+#include "support/crc32.h"
 
 namespace partiva {
 
@@ -39,6 +40,14 @@ void CheckedPieceReader::LoadStripe(int64_t stripe) {
                          store_.NameOf(piece_) + ": too many pieces of its group are missing or damaged there; " +
                          std::to_string(more) + " more good " + (more == 1 ? "piece" : "pieces") +
                          " would be needed");
+    }
+    // The code gives the bytes its inputs make; only the header's CRC says
+    // they are the piece's. A stripe rebuilt to anything else never leaves.
+    const int64_t length = store_.StripeLength(piece_, stripe);
+    if (CrcOfBlock(stripe_.data(), static_cast<size_t>(length)) != store_.ExpectedCrc(piece_, stripe)) {
+      throw RebuildError("Cannot rebuild " + StripeStretchesText(store_, piece_, {stripe}) + " of " +
+                         store_.NameOf(piece_) + ": the other pieces of its group make bytes without the CRC-32 " +
+                         "the recovery pieces give them");
     }
     rebuilt_.push_back(stripe);
   }

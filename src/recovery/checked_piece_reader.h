@@ -1,7 +1,7 @@
 // A data piece read as its set's recovery header says it must be: stripe by
 // stripe, each held against its CRC-32 and, when it is missing or damaged,
-// rebuilt from the other pieces of its code group. The piece's file itself
-// is never written.
+// rebuilt from the other pieces of its code group and held against it
+// again. The piece's file itself is never written.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,9 @@
 
 namespace partiva {
 
-// A stripe that too many pieces of its group have lost: the message names
-// the piece, the bytes and how many more good pieces it would need.
+// A stripe that too many pieces of its group have lost (the message names
+// the piece, the bytes and how many more good pieces it would need), or
+// whose rebuilt bytes do not have its CRC-32.
 class RebuildError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -27,7 +28,7 @@ class CheckedPieceReader {
   int64_t Length() const { return length_; }
   // Up to count bytes from where the last read ended; fewer only at the
   // piece's end. Raises RebuildError when a stripe can be neither read nor
-  // rebuilt.
+  // rebuilt to its CRC-32.
   int64_t Read(void* buffer, int64_t count);
   // The stripes of the piece rebuilt since the last call, in order.
   std::vector<int64_t> TakeRebuilt();

@@ -35,18 +35,6 @@ HeaderExpectation ExpectationOf(const PieceSet& set) {
   return expected;
 }
 
-// The CRC-32 of data piece d as the header's stripe CRCs make it.
-uint32_t HeaderPieceCrc(const RecoveryHeader& header, int64_t d, const CrcCombiner& whole_stripe) {
-  const RecoveryLayout& layout = header.layout;
-  uint32_t crc = 0;
-  for (int64_t stripe = 0; stripe < layout.StripeCount(); ++stripe) {
-    const int64_t length = layout.StripeLengthIn(layout.DataPieceLength(d), stripe);
-    crc = length == layout.stripe_size ? whole_stripe.Combine(crc, header.DataStripeCrc(d, stripe))
-                                       : CombineCrc(crc, header.DataStripeCrc(d, stripe), length);
-  }
-  return crc;
-}
-
 // Holds headers against the set's SFV. Where a header and the SFV differ on
 // a piece, the piece itself decides: a piece that has the SFV's CRC proves
 // the header another split's; one that has the header's proves the SFV line
@@ -113,6 +101,21 @@ const FoundHeader* CommonHeader(const std::vector<FoundHeader>& found) {
 }
 
 }  // namespace
+
+uint32_t HeaderPieceCrc(const RecoveryHeader& header, int64_t d, const CrcCombiner& whole_stripe) {
+  const RecoveryLayout& layout = header.layout;
+  uint32_t crc = 0;
+  for (int64_t stripe = 0; stripe < layout.StripeCount(); ++stripe) {
+    const int64_t length = layout.StripeLengthIn(layout.DataPieceLength(d), stripe);
+    crc = length == layout.stripe_size ? whole_stripe.Combine(crc, header.DataStripeCrc(d, stripe))
+                                       : CombineCrc(crc, header.DataStripeCrc(d, stripe), length);
+  }
+  return crc;
+}
+
+uint32_t HeaderPieceCrc(const RecoveryHeader& header, int64_t data_index) {
+  return HeaderPieceCrc(header, data_index, CrcCombiner(header.layout.stripe_size));
+}
 
 std::string AnotherSplitReason(const std::string& stem) {
   return "made for another split of " + EscapeControlCharacters(stem);

@@ -8,10 +8,12 @@
 // decide among themselves (docs/recovery-format.md).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "recovery/recovery_set.h"
 #include "set/piece_set.h"
+#include "support/crc_combine.h"
 
 namespace partiva {
 
@@ -28,6 +30,11 @@ OpenedSet OpenSet(const std::string& file);
 // (the Join page's set, which reads no header on a keystroke): each header
 // held against the set's lists, then against the others.
 RecoveryPieces TrustedRecoveryPieces(const PieceSet& set);
+
+// The CRC-32 of a data piece (0-based) as the header's stripe CRCs make it:
+// that of every piece whose stripes all have their CRCs, read or rebuilt.
+uint32_t HeaderPieceCrc(const RecoveryHeader& header, int64_t data_index);
+uint32_t HeaderPieceCrc(const RecoveryHeader& header, int64_t data_index, const CrcCombiner& whole_stripe);
 
 // The reason given for a header that a list contradicts.
 std::string AnotherSplitReason(const std::string& stem);

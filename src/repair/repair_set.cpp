@@ -13,6 +13,7 @@
 #include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
 #include "run/run_sequence.h"
+#include "set/listing_check.h"
 #include "set/piece_runs.h"
 #include "set/piece_set.h"
 #include "support/crc32.h"
@@ -457,22 +458,9 @@ bool RepairRun::FixesMatchTheLists() {
   std::vector<std::string> faults;
   for (const auto& [piece, fix] : fixes_) {
     if (store_->IsRecovery(piece)) continue;
-    const std::string name = store_->NameOf(piece);
-    auto listed = std::find_if(set_.pieces.begin(), set_.pieces.end(),
-                               [&](const SetPiece& listed) { return listed.name == name; });
-    if (listed == set_.pieces.end()) {
-      if (set_.Listed()) faults.push_back(name + ": rebuilt, but " + set_.ListNames() + " does not list it");
-      continue;
-    }
-    const int64_t length = store_->ExpectedFileLength(piece);
-    if (listed->listed_size && length != *listed->listed_size) {
-      faults.push_back(name + ": rebuilt with " + std::to_string(length) + " bytes where " +
-                       std::to_string(*listed->listed_size) + " are listed");
-    }
-    const std::optional<uint32_t> listed_crc = set_.TrustedCrc(*listed);
-    if (listed_crc && proven_crcs_[piece] != *listed_crc) {
-      faults.push_back(name + ": rebuilt with CRC-32 " + CrcToHex(proven_crcs_[piece]) + " where " +
-                       CrcToHex(*listed_crc) + " is listed");
+    for (std::string& fault : PieceListingFaults(set_, store_->NameOf(piece), "rebuilt",
+                                                 store_->ExpectedFileLength(piece), proven_crcs_[piece])) {
+      faults.push_back(std::move(fault));
     }
   }
   if (faults.empty()) return true;

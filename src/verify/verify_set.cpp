@@ -11,6 +11,7 @@
 #include "recovery/set_opening.h"
 #include "run/run_sequence.h"
 #include "set/crc_diagnosis.h"
+#include "set/listing_check.h"
 #include "set/piece_set.h"
 #include "support/crc32.h"
 #include "support/file_error.h"
@@ -40,6 +41,7 @@ class VerifyRun {
   void CheckContents();
   void CheckWithRecovery();
   void ReportStripeDamage(const std::vector<std::string>& named);
+  std::vector<std::string> RebuildsTheListsContradict() const;
   void CheckPar2();
   void AdvisePar2Repair(bool recovery_repairs);
   bool Readable(const SetPiece& piece) const;
@@ -235,6 +237,23 @@ void VerifyRun::ReportStripeDamage(const std::vector<std::string>& named) {
   ReportMissing(RunsOf(names, missing));
 }
 
+// A bad data piece is rebuilt to the CRC-32 its stripes have in the
+// recovery header; where the lists give it another, a repair would refuse
+// what it rebuilds.
+std::vector<std::string> VerifyRun::RebuildsTheListsContradict() const {
+  std::vector<std::string> faults;
+  const RecoveryLayout& layout = store_->Layout();
+  for (int64_t piece = 0; piece < layout.data_count; ++piece) {
+    if (!damage_->pieces[static_cast<size_t>(piece)].Bad()) continue;
+    for (std::string& fault : PieceListingFaults(set_, store_->NameOf(piece), "to be rebuilt",
+                                                 layout.DataPieceLength(piece),
+                                                 HeaderPieceCrc(store_->Header(), piece))) {
+      faults.push_back(std::move(fault));
+    }
+  }
+  return faults;
+}
+
 void VerifyRun::ReadProgress(int64_t bytes) {
   done_ += bytes;
   run_.PhaseProgress(done_);
@@ -285,8 +304,15 @@ RunOutcome VerifyRun::End() {
   if (run_.CheckVerdictDue()) {
     if (damage_ && damage_->BadPieceCount() > 0) {
       const DamageAssessment assessment = AssessDamage(*store_, *damage_);
-      run_.Host().AddToLog(true, DamageText(store_->Layout(), assessment));
-      repairable = assessment.repairable;
+      const std::vector<std::string> contradicted = RebuildsTheListsContradict();
+      if (assessment.repairable && !contradicted.empty()) {
+        for (const std::string& line : contradicted) run_.Host().AddToLog(true, line);
+        run_.Host().AddToLog(true, "not repairable: " + set_.ListNames() +
+                                       " contradicts what the recovery pieces would rebuild");
+      } else {
+        run_.Host().AddToLog(true, DamageText(store_->Layout(), assessment));
+        repairable = assessment.repairable;
+      }
     }
     if (!counts_.empty()) AdvisePar2Repair(repairable);
   }

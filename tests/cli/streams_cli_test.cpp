@@ -191,6 +191,50 @@ TEST(CliStreams, AJoinIntoStandardOutputFailsLoudly) {
   EXPECT_NE(loose.err.find("has no manifest, SFV file or recovery pieces"), std::string::npos) << loose.err;
 }
 
+// Another split's recovery piece in place of a deleted piece's, beside an SFV
+// file alone: the rebuilt piece would be the other file's, so nothing goes
+// out and the status is 1.
+TEST(CliStreams, AJoinIntoStandardOutputWritesNothingTheSfvContradicts) {
+  testkit::TempDir dir;
+  std::string data = testkit::RandomBytes(3000000, 8);
+  for (const char* folder : {"good", "other"}) {
+    std::filesystem::create_directories(dir.File(folder));
+    testkit::WriteFile(dir.File(std::string(folder) + "/a.bin"), data);
+    auto split = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File(std::string(folder) + "/a.bin"), "--size", "1M",
+                                               "--sfv", "--recovery", "1"});
+    ASSERT_EQ(split.exit_status, 0) << split.out;
+    data[1500000] ^= 1;  // the other split's original differs inside piece 2
+  }
+  std::filesystem::remove(dir.File("good/a.bin.info"));
+  std::filesystem::remove(dir.File("good/a.bin.0002"));
+  std::filesystem::copy_file(dir.File("other/a.bin.rec01"), dir.File("good/a.bin.rec01"),
+                             std::filesystem::copy_options::overwrite_existing);
+  auto join = RunProgram(PARTIVA_CLI_PATH, {"join", dir.File("good/a.bin.0001"), "--stdout"});
+  EXPECT_EQ(join.exit_status, 1) << join.err;
+  EXPECT_EQ(join.out, "");
+  EXPECT_NE(join.err.find("Nothing was written to standard output, join FAILED!"), std::string::npos) << join.err;
+}
+
+// Standard output appended to a piece of the set (join --stdout >> a.0003),
+// as cat refuses "input file is output file": refused with status 1 before
+// anything is written, the piece byte for byte as it was.
+TEST(CliStreams, AJoinIntoAFileOfItsOwnSetIsRefused) {
+  testkit::TempDir dir;
+  std::filesystem::create_directories(dir.File("set"));
+  testkit::WriteFile(dir.File("data"), testkit::RandomBytes(3 << 20, 7));
+  auto split = RunProgram(PARTIVA_CLI_PATH,
+                          {"split", dir.File("data"), "--size", "1M", "--sfv", "--out", dir.File("set")});
+  ASSERT_EQ(split.exit_status, 0) << split.out;
+  const std::string before = ReadFile(dir.File("set/data.0003"));
+  auto script = RunScript(Quoted(PARTIVA_CLI_PATH) + " join " + Quoted(dir.File("set/data.0001")) +
+                          " --stdout >> " + Quoted(dir.File("set/data.0003")) + "; echo $?");
+  EXPECT_EQ(script.out, "1\n") << script.err;
+  EXPECT_NE(script.err.find("standard output is 'data.0003', a file of the set: write it elsewhere"),
+            std::string::npos)
+      << script.err;
+  EXPECT_TRUE(ReadFile(dir.File("set/data.0003")) == before);
+}
+
 // Arguments that make no stream run are usage errors (status 2), and so is a
 // terminal as the join's standard output.
 TEST(CliStreams, StreamUsageErrors) {

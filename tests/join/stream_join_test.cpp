@@ -3,13 +3,17 @@
 // only when the whole stream matches the set's listings.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "join/stream_join.h"
+#include "set/sfv_file.h"
+#include "split/split_run.h"
 #include "support/file_faults.h"
 #include "support/stream_output.h"
 #include "testkit/recording_host.h"
@@ -20,6 +24,7 @@ namespace partiva {
 namespace {
 
 using testkit::ReadFile;
+using testkit::WriteFile;
 
 constexpr int64_t kMiB = 1 << 20;
 
@@ -131,6 +136,114 @@ TEST_F(StreamJoinTest, ASetWithNothingToCheckAgainstIsRefused) {
   EXPECT_EQ(outcome_.error, "The set of '" + loose.SetPath("orig.bin.0001") +
                                 "' has no manifest, SFV file or recovery pieces: nothing can check its bytes before "
                                 "they are written to standard output. Join it into a file instead.");
+}
+
+// The SFV line of piece number of split, changed to another CRC-32.
+void EditSfvLine(const testkit::RecoverySplit& split, int number) {
+  std::vector<SfvEntry> entries = ReadSfv(split.SetPath("orig.bin.sfv"));
+  entries[static_cast<size_t>(number - 1)].crc ^= 1;
+  WriteFile(split.SetPath("orig.bin.sfv"), SfvText(entries));
+}
+
+// Puts beside split the first recovery piece of another split of the same
+// name and size: of an original that differs from split's in four bytes at
+// offset.
+void PutAnotherSplitsRecoveryPiece(const testkit::RecoverySplit& split, int64_t offset) {
+  std::string other = split.data;
+  for (int64_t i = 0; i < 4; ++i) other[static_cast<size_t>(offset + i)] ^= 0x5a;
+  ::mkdir(split.dir.File("other").c_str(), 0755);
+  WriteFile(split.dir.File("other/orig.bin"), other);
+  SplitSettings settings;
+  settings.source = split.dir.File("other/orig.bin");
+  settings.target = split.dir.File("other");
+  settings.split_size = kPiece;
+  settings.write_sfv = true;
+  settings.recovery_pieces = 1;
+  testkit::RecordingHost host;
+  CancelFlag cancelled{false};
+  ASSERT_TRUE(SplitFile(settings, host, cancelled).Succeeded());
+  WriteFile(split.SetPath("orig.bin.rec01"), ReadFile(split.dir.File("other/orig.bin.rec01")));
+}
+
+// Bytes that the set's lists contradict never go out, whether the recovery
+// pieces would rebuild them or they are read as the recovery header gives
+// them: the stream stops before its first byte and the run fails.
+TEST_F(StreamJoinTest, NoByteThatTheListsContradictGoesOut) {
+  struct Case {
+    const char* name;
+    std::function<void(const testkit::RecoverySplit&)> spoil;
+  };
+  const std::vector<Case> cases = {
+      {"another split's recovery piece, SFV only, piece 2 missing",
+       [](const testkit::RecoverySplit& split) {
+         split.Remove("orig.bin.info");
+         split.Remove("orig.bin.0002");
+         PutAnotherSplitsRecoveryPiece(split, kPiece + kMiB + 100);
+       }},
+      {"another split's recovery piece, manifest only, piece 2 missing",
+       [](const testkit::RecoverySplit& split) {
+         split.Remove("orig.bin.sfv");
+         split.Remove("orig.bin.0002");
+         PutAnotherSplitsRecoveryPiece(split, kPiece + kMiB + 100);
+       }},
+      {"an edited SFV line, SFV only, piece 2 missing",
+       [](const testkit::RecoverySplit& split) {
+         split.Remove("orig.bin.info");
+         split.Remove("orig.bin.0002");
+         EditSfvLine(split, 2);
+       }},
+      {"an edited SFV line, SFV only, piece 2 read",
+       [](const testkit::RecoverySplit& split) {
+         split.Remove("orig.bin.info");
+         EditSfvLine(split, 2);
+       }},
+      {"an edited SFV line, SFV only, piece 3 damaged",
+       [](const testkit::RecoverySplit& split) {
+         split.Remove("orig.bin.info");
+         split.Damage("orig.bin.0003", 17);
+         EditSfvLine(split, 3);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.lines.clear();
+    testkit::RecoverySplit split(kSize, kPiece, 1);
+    c.spoil(split);
+    EXPECT_TRUE(Join(split) == "");
+    EXPECT_FALSE(outcome_.Succeeded()) << Log();
+  }
+}
+
+// A piece rebuilt as its lists give it goes out whole: the set's own
+// recovery piece in place of a missing piece, with either list.
+TEST_F(StreamJoinTest, APieceRebuiltAsTheListsGiveItGoesOut) {
+  for (const char* removed : {"orig.bin.info", "orig.bin.sfv"}) {
+    SCOPED_TRACE(removed);
+    testkit::RecoverySplit split(kSize, kPiece, 1);
+    split.Remove(removed);
+    split.Remove("orig.bin.0002");
+    EXPECT_TRUE(Join(split) == split.data);
+    EXPECT_TRUE(outcome_.Succeeded()) << Log();
+  }
+}
+
+// Standard output that is a file the run reads (a piece appended to, a
+// list, a recovery piece) is refused before anything is written: the file
+// stays byte for byte as it was.
+TEST_F(StreamJoinTest, StandardOutputIntoAFileOfTheSetIsRefused) {
+  testkit::RecoverySplit split(kSize, kPiece, 1);
+  for (const char* name : {"orig.bin.0003", "orig.bin.info", "orig.bin.sfv", "orig.bin.rec01"}) {
+    SCOPED_TRACE(name);
+    const std::string before = ReadFile(split.SetPath(name));
+    int fd = ::open(split.SetPath(name).c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    outcome_ = JoinToStream({split.SetPath("orig.bin.0001"), fd}, host_, cancelled_);
+    ::close(fd);
+    EXPECT_TRUE(ReadFile(split.SetPath(name)) == before);
+    EXPECT_EQ(outcome_.error,
+              "standard output is '" + std::string(name) + "', a file of the set: write it elsewhere");
+    EXPECT_FALSE(outcome_.Succeeded());
+  }
 }
 
 // A reader that goes away, or any failed write, ends the run with a write

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "set/sfv_file.h"
 #include "testkit/recording_host.h"
 #include "testkit/recovery_split.h"
 #include "verify/verify_set.h"
@@ -86,6 +87,19 @@ TEST(VerifyRecovery, ChecksTheRecoveryPiecesTooAndSaysWhetherTheSetCanBeRepaired
       {"the only recovery piece with a damaged header: named, the pieces checked as before", 1,
        [](auto& s) { s.Damage(s.Recovery(1), 100); }, "orig.bin.info",
        {checking, "orig.bin.rec01: its header is damaged, so it is not used", verified}, true},
+      {"a missing piece its SFV line gives another CRC-32 than the recovery pieces would rebuild", 1,
+       [](auto& s) {
+         s.Remove("orig.bin.info"), s.Remove(s.Piece(2));
+         std::vector<SfvEntry> entries = ReadSfv(s.SetPath("orig.bin.sfv"));
+         entries[1].crc ^= 1;
+         testkit::WriteFile(s.SetPath("orig.bin.sfv"), SfvText(entries));
+       },
+       "orig.bin.sfv",
+       {"Checking 5 pieces listed in orig.bin.sfv", "orig.bin.0002: missing", "Checking 1 of 1 recovery pieces too",
+        "orig.bin.0002: to be rebuilt with CRC-32 [0-9A-F]{8} where [0-9A-F]{8} is listed",
+        "not repairable: orig.bin.sfv contradicts what the recovery pieces would rebuild",
+        "Set FAILED verification: 1 missing."},
+       false},
   };
   for (const RecoveryVerifyCase& c : cases) {
     SCOPED_TRACE(c.what);
