@@ -58,7 +58,7 @@ RawFile RawFile::OpenStream(int fd, const std::string& shown_as, const std::atom
   AskForLargePipe(own);
   RawFile stream(own, shown_as);
   // A redirected file is read as any file, without a wait before each read.
-  stream.waits_ = StreamCanWait(own);
+  stream.waits_ = StreamReadsWait(own);
   stream.stop_ = stop;
   return stream;
 }

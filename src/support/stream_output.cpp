@@ -23,7 +23,7 @@ StreamOutput::StreamOutput(int fd, std::string shown_as, const std::atomic<bool>
     : fd_(fd), stop_(stop), name_(std::move(shown_as)) {
   AskForLargePipe(fd_);
   own_fd_ = OpenOwnNonBlockingWriter(fd_);
-  waits_ = own_fd_ < 0 && StreamCanWait(fd_);
+  waits_ = own_fd_ < 0 && StreamWritesWait(fd_);
 }
 
 StreamOutput::~StreamOutput() {

@@ -45,7 +45,7 @@ class StreamOutput {
   // when the reader takes nothing; -1 where fd is written as it is.
   int own_fd_ = -1;
   // Whether a write to fd_ can wait without end (a pipe without own_fd_, a
-  // socket, a terminal): then each waits for room and writes a little.
+  // socket): then each waits for room and writes a little.
   bool waits_ = false;
   const std::atomic<bool>* stop_;
   std::string name_;

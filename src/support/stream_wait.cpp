@@ -16,10 +16,15 @@ constexpr int kWaitStepMs = 100;
 
 }  // namespace
 
-bool StreamCanWait(int fd) {
+bool StreamReadsWait(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return false;  // the read or write will tell
   return !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
+}
+
+bool StreamWritesWait(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
 }
 
 bool WaitUntilReady(int fd, short events, const std::atomic<bool>* stop) {

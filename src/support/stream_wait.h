@@ -7,9 +7,13 @@
 
 namespace partiva {
 
-// Whether fd is a stream whose reads and writes can wait without end: no
-// regular file and no block device.
-bool StreamCanWait(int fd);
+// Whether a read of fd can wait without end for its writer: fd is no
+// regular file and no block device (a pipe, a socket, a terminal).
+bool StreamReadsWait(int fd);
+
+// Whether a write to fd can wait without end for its reader: fd is a pipe
+// or a socket. (A device such as /dev/null takes its bytes at once.)
+bool StreamWritesWait(int fd);
 
 // Waits until fd is ready for events (POLLIN or POLLOUT), or reports an
 // error or a hang-up, which the next read or write then meets. Gives false,
