@@ -103,6 +103,8 @@ void InstallInterruptHandler(CancelFlag& cancelled) {
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   // Calls in progress go on: the log's writes must not fail because of it.
+  // A run waiting on a pipe waits in short steps and sees the flag between
+  // them (support/stream_wait.h), so the restart cannot hold it.
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/standard_streams.h"
 #include "join/join_page.h"
 #include "join/join_run.h"
 #include "join/stream_join.h"
@@ -31,6 +32,9 @@ struct JoinArguments {
 
 // The set into standard output; its log goes to standard error.
 int JoinToStandardOutput(const JoinArguments& args) {
+  // As cat refuses it: the bytes would go to /dev/null and the run would
+  // call itself successful.
+  if (WasClosedAtStart(STDOUT_FILENO)) return CommandFailure("join", "standard output is closed");
   if (::isatty(STDOUT_FILENO) == 1) {
     throw UsageProblem("standard output is a terminal: send it into a program or a file (... --stdout | tar x)");
   }

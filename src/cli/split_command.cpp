@@ -28,6 +28,7 @@
 #include "cli/commands.h"
 #include "cli/number_argument.h"
 #include "cli/size_argument.h"
+#include "cli/standard_streams.h"
 #include "recovery/recovery_layout.h"
 #include "split/folder_piece_limit.h"
 #include "split/split_page.h"
@@ -119,6 +120,8 @@ std::string StreamSetName(const SplitArguments& args) {
 int SplitStream(const SplitArguments& args, int32_t buffer_size, int32_t recovery_pieces, int32_t par2_percent) {
   const std::string name = StreamSetName(args);
   const int64_t piece_size = ChoosePieceSize(args, 0);
+  // /dev/null stands in for it: read, it would make the set of an empty file.
+  if (WasClosedAtStart(STDIN_FILENO)) return CommandFailure("split", "standard input is closed");
   const std::string folder = args.out.value_or(".");
   if (auto problem = FolderTakesNewFiles(folder)) return CommandFailure("split", *problem);
   if (auto problem = PieceSizeProblemForFolder(folder, piece_size)) return CommandFailure("split", *problem);

@@ -9,6 +9,11 @@ namespace partiva::cli {
 // receives the log or the progress bar.
 void OpenClosedStandardStreams();
 
+// Whether descriptor fd (0 to 2) was closed when the program started, before
+// OpenClosedStandardStreams put /dev/null there: a command that reads or
+// writes its data through that stream must refuse, not take /dev/null for it.
+bool WasClosedAtStart(int fd);
+
 // Flushes stdout, keeping the reason of a failed write for the end.
 void FlushStandardOutput();
 

@@ -44,7 +44,7 @@ class StreamJoinRun {
   StreamJoinRun(const StreamJoinSettings& settings, RunHost& host, const CancelFlag& cancel_request)
       : settings_(settings),
         run_(host, cancel_request, "join"),
-        out_(settings.output_stream, kStandardOutputName),
+        out_(settings.output_stream, kStandardOutputName, &cancel_request),
         stripe_(static_cast<size_t>(kStreamStripeSize)) {}
 
   RunOutcome Execute();

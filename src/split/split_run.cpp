@@ -236,7 +236,7 @@ bool SplitRun::MakeWorkFolder() {
 // run cannot go on.
 bool SplitRun::OpenSource() {
   try {
-    source_ = ReadsStream() ? RawFile::OpenStream(settings_.source_stream, kStandardInputName)
+    source_ = ReadsStream() ? RawFile::OpenStream(settings_.source_stream, kStandardInputName, &run_.CancelRequest())
                             : RawFile::OpenForReading(settings_.source);
   } catch (const FileError& error) {
     run_.Error(error.what());

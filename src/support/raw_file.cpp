@@ -1,6 +1,7 @@
 #include "support/raw_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "support/file_error.h"
 #include "support/file_faults.h"
+#include "support/stream_wait.h"
 
 namespace partiva {
 namespace {
@@ -49,12 +51,16 @@ RawFile RawFile::OpenForReading(const std::string& path, const std::string& show
   return RawFile(fd, shown_as);
 }
 
-RawFile RawFile::OpenStream(int fd, const std::string& shown_as) {
+RawFile RawFile::OpenStream(int fd, const std::string& shown_as, const std::atomic<bool>* stop) {
   if (FaultHit f = CheckFileFault(FileOp::Open, shown_as); f.hit) ThrowFileError("cannot open", shown_as, f.error);
   int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) ThrowFileError("cannot open", shown_as, errno);
   AskForLargePipe(own);
-  return RawFile(own, shown_as);
+  RawFile stream(own, shown_as);
+  // A redirected file is read as any file, without a wait before each read.
+  stream.waits_ = StreamReadsWait(own);
+  stream.stop_ = stop;
+  return stream;
 }
 
 // A pipe's 64 KiB make its two ends take turns sixteen times for each MiB.
@@ -85,7 +91,11 @@ std::optional<RawFile> RawFile::CreateNew(const std::string& path, const std::st
 }
 
 RawFile::RawFile(RawFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), short_write_error_(other.short_write_error_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      short_write_error_(other.short_write_error_),
+      waits_(other.waits_),
+      stop_(other.stop_) {}
 
 RawFile& RawFile::operator=(RawFile&& other) noexcept {
   if (this != &other) {
@@ -93,6 +103,8 @@ RawFile& RawFile::operator=(RawFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
     short_write_error_ = other.short_write_error_;
+    waits_ = other.waits_;
+    stop_ = other.stop_;
   }
   return *this;
 }
@@ -113,6 +125,8 @@ int64_t RawFile::ReadFrom(void* buffer, int64_t count, int64_t offset) {
   int64_t done = 0;
   while (done < count) {
     auto size = static_cast<size_t>(std::min(count - done, kMaxChunk));
+    // A stream that is asked to stop waiting gives what it has.
+    if (waits_ && !WaitUntilReady(fd_, POLLIN, stop_)) break;
     ssize_t n = offset < 0 ? ::read(fd_, bytes + done, size) : ::pread(fd_, bytes + done, size, offset + done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ThrowFileError("error reading", path_, errno);

@@ -2,6 +2,7 @@
 // failure raises FileError naming the file and the system's reason.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,8 +32,10 @@ class RawFile {
   // A stream that is already open (standard input: a pipe, a terminal or a
   // file), read from where it stands to its end. The descriptor is
   // duplicated, so closing the RawFile leaves fd open. Messages and
-  // injected faults name shown_as.
-  static RawFile OpenStream(int fd, const std::string& shown_as);
+  // injected faults name shown_as. A read of a pipe, terminal or socket
+  // waits for its bytes in short steps and stops waiting once stop is set:
+  // it then gives what it has, and the caller sees stop at its next test.
+  static RawFile OpenStream(int fd, const std::string& shown_as, const std::atomic<bool>* stop = nullptr);
 
   // An existing file opened to be written in place: nothing is cut off.
   static RawFile OpenForUpdate(const std::string& path, const std::string& shown_as);
@@ -43,7 +46,8 @@ class RawFile {
   RawFile& operator=(const RawFile&) = delete;
   ~RawFile();  // closes quietly when Close was not called
 
-  // Reads up to count bytes; fewer only at the end of the file.
+  // Reads up to count bytes; fewer only at the end of the file, or of a
+  // stream that was asked to stop waiting (see OpenStream).
   int64_t Read(void* buffer, int64_t count);
   // Writes count bytes and gives the number written. Fewer means the device
   // or the file-size limit ran out of room (a short write); any other
@@ -84,6 +88,8 @@ class RawFile {
   int fd_ = -1;
   std::string path_;
   int short_write_error_ = 0;  // errno of the last short write; 0 when none was given
+  bool waits_ = false;         // a stream whose reads wait (see OpenStream)
+  const std::atomic<bool>* stop_ = nullptr;
 };
 
 // Asks for a 1 MiB buffer when fd is a pipe, so that the programs on its

@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +43,35 @@ TEST(CliStreams, ClosedStandardStreamsAreNotTakenByTheRunsFiles) {
     EXPECT_EQ(ReadFile(dir.File("a")), data);
     EXPECT_EQ(run.out, "");
   }
+}
+
+// A closed stream that carries the run's data is refused, as cat refuses
+// it: /dev/null in its place would make an empty set, or a join that calls
+// itself successful with its bytes gone. Nothing is written.
+TEST(CliStreams, AClosedDataStreamIsRefused) {
+  testkit::SplitFolder set;
+  set.Manifest();
+  testkit::TempDir out;
+  const std::vector<std::string> before = testkit::FileNames(set.dir.Path());
+  struct Case {
+    std::vector<std::string> args;
+    int closed;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"join", set.Path("doc.bin.0001"), "--stdout"}, STDOUT_FILENO, "partiva-cli: join: standard output is closed\n"},
+      {{"split", "-", "--size", "1K", "--name", "x", "--out", out.Path()}, STDIN_FILENO,
+       "partiva-cli: split: standard input is closed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    auto run = RunProgram(PARTIVA_CLI_PATH, c.args, [&] { ::close(c.closed); });
+    EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(testkit::FileNames(out.Path()), std::vector<std::string>{});
+  EXPECT_EQ(testkit::FileNames(set.dir.Path()), before);
 }
 
 // stdout on a full device: every command says so and fails, also when its
@@ -262,6 +293,105 @@ TEST(CliStreams, StreamUsageErrors) {
   });
   EXPECT_EQ(terminal.exit_status, 2);
   EXPECT_NE(terminal.err.find("standard output is a terminal"), std::string::npos) << terminal.err;
+}
+
+// The exit status of child pid, waiting at most 30 seconds for it; -1, with
+// the child killed, when it did not end by then.
+int WaitForExit(pid_t pid) {
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > give_up) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Starts partiva-cli with args, its stdin and stdout on the descriptors
+// given and its stderr into err_path.
+pid_t StartCli(const std::vector<std::string>& args, int in, int out, const std::string& err_path) {
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::dup2(in, STDIN_FILENO), ::dup2(out, STDOUT_FILENO), ::dup2(err, STDERR_FILENO);
+  std::vector<char*> argv = {const_cast<char*>(PARTIVA_CLI_PATH)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execv(PARTIVA_CLI_PATH, argv.data());
+  ::_exit(127);
+}
+
+// Waits (at most 30 seconds) until ready() holds.
+void WaitUntil(const std::function<bool()>& ready) {
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!ready() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+const std::vector<std::pair<int, int>> kInterrupts = {{SIGINT, 130}, {SIGTERM, 143}};
+
+// A join into a pipe that nobody reads waits on the full pipe: Ctrl-C or
+// SIGTERM still ends it, through the cancel with its log, not only a second
+// signal.
+TEST(CliStreams, AnInterruptEndsAJoinIntoAPipeNobodyReads) {
+  testkit::TempDir dir;
+  std::filesystem::create_directories(dir.File("set"));
+  testkit::WriteFile(dir.File("data"), testkit::RandomBytes(6 << 20, 12));
+  auto split = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("data"), "--size", "2M", "--out", dir.File("set")});
+  ASSERT_EQ(split.exit_status, 0) << split.out;
+  const std::vector<std::string> set_files = testkit::FileNames(dir.File("set"));
+  for (const auto& [signal_number, status] : kInterrupts) {
+    SCOPED_TRACE(signal_number);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const int null_in = ::open("/dev/null", O_RDONLY);
+    pid_t pid = StartCli({"join", dir.File("set/data.0001"), "--stdout"}, null_in, ends[1], dir.File("err"));
+    ::close(ends[1]), ::close(null_in);
+    // The pipe fills, and the join then waits for a reader that never reads.
+    WaitUntil([&] {
+      int queued = 0;
+      return ::ioctl(ends[0], FIONREAD, &queued) == 0 && queued > 0;
+    });
+    ::kill(pid, signal_number);
+    EXPECT_EQ(WaitForExit(pid), status) << ReadFile(dir.File("err"));
+    ::close(ends[0]);
+    EXPECT_NE(ReadFile(dir.File("err")).find("Operation cancelled."), std::string::npos) << ReadFile(dir.File("err"));
+    EXPECT_EQ(testkit::FileNames(dir.File("set")), set_files);
+  }
+}
+
+// A split of a pipe whose writer keeps it open and sends nothing more waits
+// for its next byte: Ctrl-C or SIGTERM still ends it, and no set is left.
+TEST(CliStreams, AnInterruptEndsASplitOfAnIdlePipe) {
+  for (const auto& [signal_number, status] : kInterrupts) {
+    SCOPED_TRACE(signal_number);
+    testkit::TempDir dir;
+    std::filesystem::create_directories(dir.File("out"));
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string start = testkit::RandomBytes(60000, 13);
+    ASSERT_EQ(::write(ends[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    const int log = ::open(dir.File("log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = StartCli({"split", "-", "--size", "1M", "--name", "s.bin", "--out", dir.File("out")}, ends[0], log,
+                         dir.File("err"));
+    ::close(ends[0]), ::close(log);
+    // Once the pipe is empty (its 64 KiB took the bytes without a reader)
+    // the split has read what was sent and waits.
+    WaitUntil([&] {
+      int queued = 0;
+      return ::ioctl(ends[1], FIONREAD, &queued) == 0 && queued == 0;
+    });
+    ::kill(pid, signal_number);
+    EXPECT_EQ(WaitForExit(pid), status) << ReadFile(dir.File("log"));
+    ::close(ends[1]);
+    EXPECT_NE(ReadFile(dir.File("log")).find("Operation cancelled."), std::string::npos) << ReadFile(dir.File("log"));
+    EXPECT_EQ(testkit::FileNames(dir.File("out")), std::vector<std::string>{});
+  }
 }
 
 }  // namespace
