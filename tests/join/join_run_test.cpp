@@ -128,6 +128,7 @@ TEST_F(JoinRunTest, CompleteJoinLogsEveryStepAndVerifies) {
       Stamped("Target Checksum: " + crc),
       Stamped("Source Size    : 8"),
       Stamped("Target Size    : 8"),
+      Stamped("Named: movie.avi"),
       Stamped("Checksums and sizes match, join SUCCESSFUL!"),
       Stamped("Elapsed Time: 0hrs, 0mins, 0secs"),
   };
