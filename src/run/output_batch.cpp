@@ -52,8 +52,6 @@ void OutputBatch::Add(ReplacementFile& file) { files_.push_back(&file); }
 
 std::string OutputBatch::JournalPath() const { return JoinPath(work_.Path(), kNamingJournalName); }
 
-std::string OutputBatch::FinalPathOf(const std::string& name) const { return JoinPath(work_.Parent(), name); }
-
 void OutputBatch::Name() {
   named_.clear();
   if (files_.empty()) return;

@@ -43,7 +43,6 @@ class OutputBatch {
   void Rename();
   void PutBack(const NamingJournal& journal) noexcept;
   std::string JournalPath() const;
-  std::string FinalPathOf(const std::string& name) const;
 
   RunHost& host_;
   WorkFolder& work_;
