@@ -21,6 +21,8 @@
 #include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
 #include "run/block_copy.h"
+#include "run/output_batch.h"
+#include "run/output_names_check.h"
 #include "run/read_back.h"
 #include "run/run_sequence.h"
 #include "run/written_read_back.h"
@@ -249,6 +251,7 @@ bool JoinRun::OpenOutput() {
                             "': choose another output folder.");
   }
   if (auto problem = OutputIsNoFile(output_path_)) return EndWithoutOutput(*problem);
+  if (auto problem = NameTakingProblem(output_path_)) return EndWithoutOutput(*problem);
   for (const std::string& left : RemoveStaleWorkFolders(target_, files_)) run_.Host().AddToLog(true, left);
   try {
     // The output's name is a set of its own in the output folder: a second
@@ -495,9 +498,10 @@ void JoinRun::CheckAndName(uint32_t source_crc) {
   }
   if (!run_.BeginNaming()) return;
   try {
-    output_.Commit(ReplacementFile::Flush::Later);
-    FlushToDisk({output_path_});  // the folder's new entry
-  } catch (const FileError& error) {
+    OutputBatch batch(run_.Host(), work_, "join");
+    batch.Add(output_);
+    batch.Name();
+  } catch (const std::exception& error) {
     run_.StepFailed("The joined file could not take its name", error.what());
     return;
   }

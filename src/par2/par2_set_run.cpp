@@ -5,6 +5,7 @@
 
 #include "par2/par2_step.h"
 #include "recovery/set_address.h"
+#include "run/output_batch.h"
 #include "set/crc_diagnosis.h"
 #include "set/piece_set.h"
 #include "run/run_guard.h"
@@ -44,7 +45,9 @@ RunOutcome Par2SetRun::Execute() {
     passed = ResolveSet() && MakeFiles() && SetVerified();
     if (passed) {
       if (!run_.BeginNaming()) throw Par2Stopped{};
-      NamePar2Files(*made_);
+      OutputBatch batch(run_.Host(), *work_, "PAR2 run");
+      for (Par2Output& output : made_->files) batch.Add(output.file);
+      batch.Name();
       RemoveStalePar2Files(run_.Host(), set_.folder, set_.stem, Par2FinalPaths(*made_));
       verdict_ = "PAR2 files written: " + std::to_string(made_->files.size()) + " files beside " +
                  EscapeControlCharacters(set_.stem) + ", checked against the set and read back from the disk.";

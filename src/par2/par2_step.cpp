@@ -63,15 +63,6 @@ Par2Made MakeAndProvePar2(const Par2Step& step, RunHost& host, WorkFolder& work,
   return made;
 }
 
-void NamePar2Files(Par2Made& made) {
-  std::vector<std::string> finals;
-  for (Par2Output& output : made.files) {
-    output.file.Commit(ReplacementFile::Flush::Later);
-    finals.push_back(output.file.FinalPath());
-  }
-  FlushToDisk(finals);
-}
-
 std::vector<std::string> Par2FinalPaths(const Par2Made& made) {
   std::vector<std::string> paths;
   for (const Par2Output& output : made.files) paths.push_back(output.file.FinalPath());

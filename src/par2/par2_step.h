@@ -1,7 +1,7 @@
 // The PAR2 files of a set as a step of a run: made from its pieces in the
 // run's work folder, logged, read back from the disk packet by packet, and
-// named only by the run once every check of the run has held. Used by the
-// split (after its copy) and by the run for a set that exists.
+// named only by the run's output batch once every check of the run has held.
+// Used by the split (after its copy) and by the run for a set that exists.
 #pragma once
 
 #include <string>
@@ -29,10 +29,6 @@ std::string Par2Creator();
 // them back from the disk: one line before, one after. Raises Par2Stopped,
 // FileError, or std::runtime_error when a file does not read back as written.
 Par2Made MakeAndProvePar2(const Par2Step& step, RunHost& host, WorkFolder& work, const Par2Hooks& hooks);
-
-// Gives the proven files their final names (the data is on the disk
-// already) and flushes the folder. Raises FileError.
-void NamePar2Files(Par2Made& made);
 
 // Removes PAR2 files of stem in folder that this program made earlier and
 // that this run did not write (other volume names), and says so: a par2

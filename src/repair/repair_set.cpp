@@ -12,6 +12,7 @@
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
+#include "run/output_batch.h"
 #include "run/run_sequence.h"
 #include "set/listing_check.h"
 #include "set/piece_runs.h"
@@ -57,7 +58,6 @@ class RepairRun {
   bool ProveFixes();
   bool FixesMatchTheLists();
   void CommitFixes();
-  void StoppedWhileReplacing(size_t replaced_count);
   void Progress(int64_t bytes);
   void Log(const std::string& text) { run_.Host().AddToLog(true, text); }
 
@@ -468,41 +468,19 @@ bool RepairRun::FixesMatchTheLists() {
   return false;
 }
 
-// Puts the proven pieces in place one by one. At the first that cannot take
-// its name (it holds another file than the one the scan saw, or the rename
-// fails) nothing more is replaced, and the log and the verdict name the
-// pieces already replaced and those not.
+// Puts the proven pieces in place together. When one cannot take its name
+// (it holds another file than the one the scan saw, or the rename fails),
+// the pieces it had replaced go back, so the set is left as it was.
 void RepairRun::CommitFixes() {
-  std::vector<std::string> finals;
-  for (auto& [piece, fix] : fixes_) {
-    try {
-      // The data is on the disk already: the read-back came from there.
-      fix.Commit(ReplacementFile::Flush::Later);
-    } catch (const std::exception&) {
-      StoppedWhileReplacing(finals.size());
-      throw;
-    }
-    finals.push_back(fix.FinalPath());
-  }
+  OutputBatch batch(run_.Host(), *work_, "repair");
+  // The data is on the disk already: the read-back came from there.
+  for (auto& [piece, fix] : fixes_) batch.Add(fix);
   try {
-    FlushToDisk(finals);
+    batch.Name();
   } catch (const std::exception&) {
-    StoppedWhileReplacing(finals.size());
+    verdict_ = "Set NOT repaired: the rebuilt pieces could not take their names; the set was left as it was.";
     throw;
   }
-}
-
-void RepairRun::StoppedWhileReplacing(size_t replaced_count) {
-  std::string replaced, not_replaced;
-  size_t index = 0;
-  for (const auto& [piece, fix] : fixes_) {
-    std::string& list = index++ < replaced_count ? replaced : not_replaced;
-    list += (list.empty() ? "" : ", ") + store_->NameOf(piece);
-  }
-  if (replaced.empty()) replaced = "none";
-  if (not_replaced.empty()) not_replaced = "none";
-  Log("Replaced before the repair stopped: " + replaced + ". Not replaced: " + not_replaced + ".");
-  verdict_ = "Set NOT repaired: the repair stopped after replacing " + replaced + "; not replaced: " + not_replaced + ".";
 }
 
 void RepairRun::Progress(int64_t bytes) {

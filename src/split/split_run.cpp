@@ -12,6 +12,8 @@
 
 #include "recovery/recovery_layout.h"
 #include "run/block_copy.h"
+#include "run/output_batch.h"
+#include "run/output_names_check.h"
 #include "run/read_back.h"
 #include "run/run_sequence.h"
 #include "set/listing_name.h"
@@ -24,6 +26,8 @@
 #include "split/split_manifest.h"
 #include "split/split_page.h"
 #include "par2/par2_step.h"
+#include "par2/par2_volumes.h"
+#include "set/recovery_piece_names.h"
 #include "split/split_recovery.h"
 #include "split/stale_listing.h"
 #include "support/crc32.h"
@@ -93,6 +97,32 @@ std::optional<std::string> FolderError(const SplitSettings& settings) {
   return PieceSizeProblemForFolder(settings.target, largest_piece);
 }
 
+// Whether name is one that this split may give one of its files. The piece
+// count of a stream is known only at its end: then every piece number counts.
+bool SplitMayWrite(const SplitSettings& settings, int64_t piece_count, const std::string& name) {
+  const std::string stem = ExtractFileName(settings.source);
+  if (name == ExtractFileName(ManifestPath(settings.target, settings.source))) return true;
+  if (settings.write_sfv && name == ExtractFileName(SfvPath(settings.target, settings.source))) return true;
+  if (settings.recovery_pieces > 0 && RecoveryPieceNumber(name, stem) > 0) return true;
+  if (settings.par2_percent > 0 && IsPar2FileOf(name, stem)) return true;
+  const std::string piece_start = stem + ".";
+  if (name.size() != piece_start.size() + 4 || !name.starts_with(piece_start)) return false;
+  const std::string digits = name.substr(piece_start.size());
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  const int64_t number = std::stoll(digits);
+  return number >= 1 && (piece_count < 0 || number <= piece_count);
+}
+
+// A name this split would write that no file can take (a folder stands
+// there): refused before the copy, as a stream cannot be read again once
+// the naming fails.
+std::optional<std::string> OutputNameError(const SplitSettings& settings) {
+  const bool stream = settings.source_stream >= 0;
+  const int64_t count = stream ? -1 : SplitPieceCount(GetFileSize64(settings.source), settings.split_size);
+  const std::string folder = ExtractFilePath(PiecePath(settings.target, settings.source, 1));
+  return FolderAtAnOutputName(folder, [&](const std::string& name) { return SplitMayWrite(settings, count, name); });
+}
+
 class SplitRun {
  public:
   SplitRun(const SplitSettings& settings, RunHost& host, const CancelFlag& cancel_request)
@@ -126,7 +156,7 @@ class SplitRun {
   void WriteListings(uint32_t source_crc, uint32_t target_crc);
   bool FlushOutputs();
   void NameOutputs();
-  void CommitInOrder(std::vector<ReplacementFile*> files);
+  void RemoveStaleFiles();
   void DiscardOutputs();
   void HandleEarlierPieces();
   std::vector<std::string> TemporaryPaths() const;
@@ -181,6 +211,7 @@ RunOutcome SplitRun::Run() {
   std::optional<std::string> refusal = SettingsError(settings_);
   if (!refusal) refusal = NameError(settings_);
   if (!refusal) refusal = FolderError(settings_);
+  if (!refusal) refusal = OutputNameError(settings_);
   if (refusal) {
     run_.Refuse(*refusal);
     return run_.Finish();
@@ -496,12 +527,7 @@ void SplitRun::CheckAndName(uint32_t source_crc) {
     run_.StepFailed("The pieces could not take their names", raised.what());
     return;
   }
-  try {
-    FlushToDisk({JoinPath(settings_.target, ExtractFileName(settings_.source))});  // the folder's new entries
-  } catch (const FileError& raised) {
-    run_.StepFailed("The device did not confirm the pieces' names", raised.what());
-    return;
-  }
+  RemoveStaleFiles();
   HandleEarlierPieces();
   for (size_t i = 0; i < proofs_.size() && i < piece_paths_.size(); ++i) proofs_[i].path = piece_paths_[i];
   run_.KeepProofs(std::move(proofs_));
@@ -591,45 +617,28 @@ bool SplitRun::FlushOutputs() {
 
 // The listings first, then the pieces: a crash between two renames leaves a
 // listing that names the pieces still missing, so no join takes the set.
+// A set is whole without its recovery pieces and PAR2 files, so they come
+// last.
 void SplitRun::NameOutputs() {
-  HandleStaleListings(run_.Host(), settings_.target, settings_.source, settings_.write_sfv, proofs_, piece_paths_);
-  std::vector<ReplacementFile*> in_order;
-  for (ReplacementFile& listing : listings_) in_order.push_back(&listing);
-  for (ReplacementFile& piece : pieces_) in_order.push_back(&piece);
-  // A set is whole without its recovery pieces, so they come last.
-  for (ReplacementFile& piece : recovery_) in_order.push_back(&piece);
-  CommitInOrder(std::move(in_order));
-  RemoveStaleRecoveryPieces(run_.Host(), settings_.target, settings_.source, static_cast<int64_t>(recovery_.size()));
+  OutputBatch batch(run_.Host(), work_, "split");
+  for (ReplacementFile& listing : listings_) batch.Add(listing);
+  for (ReplacementFile& piece : pieces_) batch.Add(piece);
+  for (ReplacementFile& piece : recovery_) batch.Add(piece);
   if (par2_) {
-    for (Par2Output& output : par2_->files) {
-      output.file.Commit(ReplacementFile::Flush::Later);
-      named_.push_back(output.file.FinalPath());
-    }
+    for (Par2Output& output : par2_->files) batch.Add(output.file);
   }
-  RemoveStalePar2Files(run_.Host(), PieceFolder(), ExtractFileName(settings_.source),
-                       par2_ ? Par2FinalPaths(*par2_) : std::vector<std::string>{});
+  batch.Name();
+  named_ = batch.Named();
 }
 
-// Gives each file its name in turn; at the first that cannot take it (its
-// name holds another file than the one this run saw there, or the rename
-// fails) nothing more is named, and the log says which names were taken.
-void SplitRun::CommitInOrder(std::vector<ReplacementFile*> files) {
-  for (size_t i = 0; i < files.size(); ++i) {
-    try {
-      files[i]->Commit(ReplacementFile::Flush::Later);
-    } catch (const std::exception&) {
-      std::string taken, not_taken;
-      for (size_t j = 0; j < files.size(); ++j) {
-        std::string& list = j < i ? taken : not_taken;
-        list += (list.empty() ? "" : ", ") + ExtractFileName(files[j]->FinalPath());
-      }
-      run_.Host().AddToLog(true, "The split stopped while its files took their names. Named, in place of any "
-                                 "file of that name: " + (taken.empty() ? std::string("none") : taken) +
-                                 ". Not named: " + not_taken + ".");
-      throw;
-    }
-    named_.push_back(files[i]->FinalPath());
-  }
+// The files of the set's name that describe another set: removed only once
+// every file of this split has its name, so that a naming that fails leaves
+// them as they were.
+void SplitRun::RemoveStaleFiles() {
+  HandleStaleListings(run_.Host(), settings_.target, settings_.source, settings_.write_sfv, proofs_, piece_paths_);
+  RemoveStaleRecoveryPieces(run_.Host(), settings_.target, settings_.source, static_cast<int64_t>(recovery_.size()));
+  RemoveStalePar2Files(run_.Host(), PieceFolder(), ExtractFileName(settings_.source),
+                       par2_ ? Par2FinalPaths(*par2_) : std::vector<std::string>{});
 }
 
 // A split that did not succeed leaves nothing a join would take: the

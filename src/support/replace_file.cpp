@@ -103,18 +103,22 @@ void ReplacementFile::Commit(Flush flush) {
   if (FaultHit f = CheckFileFault(FileOp::Rename, final_path_); f.hit) {
     ThrowFileError("cannot put the new file in place of", final_path_, f.error);
   }
-  // Another program may have put its own file there since the run looked:
-  // the run's file must not take the place of one it never saw.
-  if (StampOfName(final_path_) != seen_at_final_) {
-    throw FinalNameChangedError("'" + final_path_ + "' is no longer the file this run found there: it was " +
-                                "changed or replaced meanwhile, and is left as it is");
-  }
+  CheckFinalPathUnchanged();
   // Within one file system, as the work folder lies in the final folder.
   if (::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
     ThrowFileError("cannot put the new file in place of", final_path_, errno);
   }
   committed_ = true;
   own_work_.reset();
+}
+
+void ReplacementFile::CheckFinalPathUnchanged() const {
+  // Another program may have put its own file there since the run looked:
+  // the run's file must not take the place of one it never saw.
+  if (StampOfName(final_path_) != seen_at_final_) {
+    throw FinalNameChangedError("'" + final_path_ + "' is no longer the file this run found there: it was " +
+                                "changed or replaced meanwhile, and is left as it is");
+  }
 }
 
 void ReplacementFile::Discard() noexcept {

@@ -61,6 +61,10 @@ class ReplacementFile {
   // earlier gives what it saw.
   void ExpectAtFinalPath(const FileStamp& seen) { seen_at_final_ = seen; }
 
+  // Throws FinalNameChangedError when the final path no longer holds what
+  // the run saw there.
+  void CheckFinalPathUnchanged() const;
+
   // How Commit treats the data before the rename.
   enum class Flush { First, Later };
 

@@ -85,7 +85,8 @@ WorkFolder::WorkFolder(WorkFolder&& other) noexcept
       folder_handle_(std::exchange(other.folder_handle_, -1)),
       marker_handle_(std::exchange(other.marker_handle_, -1)),
       names_made_(std::exchange(other.names_made_, {})),
-      temporaries_named_(std::exchange(other.temporaries_named_, 0)) {}
+      temporaries_named_(std::exchange(other.temporaries_named_, 0)),
+      leave_for_recovery_(std::exchange(other.leave_for_recovery_, false)) {}
 
 WorkFolder& WorkFolder::operator=(WorkFolder&& other) noexcept {
   if (this != &other) {
@@ -97,6 +98,7 @@ WorkFolder& WorkFolder::operator=(WorkFolder&& other) noexcept {
     marker_handle_ = std::exchange(other.marker_handle_, -1);
     names_made_ = std::exchange(other.names_made_, {});
     temporaries_named_ = std::exchange(other.temporaries_named_, 0);
+    leave_for_recovery_ = std::exchange(other.leave_for_recovery_, false);
   }
   return *this;
 }
@@ -118,7 +120,12 @@ bool WorkFolder::IsInParent(const std::string& path) const {
 }
 
 void WorkFolder::Remove() noexcept {
-  if (folder_handle_ >= 0) {
+  if (folder_handle_ >= 0 && leave_for_recovery_) {
+    // The marker was made first and stays, with the folder.
+    for (auto name = names_made_.rbegin(); name + 1 < names_made_.rend(); ++name) {
+      ::unlinkat(folder_handle_, name->c_str(), 0);
+    }
+  } else if (folder_handle_ >= 0) {
     // The marker was made first: removed last, it keeps the folder ours to
     // the end.
     for (auto name = names_made_.rbegin(); name != names_made_.rend(); ++name) {
@@ -138,6 +145,7 @@ void WorkFolder::Remove() noexcept {
   }
   names_made_.clear();
   path_.clear();
+  leave_for_recovery_ = false;
 }
 
 }  // namespace partiva

@@ -44,6 +44,15 @@ class WorkFolder {
   // folder can be renamed to it without crossing file systems.
   bool IsInParent(const std::string& path) const;
 
+  // The open folders, for a caller that works on names inside them.
+  int FolderHandle() const { return folder_handle_; }
+  int ParentHandle() const { return parent_handle_; }
+
+  // Keeps the marker and the folder through Remove: the folder holds earlier
+  // files that could not go back to their names, and the clean-up of a later
+  // run, finding it dead, puts them back (see work_folder_scan.h).
+  void LeaveForRecovery() { leave_for_recovery_ = true; }
+
   // Removes the files of the paths handed out that are still there, the
   // marker and the work folder (when nothing else is in it), and ends the
   // lock. Nothing else is touched. Quiet: a cleanup must not hide the error
@@ -63,6 +72,7 @@ class WorkFolder {
   int marker_handle_ = -1;
   std::vector<std::string> names_made_;
   unsigned long temporaries_named_ = 0;
+  bool leave_for_recovery_ = false;
 };
 
 }  // namespace partiva

@@ -87,6 +87,10 @@ std::string WorkMarkerText(const std::vector<std::string>& set_names, long pid, 
   return text;
 }
 
+std::string EscapeWorkName(std::string_view name) { return EscapedName(name); }
+
+std::optional<std::string> UnescapeWorkName(std::string_view escaped) { return UnescapedName(escaped); }
+
 std::optional<WorkMarker> ParseWorkMarker(std::string_view text) {
   if (!text.starts_with(kFirstLine)) return std::nullopt;
   text.remove_prefix(kFirstLine.size());

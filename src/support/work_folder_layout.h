@@ -49,6 +49,12 @@ std::string WorkMarkerText(const std::vector<std::string>& set_names, long pid, 
 // What a marker's text says; nothing when the text is not a marker that this
 // program wrote.
 std::optional<WorkMarker> ParseWorkMarker(std::string_view text);
+// A name as the work folder's files write it on a line of its own (a line
+// break as "\n", a backslash as "\\"), and back; nothing for a text that
+// no name was written as.
+std::string EscapeWorkName(std::string_view name);
+std::optional<std::string> UnescapeWorkName(std::string_view escaped);
+
 // The set names of a marker's text, as ParseWorkMarker gives them.
 std::optional<std::vector<std::string>> WorkMarkerSetNames(std::string_view text);
 

@@ -15,10 +15,14 @@ namespace partiva {
 // removed only when it is a folder (a symbolic link is never followed) owned
 // by this user, its marker is one that this program wrote and no live run
 // holds its lock, and it holds nothing but that run's files: temporaries
-// named for the sets its marker names. Anything else in it (a sub-folder, a
-// link, another user's file, a file of another name, one of inputs, the
-// files this run reads, under any name) leaves the whole folder as it is.
-// Gives one line for each dead folder of this user left so, naming it and
+// named for the sets its marker names, and, of a run killed while naming its
+// outputs, its naming journal (naming only outputs of those sets) and the
+// earlier files it kept aside. Those earlier files go back to their names
+// first (see naming_put_back.h), unless the journal says every name was
+// taken. Anything else in it (a sub-folder, a link, another user's file, a
+// file of another name, one of inputs, the files this run reads, under any
+// name) leaves the whole folder as it is. Gives one line naming the files
+// put back, and one for each dead folder of this user left, naming it and
 // the file that kept it; other folders that cannot be removed stay quietly.
 std::vector<std::string> RemoveStaleWorkFolders(const std::string& folder, const std::vector<std::string>& inputs);
 

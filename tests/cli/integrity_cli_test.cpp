@@ -59,8 +59,10 @@ TEST_F(CliSetTest, TheSfvFileIsReadByOtherToolsAndTheJoinChecksAgainstTheOrigina
     std::vector<std::string> lines = testkit::OutputLines(join.out);
     ASSERT_GE(lines.size(), 10u);
     EXPECT_TRUE(lines[7].ends_with(": Left out: src.bin.0004 (not listed in src.bin.info)")) << lines[7];
-    // Every check before the verdict; after it only the elapsed time.
-    EXPECT_TRUE(lines[lines.size() - 3].ends_with(": Joined file matches src.bin.info and src.bin.sfv, the original's "
+    // Every check before the naming and the verdict; after it only the
+    // elapsed time.
+    EXPECT_TRUE(lines[lines.size() - 3].ends_with(": Named: src.bin")) << join.out;
+    EXPECT_TRUE(lines[lines.size() - 4].ends_with(": Joined file matches src.bin.info and src.bin.sfv, the original's "
                                                   "size and checksums."))
         << join.out;
     EXPECT_TRUE(lines[lines.size() - 2].ends_with(": Checksums and sizes match, join SUCCESSFUL!")) << join.out;

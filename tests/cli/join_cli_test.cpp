@@ -26,13 +26,14 @@ TEST(CliJoin, JoinsAndVerifies) {
   auto run = RunProgram(PARTIVA_CLI_PATH, {"join", dir.File("v.mkv.0003"), "--out", dir.File("out"), "--buffer", "1"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   std::vector<std::string> lines = testkit::OutputLines(run.out);
-  ASSERT_EQ(lines.size(), 7u + 6u + 7u);  // header, three blocks, report and elapsed time
+  ASSERT_EQ(lines.size(), 7u + 6u + 8u);  // header, three blocks, report, naming and elapsed time
   EXPECT_EQ(lines[1], "Mode: Join");
   EXPECT_EQ(lines[3], "Target: " + dir.File("out") + "/");
   EXPECT_EQ(lines[5], "Buffer Size: 1048576 bytes");
   EXPECT_TRUE(lines[7].ends_with(": Reading v.mkv.0001 (1048576 bytes)")) << lines[7];
   EXPECT_TRUE(lines[12].ends_with(": Writing v.mkv (500000 bytes)")) << lines[12];
-  EXPECT_TRUE(lines[18].ends_with(": Checksums and sizes match, join SUCCESSFUL!")) << lines[18];
+  EXPECT_NE(lines[18].find(": Named: "), std::string::npos) << lines[18];
+  EXPECT_TRUE(lines[19].ends_with(": Checksums and sizes match, join SUCCESSFUL!")) << lines[19];
   EXPECT_EQ(run.err, "");  // stderr is no terminal: no progress bar
   EXPECT_EQ(testkit::ReadFile(dir.File("out/v.mkv")), data);
 

@@ -32,14 +32,15 @@ TEST(CliSplit, SplitsBesideTheSourceAndVerifies) {
   auto run = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("f.bin"), "--size", "2K"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   std::vector<std::string> lines = testkit::OutputLines(run.out);
-  ASSERT_EQ(lines.size(), 7u + 6u + 7u) << run.out;  // header, three blocks, report and elapsed time
+  ASSERT_EQ(lines.size(), 7u + 6u + 8u) << run.out;  // header, three blocks, report, naming and elapsed time
   EXPECT_EQ(lines[1], "Mode: Split");
   EXPECT_EQ(lines[3], "Target: " + dir.Path());  // the source's folder, no trailing separator
   EXPECT_EQ(lines[4], "Split Size: 2048 bytes");
   EXPECT_EQ(lines[5], "Buffer Size: 2048 bytes");
   EXPECT_TRUE(lines[7].ends_with(": Reading f.bin (2048 bytes)")) << lines[7];
   EXPECT_TRUE(lines[12].ends_with(": Writing f.bin.0003 (904 bytes)")) << lines[12];
-  EXPECT_TRUE(lines[18].ends_with(": Checksums and sizes match, split SUCCESSFUL!")) << lines[18];
+  EXPECT_NE(lines[18].find(": Named: "), std::string::npos) << lines[18];
+  EXPECT_TRUE(lines[19].ends_with(": Checksums and sizes match, split SUCCESSFUL!")) << lines[19];
   EXPECT_EQ(run.err, "");  // stderr is no terminal: no progress bar
   EXPECT_EQ(ReadFile(dir.File("f.bin.0001")) + ReadFile(dir.File("f.bin.0002")) + ReadFile(dir.File("f.bin.0003")),
             data);

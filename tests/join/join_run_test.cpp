@@ -129,6 +129,7 @@ TEST_F(JoinRunTest, CompleteJoinLogsEveryStepAndVerifies) {
       Stamped("Target Checksum: " + crc),
       Stamped("Source Size    : 8"),
       Stamped("Target Size    : 8"),
+      Stamped("Named: movie.avi"),
       Stamped("Checksums and sizes match, join SUCCESSFUL!"),
       Stamped("Elapsed Time: 0hrs, 0mins, 0secs"),
   };
@@ -358,6 +359,37 @@ TEST_F(JoinRunTest, TheJoinedFileTakesTheFirstPiecesPermissionBits) {
   struct stat info {};
   ASSERT_EQ(::stat((out_ + "/p").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+}  // namespace
+}  // namespace partiva
+
+namespace partiva {
+namespace {
+
+// A joined file that cannot take its name (the rename fails, or a folder is
+// made at the name after the checks) leaves the earlier file of that name
+// byte for byte, and the log says it was not replaced.
+TEST_F(JoinRunTest, AJoinThatCannotNameItsOutputLeavesTheEarlierFile) {
+  const std::vector<std::string> pieces = MakePieces("movie.avi", {"Hello", "!!!"});
+  struct Case {
+    const char* what;
+    FileFault fault;
+  };
+  for (const Case& c : {Case{"the rename fails", {FileOp::Rename, 1, "/movie.avi", EIO}},
+                        Case{"the folder no longer takes the name", {FileOp::Rename, 1, "/movie.avi", EROFS}}}) {
+    SCOPED_TRACE(c.what);
+    WriteFile(out_ + "/movie.avi", "the earlier movie");
+    host_.lines.clear();
+    InjectFileFault(c.fault);
+    RunOutcome outcome = Join(pieces, 1048576);
+    ClearFileFaults();
+    EXPECT_FALSE(outcome.Succeeded());
+    EXPECT_EQ(ReadFile(out_ + "/movie.avi"), "the earlier movie");
+    // Nothing else, not even the run's work folder with the kept file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out_), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(host_.CountStartingWith("Named"), 0);
+  }
 }
 
 }  // namespace

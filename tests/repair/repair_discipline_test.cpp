@@ -86,9 +86,9 @@ TEST(RepairDiscipline, ARepairAndASplitOfTheSetNeverInterleave) {
 }
 
 // A repair that cannot put a rebuilt piece in place (another file was put at
-// its name since the scan, or the rename fails) replaces nothing more, and
-// says which pieces it had replaced and which not.
-TEST(RepairDiscipline, ARepairThatStopsWhileReplacingListsWhatItReplaced) {
+// its name since the scan, or the rename fails) takes back the pieces it had
+// already put in place, and says so: the set is as it was before the repair.
+TEST(RepairDiscipline, ARepairThatStopsWhileReplacingTakesBackWhatItReplaced) {
   struct Case {
     const char* what;
     std::function<void(const RecoverySplit&)> inject;
@@ -117,10 +117,9 @@ TEST(RepairDiscipline, ARepairThatStopsWhileReplacingListsWhatItReplaced) {
     EXPECT_FALSE(outcome.Succeeded());
     ASSERT_TRUE(outcome.error);
     EXPECT_TRUE(outcome.error->starts_with(c.error_start)) << *outcome.error;
-    EXPECT_EQ(host.CountStartingWith("Replaced before the repair stopped: orig.bin.0001. Not replaced: orig.bin.rec02."),
-              1)
+    EXPECT_EQ(host.CountStartingWith("Removed what the repair had named where no file stood before: orig.bin.0001"), 1)
         << LogText(host);
-    EXPECT_EQ(testkit::ReadFile(split.SetPath(split.Piece(1))), split.data.substr(0, 2 * kMiB));
+    EXPECT_FALSE(fs::exists(split.SetPath(split.Piece(1))));
     if (c.error_start == "'") {
       EXPECT_EQ(testkit::ReadFile(split.SetPath(split.Recovery(2))), "the user's own file");
     } else {

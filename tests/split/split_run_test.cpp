@@ -103,6 +103,7 @@ TEST_F(SplitRunTest, SplitsIntoFullPiecesAndOneShorterPiece) {
       Stamped("Target Checksum: " + Hex(data)),
       Stamped("Source Size    : 1500"),
       Stamped("Target Size    : 1500"),
+      Stamped("Named: data.bin.info, data.bin.0001, data.bin.0002"),
       Stamped("Checksums and sizes match, split SUCCESSFUL!"),
       Stamped("Elapsed Time: 0hrs, 0mins, 0secs"),
   };

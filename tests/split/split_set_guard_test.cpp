@@ -83,8 +83,8 @@ TEST_F(SplitSetGuardTest, ASecondSplitOfTheNameIsRefusedWhileTheFirstWrites) {
 }
 
 // A file put at one of the split's names while the split ran is not
-// replaced: the split fails before that name, says which names it had
-// taken and which not, and the file stays as it was put there.
+// replaced: the split fails at that name, takes back the names it had given,
+// and the file stays as it was put there.
 TEST_F(SplitSetGuardTest, AFilePutAtAFinalNameStopsTheNaming) {
   struct Case {
     const char* what;
@@ -106,9 +106,8 @@ TEST_F(SplitSetGuardTest, AFilePutAtAFinalNameStopsTheNaming) {
     EXPECT_FALSE(outcome.Succeeded());
     EXPECT_EQ(ReadFile(Piece(2)), "the user's own file");
     EXPECT_EQ(testkit::FileNames(Out()), Names{"data.bin.0002"});  // what the split named is removed again
-    EXPECT_EQ(host.CountStartingWith("The split stopped while its files took their names. Named, in place of any "
-                                     "file of that name: data.bin.info, data.bin.0001. Not named: data.bin.0002, "
-                                     "data.bin.0003."),
+    EXPECT_EQ(host.CountStartingWith("Removed what the split had named where no file stood before: data.bin.0001, "
+                                     "data.bin.info"),
               1);
     EXPECT_EQ(outcome.error, "'" + Piece(2) + "' is no longer the file this run found there: it was changed or "
                              "replaced meanwhile, and is left as it is");
