@@ -3,7 +3,9 @@
 // and where a stream's end is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 
 namespace partiva {
 namespace {
+
+using testkit::RecordingHost;
 
 constexpr int64_t kBlock = 1000;
 
@@ -37,8 +41,9 @@ class BlockPumpTest : public ::testing::Test {
   void SetUp() override { data_ = testkit::RandomBytes(3 * kBlock + 500, 30); }
   void TearDown() override { ClearFileFaults(); }
 
-  // Pumps data_ in blocks of kBlock into the file "out" until the data ends.
-  PumpEnd Pump(BlockCheck check = nullptr, bool short_read_ends = false) {
+  // Pumps data_ in blocks of kBlock into the file "out" until the data ends;
+  // nothing when the pump raised (raised_ says what).
+  std::optional<PumpEnd> Pump(BlockCheck check = nullptr, bool short_read_ends = false) {
     ReplacementFile out = ReplacementFile::Create(dir_.File("out"));
     FileSink sink(out, proof_, nullptr, "out", "Error writing to output file.");
     PumpPass pass;
@@ -58,7 +63,12 @@ class BlockPumpTest : public ::testing::Test {
     RunSequence run(host_, cancelled_, "join");
     std::vector<uint8_t> buffer(kBlock);
     BlockPump pump(run, buffer.data(), kBlock);
-    PumpEnd end = pump.Pump(pass, sink, {done_, crc_register_, static_cast<int64_t>(data_.size())});
+    std::optional<PumpEnd> end;
+    try {
+      end = pump.Pump(pass, sink, {done_, crc_register_, static_cast<int64_t>(data_.size())});
+    } catch (const std::exception& raised) {
+      raised_ = raised.what();
+    }
     stop_ = run.Reason();
     out.File().Close();
     written_ = testkit::ReadFile(out.CurrentPath());
@@ -76,6 +86,7 @@ class BlockPumpTest : public ::testing::Test {
   uint32_t crc_register_ = kCrcStart;
   StopReason stop_ = StopReason::kNone;
   std::string written_;
+  std::string raised_;
 };
 
 TEST_F(BlockPumpTest, CopiesEveryBlockWithItsReadingAndWritingLines) {
@@ -126,7 +137,7 @@ TEST_F(BlockPumpTest, ABlockCutShortOrFollowedByCancelCountsForNeitherFigure) {
 }
 
 // A check that refuses a block stops the copy before any byte of it is
-// written, however large the block against the copy's window.
+// written, and the block counts for nothing.
 TEST_F(BlockPumpTest, ACheckThatRefusesABlockKeepsItOutOfTheOutput) {
   std::vector<int64_t> checked;
   auto check = [&](const uint8_t*, int64_t count, int64_t offset) {
@@ -134,7 +145,8 @@ TEST_F(BlockPumpTest, ACheckThatRefusesABlockKeepsItOutOfTheOutput) {
     EXPECT_EQ(offset, 0);  // the block is held whole
     if (checked.size() == 2) throw std::runtime_error("block 2 is not what the first pass read");
   };
-  EXPECT_THROW(Pump(check), std::runtime_error);
+  EXPECT_EQ(Pump(check), std::nullopt);
+  EXPECT_EQ(raised_, "block 2 is not what the first pass read");
   EXPECT_EQ(checked, (std::vector<int64_t>{kBlock, kBlock}));
   EXPECT_TRUE(written_ == data_.substr(0, kBlock));
   EXPECT_EQ(done_, kBlock);
