@@ -20,7 +20,8 @@
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
-#include "run/block_copy.h"
+#include "run/block_pump.h"
+#include "run/file_sink.h"
 #include "run/output_batch.h"
 #include "run/output_names_check.h"
 #include "run/read_back.h"
@@ -126,7 +127,6 @@ class JoinRun {
   void CopyPiece(size_t index);
   void CopyBlocks(const BlockSource& piece, const std::function<int64_t()>& piece_length,
                   const std::string& piece_name);
-  BlockCopyResult CopyOutputBlock(const BlockSource& piece);
   void LogRebuilt(CheckedPieceReader& reader, size_t index);
   ChecksumResult TargetChecksum();
   bool SetAllowsJoin(const PieceSet& set);
@@ -165,7 +165,7 @@ class JoinRun {
   // Reads the output back on a second thread as it is written, while the
   // copy goes on; it also sees any write to the output but ours.
   std::unique_ptr<JoinedFileProof> proof_;
-  TargetWatch* output_watch_ = nullptr;  // told of each write to the output
+  std::unique_ptr<FileSink> output_sink_;  // the output as the copy writes it
   // The CRC-32 of each piece as the copy read it, in list order.
   std::vector<uint32_t> piece_crcs_;
   // The pieces rebuilt from the recovery pieces, for the outcome.
@@ -268,7 +268,8 @@ bool JoinRun::OpenOutput() {
   }
   SetPermissionBits(output_.File(), first_piece_mode);
   proof_ = std::make_unique<JoinedFileProof>(settings_.max_buffer_size, settings_.from_disk);
-  output_watch_ = proof_->BeginFile(output_);
+  output_sink_ = std::make_unique<FileSink>(output_, *proof_, proof_->BeginFile(output_), output_name_,
+                                            kShortOutputWriteMessage);
   return true;
 }
 
@@ -407,41 +408,16 @@ void JoinRun::LogRebuilt(CheckedPieceReader& reader, size_t index) {
 
 void JoinRun::CopyBlocks(const BlockSource& piece, const std::function<int64_t()>& piece_length,
                          const std::string& piece_name) {
-  int64_t position = 0;
+  PumpPass pass;
+  pass.source = piece;
+  pass.source_name = piece_name;
   // The end test asks for the length each time, so an empty piece gives no
-  // Reading line and a piece of whole blocks no empty last read.
-  while (position < piece_length()) {
-    LogReadingLine(run_.Host(), piece_name, buffer_size_);
-    BlockCopyResult block = CopyOutputBlock(piece);
-    int64_t read_count = block.bytes_read;
-    position += read_count;
-    if (block.cancelled) return;  // the block just read is not written
-    run_.Host().SetProgress(ProgressAfterRead(target_size_, static_cast<int32_t>(read_count), source_size_));
-    // Nothing came although the length promised more: the piece shrank
-    // under the run, and its end is here.
-    if (read_count < 1) return;
-    LogWritingLine(run_.Host(), output_name_, read_count);
-    if (block.write_error) std::rethrow_exception(block.write_error);
-    int64_t write_count = block.bytes_written;
-    if (write_count != read_count) {
-      run_.ShortWrite(std::string(kShortOutputWriteMessage) + " (" + output_.File().ShortWriteReason() + ")");
-    }
-    // A block cut short or followed by Cancel counts for neither figure.
-    if (run_.StopRequested()) return;
-    crc_register_ = block.crc_register;
-    output_.File().StartWriteBack(target_size_, write_count);
-    proof_->BytesWritten(output_, write_count);
-    target_size_ += write_count;
-    run_.Host().SetProgress(ProgressPosition(target_size_, source_size_));
-    run_.Host().SetProgressBytes(target_size_, source_size_);
-  }
-}
-
-// Copies one block from piece to the output, under the read-back's watch.
-BlockCopyResult JoinRun::CopyOutputBlock(const BlockSource& piece) {
-  return CopyBlock(piece, output_.File(), buffer_.get(), CopyWindowSize(buffer_size_),
-                   {buffer_size_, target_size_, crc_register_, output_watch_}, run_.CancelRequest(),
-                   BlockReadProgress(run_.Host(), target_size_, source_size_));
+  // Reading line and a piece of whole blocks no empty last read. A read that
+  // gives nothing although the length promised more is the end of a piece
+  // that shrank under the run.
+  pass.next_request = [&](int64_t read_so_far) { return read_so_far < piece_length() ? buffer_size_ : 0; };
+  BlockPump pump(run_, buffer_.get(), buffer_size_);
+  pump.Pump(pass, *output_sink_, {target_size_, crc_register_, source_size_});
 }
 
 // The output's CRC from its proof; a flush that fails ends the report.

@@ -35,6 +35,7 @@ BlockCopyResult CopyBlock(const BlockSource& source, RawFile& target, uint8_t* w
       int64_t step = std::min(window_size, request.count - result.bytes_read);
       int64_t got = source(window, step);
       result.crc_register = UpdateCrcBlock(window, static_cast<size_t>(got), result.crc_register);
+      if (request.check && got > 0) request.check(window, got, result.bytes_read);
       result.bytes_read += got;
       if (writing && got > 0) {
         try {

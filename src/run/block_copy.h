@@ -37,17 +37,23 @@ class TargetWatch {
   virtual void AfterWrite(RawFile& target, int64_t offset, int64_t length) = 0;
 };
 
+// Holds count bytes that were read at offset of the block against what they
+// must be, before any of them is written; raises to stop the block. A check
+// of whole stretches needs a window as large as the block.
+using BlockCheck = std::function<void(const uint8_t* data, int64_t count, int64_t offset)>;
+
 struct BlockCopyRequest {
   int64_t count = 0;          // bytes asked of the source
   int64_t target_start = 0;   // the target's length before the block
   uint32_t crc_register = 0;  // the register before the block
   TargetWatch* watch = nullptr;
+  BlockCheck check;           // none: every byte read is written
 };
 
 // Copies up to request.count bytes from source's position to the end of
 // target through window (window_size bytes). Calls read_progress(bytes read
-// so far) after every step. A read error cuts the target back to
-// request.target_start and propagates.
+// so far) after every step. A read error, or a check that raises, cuts the
+// target back to request.target_start and propagates.
 BlockCopyResult CopyBlock(RawFile& source, RawFile& target, uint8_t* window, int64_t window_size,
                           const BlockCopyRequest& request, const CancelFlag& cancelled,
                           const std::function<void(int64_t)>& read_progress);

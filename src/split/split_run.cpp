@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "recovery/recovery_layout.h"
-#include "run/block_copy.h"
+#include "run/block_pump.h"
+#include "run/file_sink.h"
 #include "run/output_batch.h"
 #include "run/output_names_check.h"
 #include "run/read_back.h"
@@ -359,44 +360,22 @@ void SplitRun::BeginPiece(int64_t number) {
 // source, or when Cancel or a short write stops the copy.
 void SplitRun::CopyBlocks(const std::string& source_name, const std::string& piece_name) {
   const int64_t split_size = settings_.split_size;
-  RawFile& piece = pieces_.back().File();
-  for (;;) {
-    if (!size_unknown_ && total_written_ >= source_size_) return;
-    int64_t piece_length = piece.Length();
-    if (piece_length >= split_size) return;
-
-    int64_t request = std::min(block_size_, split_size - piece_length);
-    LogReadingLine(run_.Host(), source_name, request);
-    auto read = [this](uint8_t* buffer, int64_t count) { return ReadSource(buffer, count); };
-    BlockCopyResult block = CopyBlock(read, piece, buffer_.get(), CopyWindowSize(block_size_),
-                                      {request, piece_length, crc_register_, piece_watch_}, run_.CancelRequest(),
-                                      BlockReadProgress(run_.Host(), total_written_, source_size_));
-    if (block.cancelled) return;  // the block just read is not written
-    int64_t bytes_read = block.bytes_read;
-    if (bytes_read == 0) {
-      if (size_unknown_) return;  // its end: nothing more to copy
-      throw RunError(ShrunkMessage());
-    }
-
-    run_.Host().SetProgress(ProgressAfterRead(total_written_, static_cast<int32_t>(bytes_read), source_size_));
-    LogWritingLine(run_.Host(), piece_name, bytes_read);
-    if (block.write_error) std::rethrow_exception(block.write_error);
-    int64_t bytes_written = block.bytes_written;
-    crc_register_ = block.crc_register;
-    // The disk writes each block while the next is copied, instead of all
-    // pieces at the flush before the verdict.
-    piece.StartWriteBack(piece_length, bytes_written);
-    proof_->BytesWritten(pieces_.back(), bytes_written);
-    total_written_ += bytes_written;
-    run_.Host().SetProgress(ProgressPosition(total_written_, source_size_));
-    run_.Host().SetProgressBytes(total_written_, source_size_);
-
-    if (bytes_written < bytes_read) {
-      run_.ShortWrite(std::string(kShortWriteMessage) + " (" + piece.ShortWriteReason() + ")");
-    }
-    if (block.bytes_read < request && size_unknown_) return;
-    if (run_.StopRequested()) return;
-  }
+  FileSink piece(pieces_.back(), *proof_, piece_watch_, piece_name, kShortWriteMessage);
+  PumpPass pass;
+  pass.source = [this](uint8_t* buffer, int64_t count) { return ReadSource(buffer, count); };
+  pass.source_name = source_name;
+  pass.next_request = [&](int64_t) -> int64_t {
+    // A Cancel seen after a counted block ends the piece before its next read.
+    if (run_.StopRequested()) return 0;
+    if (!size_unknown_ && total_written_ >= source_size_) return 0;
+    const int64_t piece_length = pieces_.back().File().Length();
+    if (piece_length >= split_size) return 0;
+    return std::min(block_size_, split_size - piece_length);
+  };
+  pass.short_read_ends = size_unknown_;  // a stream's end
+  BlockPump pump(run_, buffer_.get(), block_size_);
+  const PumpEnd end = pump.Pump(pass, piece, {total_written_, crc_register_, source_size_});
+  if (end == PumpEnd::kSourceEnded && !size_unknown_) throw RunError(ShrunkMessage());
 }
 
 // Without this end the run would ask for more of a file that has no more.

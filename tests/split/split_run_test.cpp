@@ -167,7 +167,8 @@ TEST_F(SplitRunTest, APieceIsFilledByFullBlocksAndOneShorterBlock) {
 TEST_F(SplitRunTest, CancelStopsAtTheNextTestPointAndRemovesWhatWasWritten) {
   // The log message during which Cancel is pressed: during a Reading line
   // the block just read is not written; during a Writing line the block is
-  // finished, then the run stops.
+  // written, then the run stops. Either way the block counts for nothing,
+  // as in a join.
   const char* cancel_ats[] = {"Reading", "Writing"};
   testkit::WriteFile(Source(), testkit::RandomBytes(3000));
   for (const char* cancel_at : cancel_ats) {
@@ -181,6 +182,7 @@ TEST_F(SplitRunTest, CancelStopsAtTheNextTestPointAndRemovesWhatWasWritten) {
     EXPECT_TRUE(outcome.Cancelled());
     EXPECT_FALSE(outcome.Reported());
     EXPECT_EQ(outcome.error, kCancelledMessage);
+    EXPECT_EQ(outcome.phase_done, 0);
     EXPECT_EQ(host_.lines.back(), Stamped("ERROR: Operation cancelled."));
     EXPECT_EQ(host_.CountStartingWith("Computing"), 0);
     EXPECT_EQ(host_.CountStartingWith("Elapsed"), 0);
