@@ -22,10 +22,12 @@ std::string Plural(int64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// Read from the file's tail alone: a run that writes no PAR2 files must not
+// pay for reading whatever lies at a name like theirs.
 bool MadeHere(const std::string& path) {
   try {
-    const Par2Reading reading = ReadPar2Files({path});
-    return reading.creator.starts_with("Partiva ");
+    const std::optional<Par2Origin> origin = ReadPar2FileOrigin(path);
+    return origin && origin->creator.starts_with("Partiva ");
   } catch (const std::exception&) {
     return false;
   }
