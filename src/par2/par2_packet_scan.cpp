@@ -104,6 +104,7 @@ bool Par2PacketScanner::MayProve(int64_t offset, int64_t length) const {
 
 bool Par2PacketScanner::Md5Matches(const Par2PacketPlace& place, const uint8_t* header) {
   Md5 hash;
+  hashed_bytes_ += place.length - 32;
   if (place.length <= kWindowPacket) {
     const uint8_t* packet = Window(place.offset, place.length);
     hash.Update(packet + 32, static_cast<size_t>(place.length - 32));

@@ -92,6 +92,7 @@ class Par2PacketScanner {
 
   int64_t BadPackets() const { return bad_packets_; }  // a magic whose length or MD5 was wrong
   int64_t StrayBytes() const { return stray_bytes_; }  // bytes that belong to no proven packet
+  int64_t HashedBytes() const { return hashed_bytes_; }  // what the MD5 checks took, proven or refused
 
  private:
   std::optional<Par2PacketPlace> PacketAt(int64_t offset);
@@ -115,6 +116,7 @@ class Par2PacketScanner {
   int64_t overlap_budget_;      // bytes still to prove of packets that start inside a refused one
   int64_t bad_packets_ = 0;
   int64_t stray_bytes_ = 0;
+  int64_t hashed_bytes_ = 0;
 };
 
 // Any packet of any set: the longest a reader takes of its kind.
