@@ -537,8 +537,12 @@ void SplitRun::WriteRecovery(uint32_t source_crc) {
 // The PAR2 files, from the pieces the copy has just proven: each piece's
 // CRC-32 as the PAR2 pass read it must be the one its proof found.
 void SplitRun::WritePar2() {
-  if (settings_.par2_percent == 0 || source_size_ == 0) return;
-  Par2Step step{PieceFolder(), ExtractFileName(settings_.source), {}, settings_.par2_percent};
+  if (settings_.par2_percent == 0) return;
+  if (source_size_ == 0) {
+    run_.Host().AddToLog(true, "No PAR2 files for an empty file: PAR2 has no slices to protect");
+    return;
+  }
+  Par2Step step{PieceFolder(), ExtractFileName(settings_.source), {}, settings_.par2_percent, source_mode_};
   for (size_t i = 0; i < pieces_.size(); ++i) {
     step.pieces.push_back({ExtractFileName(piece_paths_[i]), pieces_[i].CurrentPath()});
   }
@@ -564,11 +568,12 @@ void SplitRun::WritePar2() {
 void SplitRun::WriteListings(uint32_t source_crc, uint32_t target_crc) {
   const Manifest manifest{settings_.source, source_size_, settings_.split_size, source_crc, target_crc,
                                piece_paths_};
-  listings_.push_back(WritePendingTextFile(ManifestPath(settings_.target, settings_.source), ManifestText(manifest), work_));
+  listings_.push_back(WritePendingTextFile(ManifestPath(settings_.target, settings_.source), ManifestText(manifest), work_,
+                                           source_mode_));
   if (!settings_.write_sfv) return;
   std::vector<SfvEntry> entries;
   for (size_t i = 0; i < proofs_.size(); ++i) entries.push_back({ExtractFileName(piece_paths_[i]), proofs_[i].crc});
-  listings_.push_back(WritePendingTextFile(SfvPath(settings_.target, settings_.source), SfvText(entries), work_));
+  listings_.push_back(WritePendingTextFile(SfvPath(settings_.target, settings_.source), SfvText(entries), work_, source_mode_));
 }
 
 // Every piece and listing onto the device before any of them takes its
