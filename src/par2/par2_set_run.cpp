@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "par2/par2_earlier_set.h"
 #include "par2/par2_step.h"
 #include "recovery/set_address.h"
 #include "set/crc_diagnosis.h"
@@ -88,6 +89,11 @@ bool Par2SetRun::ResolveSet() {
 }
 
 bool Par2SetRun::MakeFiles() {
+  std::vector<int64_t> sizes;
+  for (const SetPiece& piece : set_.pieces) sizes.push_back(piece.size);
+  if (auto refusal = ForeignPar2Refusal(set_.folder, set_.stem, Par2NamesFor(set_.stem, sizes, settings_.percent))) {
+    throw RunError(*refusal);
+  }
   work_ = WorkFolder::Create(set_.folder, set_.stem);
   Par2Step step{set_.folder, set_.stem, {}, settings_.percent};
   for (const SetPiece& piece : set_.pieces) {

@@ -23,6 +23,7 @@
 #include "split/pieces_proof.h"
 #include "split/split_manifest.h"
 #include "split/split_page.h"
+#include "par2/par2_earlier_set.h"
 #include "par2/par2_step.h"
 #include "split/split_recovery.h"
 #include "split/stale_listing.h"
@@ -115,6 +116,7 @@ class SplitRun {
   std::string ShrunkMessage() const;
   std::string GrewMessage() const;
   void CheckSourceUnchanged();
+  std::optional<std::string> ForeignPar2AtAName() const;
   std::optional<std::string> OutputThatIsTheSource() const;
   void ClosePiece();
   void CloseFiles();
@@ -272,7 +274,22 @@ bool SplitRun::OpenSource() {
     run_.Error(*refusal);
     return false;
   }
+  if (auto refusal = ForeignPar2AtAName()) {
+    run_.Error(*refusal);
+    return false;
+  }
   return true;
+}
+
+// A file at a name of the PAR2 files this split would write that an
+// earlier split of this set did not write, or nothing.
+std::optional<std::string> SplitRun::ForeignPar2AtAName() const {
+  if (settings_.par2_percent == 0 || source_size_ == 0) return std::nullopt;
+  const int64_t count = SplitPieceCount(source_size_, settings_.split_size);
+  std::vector<int64_t> sizes(static_cast<size_t>(count), settings_.split_size);
+  sizes.back() = source_size_ - (count - 1) * settings_.split_size;
+  const std::string stem = ExtractFileName(settings_.source);
+  return ForeignPar2Refusal(PieceFolder(), stem, Par2NamesFor(stem, sizes, settings_.par2_percent));
 }
 
 void SplitRun::CopyPieces() {
