@@ -5,7 +5,6 @@
 #include <map>
 #include <set>
 
-#include "support/file_error.h"
 #include "support/path_parts.h"
 
 namespace partiva {
