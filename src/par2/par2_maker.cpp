@@ -11,6 +11,7 @@
 #include "par2/par2_packet.h"
 #include "par2/par2_reader.h"
 #include "par2/par2_volumes.h"
+#include "support/file_mode.h"
 #include "support/crc32.h"
 #include "support/file_error.h"
 #include "support/memory_block.h"
@@ -208,6 +209,8 @@ void Par2Maker::CreateOutputs() {
   for (const Par2Volume& volume : volumes_) {
     made_.files.push_back({ReplacementFile::Create(request_.folder + volume.name, work_), {}});
   }
+  // A PAR2 set rebuilds its pieces whole, so it is as private as they are.
+  for (Par2Output& output : made_.files) SetPermissionBits(output.file.File(), request_.permission_bits);
 }
 
 // With more than one pass the checksums need the inputs in order: a pass

@@ -5,6 +5,8 @@
 // the limit that stretch is the whole slice, so the pieces are read once.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,6 +31,8 @@ struct Par2Request {
   int64_t slice_size = 0;
   int recovery_slices = 0;
   std::string creator;
+  // The files take at most these permission bits: those of the pieces.
+  mode_t permission_bits = 0666;
   // The bytes the recovery stretches may take; the reads add a few more.
   int64_t memory_limit = int64_t{208} << 20;
   // false: gf-complete and nettle do all the work, as on a processor

@@ -5,67 +5,10 @@
 #include <map>
 #include <set>
 
-#include "support/file_error.h"
 #include "support/path_parts.h"
 
 namespace partiva {
 namespace {
-
-constexpr int64_t kScanBlock = 1 << 20;
-
-// The offset of the next magic at or after from, or size when there is none.
-int64_t NextMagic(Par2Bytes& bytes, int64_t from, std::vector<uint8_t>& buffer) {
-  const int64_t size = bytes.Size();
-  const auto magic_length = static_cast<int64_t>(kPar2Magic.size());
-  while (from + magic_length <= size) {
-    const int64_t count = std::min<int64_t>(kScanBlock, size - from);
-    buffer.resize(static_cast<size_t>(count));
-    bytes.ReadAt(buffer.data(), count, from);
-    auto found = std::search(buffer.begin(), buffer.end(), kPar2Magic.begin(), kPar2Magic.end());
-    if (found != buffer.end()) return from + (found - buffer.begin());
-    if (count < kScanBlock) break;
-    from += count - magic_length + 1;  // a magic may straddle two blocks
-  }
-  return size;
-}
-
-// The packet at offset, when its length fits the file and its MD5 matches.
-std::optional<Par2PacketPlace> PacketAt(Par2Bytes& bytes, int64_t offset, std::vector<uint8_t>& buffer) {
-  const int64_t size = bytes.Size();
-  if (size - offset < kPar2HeaderLength) return std::nullopt;
-  uint8_t header[kPar2HeaderLength];
-  bytes.ReadAt(header, kPar2HeaderLength, offset);
-  const uint64_t length = ReadLittleEndian(header + 8, 8);
-  if (length < static_cast<uint64_t>(kPar2HeaderLength) || length % 4 != 0 ||
-      length > static_cast<uint64_t>(size - offset)) {
-    return std::nullopt;
-  }
-  Par2PacketPlace place;
-  place.offset = offset;
-  place.length = static_cast<int64_t>(length);
-  std::memcpy(place.md5.data(), header + 16, 16);
-  std::memcpy(place.set_id.data(), header + 32, 16);
-  std::memcpy(place.type.data(), header + 48, 16);
-  Md5 hash;
-  hash.Update(header + 32, 32);
-  for (int64_t done = kPar2HeaderLength; done < place.length;) {
-    const int64_t count = std::min<int64_t>(kScanBlock, place.length - done);
-    buffer.resize(static_cast<size_t>(count));
-    bytes.ReadAt(buffer.data(), count, offset + done);
-    hash.Update(buffer.data(), static_cast<size_t>(count));
-    done += count;
-  }
-  if (hash.Finish() != place.md5) return std::nullopt;
-  return place;
-}
-
-std::vector<uint8_t> BodyOf(Par2Bytes& bytes, const Par2PacketPlace& place) {
-  std::vector<uint8_t> body(static_cast<size_t>(place.length - kPar2HeaderLength));
-  // A packet may have no body (an empty creator's text): then there is no
-  // buffer to read into, and nothing to read.
-  if (!body.empty()) bytes.ReadAt(body.data(), static_cast<int64_t>(body.size()), place.offset + kPar2HeaderLength);
-  return body;
-}
 
 Md5Digest DigestAt(const uint8_t* bytes) {
   Md5Digest digest;
@@ -89,53 +32,54 @@ bool SafeFileName(const std::string& name) {
          name.find('\\') == std::string::npos;
 }
 
+// The longest name of a file description this reader takes: more than any
+// file system gives a file name, far less than a packet may hold.
+constexpr int64_t kPar2MaxName = 4096;
+// The least a file of the set takes in PAR2 files: a description with a
+// name and the checksums of one slice, when it has any.
+constexpr int64_t kPar2LeastPerFile = (kPar2HeaderLength + 56 + 4) + (kPar2HeaderLength + 16);
+constexpr int64_t kPar2MaxSlices = 32768;
+
 // The packets of every source that decide the set, read and checked field by field.
 class SetAssembly {
  public:
-  explicit SetAssembly(const std::vector<Par2Bytes*>& sources) : sources_(sources) {}
+  SetAssembly(const std::vector<Par2Bytes*>& sources, const std::function<bool()>& cancelled)
+      : sources_(sources), cancelled_(cancelled) {}
   Par2Reading Assemble();
 
  private:
-  void ScanAll();
-  void ChooseSet();
-  void ReadMain(size_t source, const Par2PacketPlace& place);
-  void ReadFileDescription(size_t source, const Par2PacketPlace& place);
-  void ReadSliceChecksums(size_t source, const Par2PacketPlace& place);
-  void ReadRecoverySlice(size_t source, const Par2PacketPlace& place);
-  void ReadCreator(size_t source, const Par2PacketPlace& place);
-  void Refuse(size_t source, const std::string& why) { refusals_[{source, why}]++; }
+  bool FindMain();
+  void ReadSetPackets(size_t source);
+  std::optional<int64_t> Wanted(size_t source, const Md5Digest& set_id, const Par2PacketType& type);
+  void Read(size_t source, Par2PacketScanner& scanner, const Par2PacketPlace& place);
+  void ReadMain(size_t source, Par2PacketScanner& scanner, const Par2PacketPlace& place);
+  void ReadFileDescription(size_t source, Par2PacketScanner& scanner, const Par2PacketPlace& place);
+  void ReadSliceChecksums(size_t source, Par2PacketScanner& scanner, const Par2PacketPlace& place);
+  void ReadRecoverySlice(size_t source, Par2PacketScanner& scanner, const Par2PacketPlace& place);
+  void ReadCreator(Par2PacketScanner& scanner, const Par2PacketPlace& place);
+  void Refuse(size_t source, const std::string& why, int64_t count = 1) {
+    if (count > 0) refusals_[{source, why}] += count;
+  }
+  bool Listed(const Md5Digest& file_id) const { return listed_.contains(file_id); }
   void CompleteSet();
 
   const std::vector<Par2Bytes*>& sources_;
-  std::vector<Par2PacketScan> scans_;
-  std::optional<Md5Digest> set_id_;
+  const std::function<bool()>& cancelled_;
+  int64_t total_bytes_ = 0;
   std::optional<Par2Set> main_;
+  std::set<Md5Digest> listed_;  // the file ids of the main packet
   std::map<Md5Digest, Par2File> descriptions_;
   std::map<Md5Digest, std::vector<Par2SliceChecksum>> checksums_;
+  int64_t checksums_kept_ = 0;
   std::map<uint32_t, Par2RecoverySlice> recovery_;
-  std::map<std::pair<size_t, std::string>, int> refusals_;
+  std::map<std::pair<size_t, std::string>, int64_t> refusals_;
   Par2Reading reading_;
 };
 
 Par2Reading SetAssembly::Assemble() {
-  ScanAll();
-  ChooseSet();
-  if (set_id_) {
-    for (size_t source = 0; source < sources_.size(); ++source) {
-      for (const Par2PacketPlace& place : scans_[source].packets) {
-        if (place.set_id != *set_id_) {
-          Refuse(source, "packets of another set");
-        } else if (place.type == Par2FileDescriptionType()) {
-          ReadFileDescription(source, place);
-        } else if (place.type == Par2SliceChecksumType()) {
-          ReadSliceChecksums(source, place);
-        } else if (place.type == Par2RecoverySliceType()) {
-          ReadRecoverySlice(source, place);
-        } else if (place.type == Par2CreatorType()) {
-          ReadCreator(source, place);
-        }
-      }
-    }
+  for (Par2Bytes* source : sources_) total_bytes_ += source->Size();
+  if (FindMain()) {
+    for (size_t source = 0; source < sources_.size(); ++source) ReadSetPackets(source);
     CompleteSet();
   } else {
     reading_.problems.push_back("no main packet in " + sources_.front()->Name() +
@@ -147,33 +91,72 @@ Par2Reading SetAssembly::Assemble() {
   return std::move(reading_);
 }
 
-void SetAssembly::ScanAll() {
+// The first pass: the set of the first good main packet, the index file's
+// before the volumes'. It proves main packets only.
+bool SetAssembly::FindMain() {
+  // The second pass counts the damaged packets of a file with a main packet.
+  std::vector<int64_t> damaged;
   for (size_t source = 0; source < sources_.size(); ++source) {
-    scans_.push_back(ScanPar2Packets(*sources_[source]));
-    const Par2PacketScan& scan = scans_.back();
-    if (scan.bad_packets > 0) refusals_[{source, "damaged packets"}] = static_cast<int>(scan.bad_packets);
-    if (scan.packets.empty()) Refuse(source, "files without a good packet");
-  }
-}
-
-// The set of the first good main packet, the index file's before the volumes'.
-void SetAssembly::ChooseSet() {
-  for (size_t source = 0; source < sources_.size() && !main_; ++source) {
-    for (const Par2PacketPlace& place : scans_[source].packets) {
-      if (place.type == Par2MainType()) {
-        ReadMain(source, place);
-        if (main_) break;
-      }
+    auto mains = [](const Md5Digest&, const Par2PacketType& type) -> std::optional<int64_t> {
+      if (type != Par2MainType()) return std::nullopt;
+      return kPar2HeaderLength + kPar2MaxSmallBody;
+    };
+    Par2PacketScanner scanner(*sources_[source], mains, cancelled_);
+    while (std::optional<Par2PacketPlace> place = scanner.Next()) {
+      ReadMain(source, scanner, *place);
+      if (main_) return true;
     }
+    damaged.push_back(scanner.BadPackets());
+  }
+  for (size_t source = 0; source < sources_.size(); ++source) Refuse(source, "damaged packets", damaged[source]);
+  return false;
+}
+
+// The second pass: the packets of the chosen set that its files need.
+void SetAssembly::ReadSetPackets(size_t source) {
+  int64_t good = 0;
+  Par2PacketScanner scanner(
+      *sources_[source], [&](const Md5Digest& set_id, const Par2PacketType& type) { return Wanted(source, set_id, type); },
+      cancelled_);
+  while (std::optional<Par2PacketPlace> place = scanner.Next()) {
+    ++good;
+    Read(source, scanner, *place);
+  }
+  Refuse(source, "damaged packets", scanner.BadPackets());
+  if (good == 0) Refuse(source, "files without a good packet");
+}
+
+// Another set's packets and the kinds this reader does not use are passed
+// over unproven: they cost neither an MD5 nor memory.
+std::optional<int64_t> SetAssembly::Wanted(size_t source, const Md5Digest& set_id, const Par2PacketType& type) {
+  if (set_id != main_->set_id) {
+    Refuse(source, "packets of another set");
+    return std::nullopt;
+  }
+  if (type == Par2RecoverySliceType()) return kPar2HeaderLength + 4 + main_->slice_size;
+  if (type == Par2FileDescriptionType()) return kPar2HeaderLength + 56 + kPar2MaxName;
+  if (type == Par2SliceChecksumType() || type == Par2CreatorType()) return kPar2HeaderLength + kPar2MaxSmallBody;
+  return std::nullopt;
+}
+
+void SetAssembly::Read(size_t source, Par2PacketScanner& scanner, const Par2PacketPlace& place) {
+  if (place.type == Par2FileDescriptionType()) {
+    ReadFileDescription(source, scanner, place);
+  } else if (place.type == Par2SliceChecksumType()) {
+    ReadSliceChecksums(source, scanner, place);
+  } else if (place.type == Par2RecoverySliceType()) {
+    ReadRecoverySlice(source, scanner, place);
+  } else if (place.type == Par2CreatorType()) {
+    ReadCreator(scanner, place);
   }
 }
 
-void SetAssembly::ReadMain(size_t source, const Par2PacketPlace& place) {
+void SetAssembly::ReadMain(size_t source, Par2PacketScanner& scanner, const Par2PacketPlace& place) {
   const int64_t body_length = place.length - kPar2HeaderLength;
   if (body_length < 12 || body_length > kPar2MaxSmallBody || (body_length - 12) % 16 != 0) {
     return Refuse(source, "main packets of a length out of range");
   }
-  const std::vector<uint8_t> body = BodyOf(*sources_[source], place);
+  const std::span<const uint8_t> body = scanner.Body(place, body_length);
   const uint64_t slice_size = ReadLittleEndian(body.data(), 8);
   const uint64_t files = ReadLittleEndian(body.data() + 8, 4);
   const auto listed = static_cast<uint64_t>((body_length - 12) / 16);
@@ -181,26 +164,30 @@ void SetAssembly::ReadMain(size_t source, const Par2PacketPlace& place) {
     return Refuse(source, "main packets with a slice size out of range");
   }
   if (files > listed) return Refuse(source, "main packets listing fewer files than they count");
+  if (static_cast<int64_t>(files) * kPar2LeastPerFile > total_bytes_) {
+    return Refuse(source, "main packets counting more files than the PAR2 files could describe");
+  }
   Par2Set set;
   set.slice_size = static_cast<int64_t>(slice_size);
   set.set_id = place.set_id;
   for (uint64_t i = 0; i < files; ++i) {
     Par2File file;
     file.id = DigestAt(body.data() + 12 + 16 * i);
+    listed_.insert(file.id);
     set.files.push_back(std::move(file));
   }
-  set_id_ = place.set_id;
   main_ = std::move(set);
 }
 
-void SetAssembly::ReadFileDescription(size_t source, const Par2PacketPlace& place) {
+void SetAssembly::ReadFileDescription(size_t source, Par2PacketScanner& scanner, const Par2PacketPlace& place) {
   const int64_t body_length = place.length - kPar2HeaderLength;
-  if (body_length < 56 + 4 || body_length > kPar2MaxSmallBody) {
-    return Refuse(source, "file descriptions of a length out of range");
-  }
-  const std::vector<uint8_t> body = BodyOf(*sources_[source], place);
+  if (body_length < 56 + 4) return Refuse(source, "file descriptions of a length out of range");
+  const std::span<const uint8_t> body = scanner.Body(place, body_length);
+  const Md5Digest id = DigestAt(body.data());
+  // The description of a file the set does not protect tells nothing of its pieces.
+  if (!Listed(id) || descriptions_.contains(id)) return;
   Par2File file;
-  file.id = DigestAt(body.data());
+  file.id = id;
   file.md5 = DigestAt(body.data() + 16);
   file.md5_16k = DigestAt(body.data() + 32);
   const uint64_t length = ReadLittleEndian(body.data() + 48, 8);
@@ -212,37 +199,44 @@ void SetAssembly::ReadFileDescription(size_t source, const Par2PacketPlace& plac
   descriptions_.emplace(file.id, std::move(file));
 }
 
-void SetAssembly::ReadSliceChecksums(size_t source, const Par2PacketPlace& place) {
+void SetAssembly::ReadSliceChecksums(size_t source, Par2PacketScanner& scanner, const Par2PacketPlace& place) {
   const int64_t body_length = place.length - kPar2HeaderLength;
-  if (body_length < 16 || body_length > kPar2MaxSmallBody || (body_length - 16) % 20 != 0) {
+  if (body_length < 16 || (body_length - 16) % 20 != 0) {
     return Refuse(source, "slice checksum packets of a length out of range");
   }
-  const std::vector<uint8_t> body = BodyOf(*sources_[source], place);
+  const std::span<const uint8_t> body = scanner.Body(place, body_length);
+  const Md5Digest id = DigestAt(body.data());
+  if (!Listed(id) || checksums_.contains(id)) return;
+  const int64_t count = (body_length - 16) / 20;
+  if (checksums_kept_ + count > kPar2MaxSlices) {
+    return Refuse(source, "slice checksum packets past the 32768 slices the format allows");
+  }
   std::vector<Par2SliceChecksum> slices;
+  slices.reserve(static_cast<size_t>(count));
   for (size_t at = 16; at < body.size(); at += 20) {
     slices.push_back({DigestAt(body.data() + at), static_cast<uint32_t>(ReadLittleEndian(body.data() + at + 16, 4))});
   }
-  checksums_.emplace(DigestAt(body.data()), std::move(slices));
+  checksums_kept_ += count;
+  checksums_.emplace(id, std::move(slices));
 }
 
-void SetAssembly::ReadRecoverySlice(size_t source, const Par2PacketPlace& place) {
+void SetAssembly::ReadRecoverySlice(size_t source, Par2PacketScanner& scanner, const Par2PacketPlace& place) {
   if (place.length - kPar2HeaderLength != 4 + main_->slice_size) {
     return Refuse(source, "recovery slices of another length than the slice size");
   }
-  uint8_t exponent_bytes[4];
-  sources_[source]->ReadAt(exponent_bytes, 4, place.offset + kPar2HeaderLength);
-  const auto exponent = static_cast<uint32_t>(ReadLittleEndian(exponent_bytes, 4));
+  const auto exponent = static_cast<uint32_t>(ReadLittleEndian(scanner.Body(place, 4).data(), 4));
   if (exponent >= 65535) return Refuse(source, "recovery slices with an exponent out of range");
   recovery_.emplace(exponent, Par2RecoverySlice{exponent, source, place.offset + kPar2HeaderLength + 4});
 }
 
-void SetAssembly::ReadCreator(size_t source, const Par2PacketPlace& place) {
+void SetAssembly::ReadCreator(Par2PacketScanner& scanner, const Par2PacketPlace& place) {
   const int64_t body_length = place.length - kPar2HeaderLength;
   if (!reading_.creator.empty() || body_length > 4096) return;
-  const std::vector<uint8_t> body = BodyOf(*sources_[source], place);
+  const std::span<const uint8_t> body = scanner.Body(place, body_length);
   std::string text(body.begin(), body.end());
   while (!text.empty() && text.back() == '\0') text.pop_back();
   reading_.creator = text;
+  reading_.creator_set_id = place.set_id;
 }
 
 // The set is whole when every file of the main packet has a description
@@ -273,7 +267,7 @@ void SetAssembly::CompleteSet() {
     slices += static_cast<int64_t>(whole.slices.size());
     file = std::move(whole);
   }
-  if (slices > 32768) {
+  if (slices > kPar2MaxSlices) {
     reading_.problems.push_back("the PAR2 files give the set " + std::to_string(slices) +
                                 " slices, more than the 32768 the format allows");
     return;
@@ -284,51 +278,42 @@ void SetAssembly::CompleteSet() {
 
 }  // namespace
 
-void Par2MemoryBytes::ReadAt(uint8_t* buffer, int64_t count, int64_t offset) {
-  std::memcpy(buffer, bytes_.data() + offset, static_cast<size_t>(count));
-}
-
-Par2FileBytes::Par2FileBytes(const std::string& path, std::string name)
-    : file_(RawFile::OpenForReading(path)), size_(file_.Length()), name_(std::move(name)) {}
-
-void Par2FileBytes::ReadAt(uint8_t* buffer, int64_t count, int64_t offset) {
-  if (file_.ReadAt(buffer, count, offset) != count) ThrowFileError("cannot read", file_.Path(), "the file got shorter");
-}
-
-Par2PacketScan ScanPar2Packets(Par2Bytes& bytes) {
-  Par2PacketScan scan;
-  std::vector<uint8_t> buffer;
-  const int64_t size = bytes.Size();
-  int64_t offset = 0;
-  while (offset < size) {
-    const int64_t magic = NextMagic(bytes, offset, buffer);
-    scan.stray_bytes += magic - offset;
-    if (magic >= size) break;
-    if (std::optional<Par2PacketPlace> place = PacketAt(bytes, magic, buffer)) {
-      scan.packets.push_back(*place);
-      offset = magic + place->length;
-    } else {
-      ++scan.bad_packets;
-      scan.stray_bytes += 1;
-      offset = magic + 1;
-    }
-  }
-  return scan;
-}
-
-Par2Reading ReadPar2(const std::vector<Par2Bytes*>& sources) {
+Par2Reading ReadPar2(const std::vector<Par2Bytes*>& sources, const std::function<bool()>& cancelled) {
   if (sources.empty()) return {};
-  return SetAssembly(sources).Assemble();
+  return SetAssembly(sources, cancelled).Assemble();
 }
 
-Par2Reading ReadPar2Files(const std::vector<std::string>& paths) {
+Par2Reading ReadPar2Files(const std::vector<std::string>& paths, const std::function<bool()>& cancelled) {
   std::vector<std::unique_ptr<Par2FileBytes>> files;
   std::vector<Par2Bytes*> sources;
   for (const std::string& path : paths) {
     files.push_back(std::make_unique<Par2FileBytes>(path, ExtractFileName(path)));
     sources.push_back(files.back().get());
   }
-  return ReadPar2(sources);
+  return ReadPar2(sources, cancelled);
+}
+
+std::optional<Par2Origin> ReadPar2Origin(Par2Bytes& bytes) {
+  const int64_t start = std::max<int64_t>(0, bytes.Size() - kPar2CreatorTail);
+  std::vector<uint8_t> tail(static_cast<size_t>(bytes.Size() - start));
+  if (!tail.empty()) bytes.ReadAt(tail.data(), static_cast<int64_t>(tail.size()), start);
+  Par2MemoryBytes window(tail, bytes.Name());
+  auto creators = [](const Md5Digest&, const Par2PacketType& type) -> std::optional<int64_t> {
+    if (type != Par2CreatorType()) return std::nullopt;
+    return kPar2HeaderLength + 4096;
+  };
+  Par2PacketScanner scanner(window, creators);
+  const std::optional<Par2PacketPlace> place = scanner.Next();
+  if (!place) return std::nullopt;
+  const std::span<const uint8_t> body = scanner.Body(*place, place->length - kPar2HeaderLength);
+  Par2Origin origin{std::string(body.begin(), body.end()), place->set_id};
+  while (!origin.creator.empty() && origin.creator.back() == '\0') origin.creator.pop_back();
+  return origin;
+}
+
+std::optional<Par2Origin> ReadPar2FileOrigin(const std::string& path) {
+  Par2FileBytes bytes(path, ExtractFileName(path));
+  return ReadPar2Origin(bytes);
 }
 
 }  // namespace partiva

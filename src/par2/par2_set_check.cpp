@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "par2/md5.h"
 #include "par2/par2_hashing.h"
 #include "par2/par2_reader.h"
 #include "par2/par2_volumes.h"
@@ -31,24 +32,40 @@ std::string StretchesText(const std::vector<int64_t>& slices, int64_t slice_size
   return text;
 }
 
+// Whether a file's last slice is judged by the file's MD5 rather than its
+// own: when its zero padding is longer than the file, hashing that padding
+// would cost more than the file's bytes (a slice size far beyond the
+// pieces'). Where the PAR2 files agree with themselves both say the same.
+bool LastSliceByFileMd5(const Par2Set& set, const Par2File& file) {
+  const int64_t tail = file.length % set.slice_size;
+  return tail != 0 && set.slice_size - tail > file.length;
+}
+
 // The bad slices of the piece at path; nothing when it was cancelled.
 std::optional<std::vector<int64_t>> BadSlices(const std::string& path, const Par2Set& set, const Par2File& file,
                                               const Par2CheckHooks& hooks) {
   RawFile piece = RawFile::OpenForReading(path);
   std::vector<uint8_t> buffer(static_cast<size_t>(std::min(kReadBlock, std::max<int64_t>(file.length, 1))));
   Par2SliceDigests digests(set.slice_size);
+  const bool by_file_md5 = LastSliceByFileMd5(set, file);
+  const int64_t sliced = by_file_md5 ? file.length - file.length % set.slice_size : file.length;
+  Md5 whole;
   for (int64_t offset = 0; offset < file.length;) {
     const int64_t got = piece.Read(buffer.data(), static_cast<int64_t>(buffer.size()));
     if (got == 0) break;
-    digests.Update(buffer.data(), static_cast<size_t>(got));
+    const int64_t in_slices = std::clamp<int64_t>(sliced - offset, 0, got);
+    digests.Update(buffer.data(), static_cast<size_t>(in_slices));
+    if (by_file_md5) whole.Update(buffer.data(), static_cast<size_t>(got));
     offset += got;
     hooks.progress(got);
     if (hooks.cancelled()) return std::nullopt;
   }
-  const std::vector<Par2SliceChecksum> found = digests.Finish();
+  std::vector<Par2SliceChecksum> found = digests.Finish();
   std::vector<int64_t> bad;
   for (size_t s = 0; s < file.slices.size(); ++s) {
-    if (s >= found.size() || !(found[s] == file.slices[s])) bad.push_back(static_cast<int64_t>(s));
+    const bool last_by_md5 = by_file_md5 && s + 1 == file.slices.size();
+    const bool good = last_by_md5 ? whole.Finish() == file.md5 : s < found.size() && found[s] == file.slices[s];
+    if (!good) bad.push_back(static_cast<int64_t>(s));
   }
   return bad;
 }
@@ -82,9 +99,11 @@ std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const
   check.index_name = Par2IndexName(stem);
   Par2Reading reading;
   try {
-    reading = ReadPar2Files(paths);
+    reading = ReadPar2Files(paths, hooks.cancelled);
   } catch (const FileError& error) {
     check.problems.push_back(error.what());
+    return check;
+  } catch (const Par2ReadCancelled&) {
     return check;
   }
   for (const std::string& problem : reading.problems) check.problems.push_back(EscapeControlCharacters(problem));

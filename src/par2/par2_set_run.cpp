@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "par2/par2_earlier_set.h"
 #include "par2/par2_step.h"
 #include "recovery/set_address.h"
 #include "run/output_batch.h"
@@ -10,6 +11,7 @@
 #include "set/piece_set.h"
 #include "run/run_guard.h"
 #include "run/run_sequence.h"
+#include "support/file_mode.h"
 #include "support/shown_text.h"
 
 namespace partiva {
@@ -90,9 +92,18 @@ bool Par2SetRun::ResolveSet() {
 }
 
 bool Par2SetRun::MakeFiles() {
+  std::vector<int64_t> sizes;
+  for (const SetPiece& piece : set_.pieces) sizes.push_back(piece.size);
+  if (auto refusal = ForeignPar2Refusal(set_.folder, set_.stem, Par2NamesFor(set_.stem, sizes, settings_.percent))) {
+    throw RunError(*refusal);
+  }
   work_ = WorkFolder::Create(set_.folder, set_.stem);
   Par2Step step{set_.folder, set_.stem, {}, settings_.percent};
-  for (const SetPiece& piece : set_.pieces) step.pieces.push_back({piece.name, set_.folder + piece.name});
+  for (const SetPiece& piece : set_.pieces) {
+    step.pieces.push_back({piece.name, set_.folder + piece.name});
+    // As private as the most private piece.
+    if (mode_t mode = 0; PermissionBitsOf(set_.folder + piece.name, mode)) step.permission_bits &= mode;
+  }
   run_.BeginPhase(RunPhase::kMakingPar2, to_read_);
   Par2Hooks hooks;
   hooks.progress = [&](int64_t bytes) { run_.PhaseProgress(done_ += bytes); };

@@ -22,10 +22,12 @@ std::string Plural(int64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// Read from the file's tail alone: a run that writes no PAR2 files must not
+// pay for reading whatever lies at a name like theirs.
 bool MadeHere(const std::string& path) {
   try {
-    const Par2Reading reading = ReadPar2Files({path});
-    return reading.creator.starts_with("Partiva ");
+    const std::optional<Par2Origin> origin = ReadPar2FileOrigin(path);
+    return origin && origin->creator.starts_with("Partiva ");
   } catch (const std::exception&) {
     return false;
   }
@@ -43,6 +45,7 @@ Par2Made MakeAndProvePar2(const Par2Step& step, RunHost& host, WorkFolder& work,
     total += sizes.back();
   }
   Par2Request request{step.folder, step.stem, step.pieces, ChoosePar2SliceSize(sizes, step.percent), 0, Par2Creator()};
+  request.permission_bits = step.permission_bits;
   request.recovery_slices = Par2RecoverySliceCount(total, request.slice_size, step.percent);
   host.AddToLog(true, "Making PAR2 files: slices of " + std::to_string(request.slice_size) + " bytes, " +
                           Plural(request.recovery_slices, "recovery slice", "recovery slices") + " (" +

@@ -26,6 +26,7 @@
 #include "split/pieces_proof.h"
 #include "split/split_manifest.h"
 #include "split/split_page.h"
+#include "par2/par2_earlier_set.h"
 #include "par2/par2_step.h"
 #include "par2/par2_volumes.h"
 #include "set/recovery_piece_names.h"
@@ -146,6 +147,7 @@ class SplitRun {
   std::string ShrunkMessage() const;
   std::string GrewMessage() const;
   void CheckSourceUnchanged();
+  std::optional<std::string> ForeignPar2AtAName() const;
   std::optional<std::string> OutputThatIsTheSource() const;
   void ClosePiece();
   void CloseFiles();
@@ -304,7 +306,22 @@ bool SplitRun::OpenSource() {
     run_.Error(*refusal);
     return false;
   }
+  if (auto refusal = ForeignPar2AtAName()) {
+    run_.Error(*refusal);
+    return false;
+  }
   return true;
+}
+
+// A file at a name of the PAR2 files this split would write that an
+// earlier split of this set did not write, or nothing.
+std::optional<std::string> SplitRun::ForeignPar2AtAName() const {
+  if (settings_.par2_percent == 0 || source_size_ == 0) return std::nullopt;
+  const int64_t count = SplitPieceCount(source_size_, settings_.split_size);
+  std::vector<int64_t> sizes(static_cast<size_t>(count), settings_.split_size);
+  sizes.back() = source_size_ - (count - 1) * settings_.split_size;
+  const std::string stem = ExtractFileName(settings_.source);
+  return ForeignPar2Refusal(PieceFolder(), stem, Par2NamesFor(stem, sizes, settings_.par2_percent));
 }
 
 void SplitRun::CopyPieces() {
@@ -542,8 +559,12 @@ void SplitRun::WriteRecovery(uint32_t source_crc) {
 // The PAR2 files, from the pieces the copy has just proven: each piece's
 // CRC-32 as the PAR2 pass read it must be the one its proof found.
 void SplitRun::WritePar2() {
-  if (settings_.par2_percent == 0 || source_size_ == 0) return;
-  Par2Step step{PieceFolder(), ExtractFileName(settings_.source), {}, settings_.par2_percent};
+  if (settings_.par2_percent == 0) return;
+  if (source_size_ == 0) {
+    run_.Host().AddToLog(true, "No PAR2 files for an empty file: PAR2 has no slices to protect");
+    return;
+  }
+  Par2Step step{PieceFolder(), ExtractFileName(settings_.source), {}, settings_.par2_percent, source_mode_};
   for (size_t i = 0; i < pieces_.size(); ++i) {
     step.pieces.push_back({ExtractFileName(piece_paths_[i]), pieces_[i].CurrentPath()});
   }
@@ -569,11 +590,12 @@ void SplitRun::WritePar2() {
 void SplitRun::WriteListings(uint32_t source_crc, uint32_t target_crc) {
   const Manifest manifest{settings_.source, source_size_, settings_.split_size, source_crc, target_crc,
                                piece_paths_};
-  listings_.push_back(WritePendingTextFile(ManifestPath(settings_.target, settings_.source), ManifestText(manifest), work_));
+  listings_.push_back(WritePendingTextFile(ManifestPath(settings_.target, settings_.source), ManifestText(manifest), work_,
+                                           source_mode_));
   if (!settings_.write_sfv) return;
   std::vector<SfvEntry> entries;
   for (size_t i = 0; i < proofs_.size(); ++i) entries.push_back({ExtractFileName(piece_paths_[i]), proofs_[i].crc});
-  listings_.push_back(WritePendingTextFile(SfvPath(settings_.target, settings_.source), SfvText(entries), work_));
+  listings_.push_back(WritePendingTextFile(SfvPath(settings_.target, settings_.source), SfvText(entries), work_, source_mode_));
 }
 
 // Every piece and listing onto the device before any of them takes its
