@@ -42,6 +42,7 @@ class MessageBar : public QFrame {
 
  private:
   void ApplyKind();
+  void Announce();
 
   Kind kind_ = Kind::Success;
   QLabel* icon_;
