@@ -95,6 +95,7 @@ void MessageBar::Announce() {
   setAccessibleDescription(text_->text());
   QAccessibleEvent alert(this, QAccessible::Alert);
   QAccessible::updateAccessibility(&alert);
+  emit Announced();
 }
 
 void MessageBar::Dismiss() {

@@ -6,6 +6,9 @@ PageScrollArea::PageScrollArea(QWidget* content, QWidget* parent) : QScrollArea(
   setObjectName(content->objectName() + "Scroll");
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
+  // Tab goes from the last control of the page to the tool bar, not to the
+  // area around them.
+  setFocusPolicy(Qt::NoFocus);
   setWidget(content);
 }
 

@@ -53,4 +53,10 @@ void ExposeAsPageTab(QAbstractButton* button) {
   }();
   (void)installed;
   button->setProperty(kPageTabProperty, true);
+  // A screen reader may have asked for the button while it was built, and
+  // Qt keeps the button interface it made then: drop it for the tab's.
+  QAccessibleInterface* made = QAccessible::queryAccessibleInterface(button);
+  if (made && made->role() != QAccessible::PageTab) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+  }
 }

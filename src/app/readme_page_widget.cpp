@@ -50,6 +50,9 @@ bool ReadMePage::Load(const QString& path, QString* error) {
 // window's own.
 void ReadMePage::FollowFont() {
   QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  // A desktop that names no fixed face leaves the choice to fontconfig.
+  fixed.setStyleHint(QFont::Monospace);
+  fixed.setFixedPitch(true);
   if (font().pointSizeF() > 0) {
     fixed.setPointSizeF(font().pointSizeF());
   } else {
