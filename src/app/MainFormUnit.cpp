@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -18,6 +19,7 @@
 #include "AboutFormUnit.h"
 #include "app_translation.h"
 #include "desktop_notices.h"
+#include "focus_ring.h"
 #include "join/join_run.h"
 #include "join_page_widget.h"
 #include "log_page_widget.h"
@@ -48,6 +50,10 @@ constexpr int kLogPageIndex = 2;
 constexpr int kReadMePageIndex = 3;
 
 const char kReadMeName[] = "readme";
+
+// The tool bar's pictures are drawn 24 pixels high beside a 13-pixel face.
+constexpr int kDesignIconSize = 24;
+constexpr int kDesignFontPixels = 13;
 
 std::string Encode(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -93,6 +99,7 @@ void TMainForm::BuildWindow() {
                         state_.Cancelled, this);
   NameControlsForScreenReaders();
   AddShortcuts();
+  new FocusRing(this);
 }
 
 void TMainForm::BuildToolBar() {
@@ -101,6 +108,12 @@ void TMainForm::BuildToolBar() {
   ui_->LogPageButton->setIcon(LogIcon());
   ui_->ReadMeButton->setIcon(ReadMeIcon());
   ui_->AboutButton->setIcon(AboutIcon());
+  // The pictures grow with the desktop's face, as the captions under them do.
+  const int icon = std::max(kDesignIconSize, kDesignIconSize * QFontInfo(font()).pixelSize() / kDesignFontPixels);
+  for (QToolButton* button : {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton, ui_->ReadMeButton,
+                              ui_->AboutButton}) {
+    button->setIconSize(QSize(icon, icon));
+  }
   // The page buttons are reached with Tab too, not only with the mouse.
   for (QToolButton* button : {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton, ui_->ReadMeButton,
                               ui_->AboutButton}) {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app_translation.h"
+#include "focus_ring.h"
 #include "main_form_fixture.h"
 
 namespace partiva::gui_test {
@@ -104,6 +105,29 @@ TEST_F(KeyboardTest, AMnemonicReachesItsField) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_2, Qt::AltModifier);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
   EXPECT_EQ(QApplication::focusWidget(), Edit("JoinTargetEdit"));
+}
+
+// In a dark palette whose highlight is close to its background, the focused
+// control still stands out: a ring around it in a colour that contrasts.
+TEST_F(KeyboardTest, FocusIsVisibleInADarkPalette) {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+  dark.setColor(QPalette::WindowText, QColor(0xd0, 0xd0, 0xd0));
+  dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+  dark.setColor(QPalette::Highlight, QColor(0x3a, 0x3f, 0x48));
+  form->setPalette(dark);
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  for (const char* name : {"SplitTargetEdit", "BrowseTargetButton", "SplitCombo"}) {
+    QWidget* control = Find<QWidget>(name);
+    control->setFocus(Qt::TabFocusReason);
+    auto* ring = form->findChild<FocusRing*>("FocusRing");
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible()) << name;
+    EXPECT_EQ(ring->parentWidget(), control->parentWidget()) << name;
+    EXPECT_TRUE(ring->geometry().contains(control->geometry())) << name;
+    EXPECT_GE(FocusRing::Contrast(FocusRing::RingColor(ring->palette()), dark.color(QPalette::Window)), 3.0) << name;
+  }
 }
 
 }  // namespace

@@ -253,7 +253,7 @@ TEST_F(MainFormTest, TabVisitsThePageControlsInOrder) {
 }
 
 // The window speaks in the desktop's face; Read Me keeps its columns in a
-// fixed-pitch face of the same size, and the log wraps, so no verdict or
+// fixed-pitch face of the same size, and both texts wrap, so no verdict or
 // name needs a horizontal scroll.
 TEST_F(MainFormTest, FontsAndMemosAreSetUp) {
   EXPECT_EQ(form->font(), QApplication::font());
@@ -262,7 +262,8 @@ TEST_F(MainFormTest, FontsAndMemosAreSetUp) {
   EXPECT_EQ(memo2->font().styleHint(), QFont::Monospace);
   EXPECT_EQ(QFontInfo(memo2->font()).pixelSize(), QFontInfo(form->font()).pixelSize());
   EXPECT_TRUE(memo2->isReadOnly());
-  EXPECT_EQ(memo2->lineWrapMode(), QPlainTextEdit::NoWrap);
+  // In a larger face its lines no longer fit the window: they wrap.
+  EXPECT_EQ(memo2->lineWrapMode(), QPlainTextEdit::WidgetWidth);
   EXPECT_EQ(memo2->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_TRUE(Log()->isReadOnly());
   EXPECT_EQ(Log()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
