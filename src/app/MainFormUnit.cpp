@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 
@@ -179,7 +180,11 @@ void TMainForm::Retranslate() {
 // scroll where it has not: 2x on a 1024 x 600 screen leaves 512 x 300.
 void TMainForm::FitPagesToScreen() {
   if (!screen()) return;
-  QSize frame = frameGeometry().size() - size();
+  // Before the window manager has framed the window its frame is unknown:
+  // count a title bar and thin edges, which the frame will hold at least.
+  const int edge = 4;
+  QSize least_frame(2 * edge, 2 * edge + style()->pixelMetric(QStyle::PM_TitleBarHeight));
+  QSize frame = (frameGeometry().size() - size()).expandedTo(least_frame);
   QSize chrome(0, ui_->Panel5->sizeHint().height());
   QSize room = screen()->availableGeometry().size() - frame - chrome;
   split_page_->ScrollArea()->SetLimit(room);
@@ -207,6 +212,13 @@ void TMainForm::RestoreSize() {
 void TMainForm::KeepOnScreen() {
   if (!screen()) return;
   FitPagesToScreen();
+  // A window manager frames the window a moment after it is shown; the
+  // frame's title bar can then push the bottom off the screen. Look again
+  // once it is there.
+  if (frameGeometry() == geometry() && frame_checks_left_ > 0) {
+    --frame_checks_left_;
+    QTimer::singleShot(50, this, &TMainForm::KeepOnScreen);
+  }
   QRect area = screen()->availableGeometry();
   QSize frame_margins = frameGeometry().size() - size();
   if (frameGeometry().width() > area.width() || frameGeometry().height() > area.height()) {
@@ -229,6 +241,7 @@ bool TMainForm::event(QEvent* event) {
       }
       break;
     case QEvent::ScreenChangeInternal:
+    case QEvent::Move:
       FitPagesToScreen();
       break;
     case QEvent::LanguageChange:

@@ -126,5 +126,6 @@ class TMainForm : public QWidget {
   TMainFormState state_;
   QStringList readme_folders_;  // the first that holds readme.txt is shown
   bool placed_on_screen_ = false;  // the first show has been kept on the screen
+  int frame_checks_left_ = 20;     // how long to wait for a window manager's frame
   RunControl* run_ = nullptr;
 };
