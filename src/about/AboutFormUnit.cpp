@@ -1,6 +1,8 @@
 #include "AboutFormUnit.h"
 
 #include <QEnterEvent>
+#include <QApplication>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -21,6 +23,13 @@ const QColor kFormColor(225, 225, 225);  // 0xE1E1E1
 const QColor kFrameGrey(128, 128, 128);
 
 QWidget* AsParent(QObject* owner) { return owner && owner->isWidgetType() ? static_cast<QWidget*>(owner) : nullptr; }
+
+// The desktop face the design's 11 pixels stand beside.
+constexpr double kDesignDesktopPixels = 13.0;
+
+double DesignScale() {
+  return std::max(1.0, QFontInfo(QApplication::font()).pixelSize() / kDesignDesktopPixels);
+}
 
 QFont FontOfPixels(const QString& family, int pixels) {
   QFont font(family);
@@ -193,7 +202,8 @@ void TAboutBox::BuildForm() {
   setObjectName("AboutBox");
   setWindowTitle(tr("About"));
   setModal(true);
-  setFixedSize(298, 213);
+  scale_ = DesignScale();
+  setFixedSize(Scaled(298), Scaled(213));
   setWindowIcon(PartivaIcon());
   // The box keeps its own light face in a dark theme too, so its text must
   // not take the theme's light text colour.
@@ -205,7 +215,7 @@ void TAboutBox::BuildForm() {
   palette.setColor(QPalette::ButtonText, Qt::black);
   setPalette(palette);
   setAutoFillBackground(true);
-  setFont(FontOfPixels("Verdana", 11));
+  setFont(FontOfPixels("Verdana", Scaled(11)));
 
   // Raised inside a lowered edge: a Box frame drawn sunken.
   Panel1 = new QFrame(this);
@@ -213,31 +223,31 @@ void TAboutBox::BuildForm() {
   Panel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
   Panel1->setLineWidth(1);
   Panel1->setMidLineWidth(0);
-  Panel1->setGeometry(9, 8, 281, 161);
+  Panel1->setGeometry(Scaled(QRect(9, 8, 281, 161)));
 
   ProgramIcon = new QLabel(Panel1);
   ProgramIcon->setObjectName("ProgramIcon");
-  ProgramIcon->setGeometry(8, 8, 50, 50);
+  ProgramIcon->setGeometry(Scaled(QRect(8, 8, 50, 50)));
   ProgramIcon->setAlignment(Qt::AlignCenter);
-  ProgramIcon->setPixmap(PartivaPicture(32, devicePixelRatioF()));
+  ProgramIcon->setPixmap(PartivaPicture(Scaled(32), devicePixelRatioF()));
 
   ProductName = new QLabel("Partiva", Panel1);
   ProductName->setObjectName("ProductName");
-  QFont product_font = FontOfPixels("Ravie", 24);
+  QFont product_font = FontOfPixels("Ravie", Scaled(24));
   product_font.setStyleHint(QFont::Decorative);
   ProductName->setFont(product_font);
   SetTextColor(ProductName, QColor(0, 0, 255));
   ProductName->setWordWrap(true);
-  PlaceLabel(ProductName, QRect(104, 24, 76, 27));
+  PlaceLabel(ProductName, Scaled(QRect(104, 24, 76, 27)));
 
   Version = new QLabel("Version", Panel1);
   Version->setObjectName("Version");
-  PlaceLabel(Version, QRect(104, 56, 43, 13));
+  PlaceLabel(Version, Scaled(QRect(104, 56, 43, 13)));
 
   Copyright = new QLabel(PARTIVA_COPYRIGHT ".", Panel1);
   Copyright->setObjectName("Copyright");
   Copyright->setWordWrap(true);
-  PlaceLabel(Copyright, QRect(8, 80, 207, 26));
+  PlaceLabel(Copyright, Scaled(QRect(8, 80, 207, 26)));
 }
 
 void TAboutBox::FormCreate() {
@@ -247,13 +257,16 @@ void TAboutBox::FormCreate() {
     info.SetLangId("0C09");
     info.ReadInfo();
     Version->setText(tr("Version %1").arg(QString::fromStdString(info.FileVersion())));
-    PlaceLabel(Version, QRect(104, 56, 43, 13));
+    PlaceLabel(Version, Scaled(QRect(104, 56, 43, 13)));
   }
 
   UrlLabel = new TUrlLabel(Panel1);
   UrlLabel->setObjectName("UrlLabel");
   UrlLabel->setAlignment(Qt::AlignCenter);
-  UrlLabel->setGeometry(8, 130, 265, 17);
+  UrlLabel->setGeometry(Scaled(QRect(8, 130, 265, 17)));
+  QFont link = UrlLabel->font();
+  link.setPointSizeF(link.pointSizeF() * scale_);
+  UrlLabel->setFont(link);
   UrlLabel->setText(WebSiteAddress);
   UrlLabel->Url = WebSiteAddress;
 
@@ -261,7 +274,7 @@ void TAboutBox::FormCreate() {
   OkButton->setObjectName("OkButton");
   OkButton->NormalColor = palette().color(QPalette::Window);
   OkButton->SetBackgroundColor(OkButton->NormalColor);
-  OkButton->move(99, 178);
+  OkButton->setGeometry(Scaled(QRect(99, 178, 100, 25)));
   OkButton->setText(tr("OK"));
   OkButton->Url.clear();
   OkButton->OnUrlClick = [this](QObject* sender) { OkButtonClick(sender); };
@@ -284,6 +297,12 @@ void TAboutBox::keyPressEvent(QKeyEvent* event) {
     default:
       QDialog::keyPressEvent(event);
   }
+}
+
+int TAboutBox::Scaled(int length) const { return int(length * scale_ + 0.5); }
+
+QRect TAboutBox::Scaled(const QRect& design) const {
+  return QRect(Scaled(design.left()), Scaled(design.top()), Scaled(design.width()), Scaled(design.height()));
 }
 
 void TAboutBox::CentreOnScreen() {

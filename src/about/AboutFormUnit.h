@@ -91,7 +91,14 @@ class TAboutBox : public QDialog {
   void FormCreate();
   void OkButtonClick(QObject* sender);
   void CentreOnScreen();
+  // A design length or rectangle at the box's scale.
+  int Scaled(int length) const;
+  QRect Scaled(const QRect& design) const;
 
+  // The design is drawn for an 11-pixel face beside a desktop face of about
+  // 13; a larger desktop face enlarges the whole box by its ratio, so the
+  // box keeps its look and its text still fits.
+  double scale_ = 1.0;
   QFrame* Panel1 = nullptr;
   QLabel* ProgramIcon = nullptr;
   QLabel* ProductName = nullptr;

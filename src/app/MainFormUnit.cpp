@@ -4,60 +4,46 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QKeyEvent>
-#include <QLocale>
+#include <QFontInfo>
+#include <QLineEdit>
 #include <QMessageBox>
-#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
-#include <QUrl>
-#include <QVBoxLayout>
 #include <algorithm>
-#include <cstring>
 
 #include "AboutFormUnit.h"
-#include "control_anchors.h"
+#include "app_translation.h"
 #include "desktop_notices.h"
-#include "join/join_page.h"
+#include "focus_ring.h"
 #include "join/join_run.h"
+#include "join_page_widget.h"
+#include "log_page_widget.h"
 #include "message_bar.h"
 #include "opened_file.h"
-#include "par2/par2_step.h"
+#include "page_scroll_area.h"
+#include "page_tab_accessible.h"
+#include "path_browser.h"
 #include "path_dialogs.h"
 #include "program_icon.h"
 #include "readme_location.h"
-#include "recovery/recovery_layout.h"
+#include "readme_page_widget.h"
 #include "repair/repair_set.h"
 #include "run/buffer_setting.h"
 #include "run_control.h"
-#include "split/split_page.h"
-#include "split/split_presets.h"
 #include "split/split_run.h"
-#include "support/file_checksum.h"
-#include "support/path_parts.h"
-#include "support/shown_text.h"
+#include "split_page_widget.h"
 #include "tool_icons.h"
-#include "verify/verify_set.h"
 #include "ui_MainForm.h"
-#include "app_translation.h"
-#include "core_text.h"
-#include "decimal_separator.h"
-#include "url_opener.h"
+#include "verify/verify_set.h"
 #include "window_settings.h"
 
 namespace {
-
-// The design's client area, and the outer size (frame included) that the
-// window never shrinks below.
-constexpr QSize kDesignClient(571, 326);
-constexpr QSize kDesignPage(571, 276);
-constexpr QSize kOuterMinimum(579, 355);
 
 constexpr int kSplitPageIndex = 0;
 constexpr int kJoinPageIndex = 1;
@@ -66,95 +52,16 @@ constexpr int kReadMePageIndex = 3;
 
 const char kReadMeName[] = "readme";
 
+// The tool bar's pictures are drawn 24 pixels high beside a 13-pixel face.
+constexpr int kDesignIconSize = 24;
+constexpr int kDesignFontPixels = 13;
+
 std::string Encode(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 QString Decode(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
-QFont FontOfPixels(const QString& family, QFont::StyleHint hint) {
-  QFont font(family);
-  font.setStyleHint(hint);
-  font.setPixelSize(11);
-  return font;
-}
-
-// Labels size themselves to their text, so a longer text is never clipped.
-void SetLabel(QLabel* label, const QString& text) {
-  label->setText(text);
-  label->adjustSize();
-}
-
-void SetLabel(QLabel* label, const std::string& text) { SetLabel(label, QString::fromStdString(text)); }
-
-// The Join page's notices come from the core in English; the window shows
-// them in the user's language.
-const char* const kJoinCountNotices[] = {
-    QT_TRANSLATE_NOOP("TMainForm", "Not a split file!"),
-    QT_TRANSLATE_NOOP("TMainForm", "Only 1 file found!"),
-};
-
-QString JoinCountText(const std::string& label) {
-  for (const char* notice : kJoinCountNotices) {
-    if (label == notice) return TMainForm::tr(notice);
-  }
-  return QString::fromStdString(label);
-}
-
-// "a.0007 missing; 2 recovery pieces beside the set", each part in the
-// user's language.
-QString SetStateText(const std::string& line) {
-  QStringList parts = QString::fromStdString(line).split("; ", Qt::SkipEmptyParts);
-  for (QString& part : parts) part = CoreText(part);
-  return parts.join("; ");
-}
-
-// The core chooses the words of the recovery count, the window their language.
-const char* const kRecoveryCountPatterns[] = {
-    QT_TRANSLATE_NOOP("TMainForm", "none"),
-    QT_TRANSLATE_NOOP("TMainForm", "= %1 piece"),
-    QT_TRANSLATE_NOOP("TMainForm", "= %1 pieces"),
-};
-
-QString RecoveryCountText(int64_t count) {
-  const char* pattern = partiva::RecoveryCountPattern(count);
-  for (const char* known : kRecoveryCountPatterns) {
-    if (std::strcmp(pattern, known) != 0) continue;
-    QString text = TMainForm::tr(known);
-    return text.contains("%1") ? text.arg(count) : text;
-  }
-  return QString::fromUtf8(pattern);
-}
-
-// The PAR2 recovery data a split would write: "none" or "= 24.4 MB".
-QString Par2AmountText(int64_t bytes) {
-  if (bytes <= 0) return TMainForm::tr("none");
-  return "= " + QString::fromStdString(partiva::SplitSizeLabel(bytes, DecimalSeparator()));
-}
-
-// The folder of a path, for the dialogs to open in next time.
+// The folder of a path, for the bar to name.
 QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
-
-// The text of a file read as lines: line ends normalised, no empty line
-// added after the last one.
-QString TextOfLines(const QByteArray& bytes) {
-  QString text = QString::fromLocal8Bit(bytes);
-  text.replace("\r\n", "\n");
-  if (text.endsWith('\n')) text.chop(1);
-  return text;
-}
-
-// The first local file among the dropped items, if any.
-QString DroppedFile(const QMimeData* mime) {
-  if (!mime || !mime->hasUrls()) return {};
-  for (const QUrl& url : mime->urls()) {
-    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) return url.toLocalFile();
-  }
-  return {};
-}
-
-bool IsEnterKey(const QKeyEvent* key) {
-  Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-  return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier;
-}
 
 }  // namespace
 
@@ -162,8 +69,8 @@ TMainForm::TMainForm(QWidget* parent, std::unique_ptr<WindowSettings> settings)
     : QWidget(parent),
       ui_(std::make_unique<Ui::MainForm>()),
       settings_(settings ? std::move(settings) : std::make_unique<WindowSettings>()),
-      readme_folders_(ReadMeFolders(QCoreApplication::applicationDirPath())),
-      dialogs_(std::make_unique<WindowPathDialogs>(this)) {
+      browser_(std::make_unique<PathBrowser>(*settings_, std::make_unique<WindowPathDialogs>(this))),
+      readme_folders_(ReadMeFolders(QCoreApplication::applicationDirPath())) {
   ui_->setupUi(this);
   BuildWindow();
   ConnectHandlers();
@@ -178,81 +85,57 @@ TMainForm::~TMainForm() {
 
 bool TMainForm::RunInProgress() const { return run_->InProgress(); }
 
-void TMainForm::SetPathDialogs(std::unique_ptr<PathDialogs> dialogs) { dialogs_ = std::move(dialogs); }
+void TMainForm::SetPathDialogs(std::unique_ptr<PathDialogs> dialogs) { browser_->SetDialogs(std::move(dialogs)); }
 
 void TMainForm::SetDesktopNotices(std::unique_ptr<DesktopNotices> notices) {
   run_->SetDesktopNotices(std::move(notices));
 }
 
 void TMainForm::BuildWindow() {
-  setFont(FontOfPixels("Verdana", QFont::SansSerif));
   setWindowIcon(PartivaIcon());
-  ui_->Memo2->setFont(FontOfPixels("Courier New", QFont::Monospace));
-  ui_->RecoveryPiecesSpin->setRange(0, partiva::kMaxRecoveryPieces);
-  ui_->Par2ShareSpin->setRange(0, partiva::kMaxPar2Percent);
+  BuildToolBar();
+  BuildPages();
+  run_ = new RunControl({this, log_page_->Log(), log_page_->Progress(), log_page_->ProgressText(),
+                         log_page_->Bar(), log_page_->CancelButton()},
+                        state_.Cancelled, this);
+  NameControlsForScreenReaders();
+  AddShortcuts();
+  new FocusRing(this);
+}
+
+void TMainForm::BuildToolBar() {
   ui_->SplitPageButton->setIcon(SplitIcon());
   ui_->JoinPageButton->setIcon(JoinIcon());
   ui_->LogPageButton->setIcon(LogIcon());
   ui_->ReadMeButton->setIcon(ReadMeIcon());
   ui_->AboutButton->setIcon(AboutIcon());
-  // A wrapping label keeps the width of its design: it wraps within it.
-  for (QLabel* label : findChildren<QLabel*>()) {
-    if (!label->wordWrap()) label->adjustSize();
+  // The pictures grow with the desktop's face, as the captions under them do.
+  const int icon = std::max(kDesignIconSize, kDesignIconSize * QFontInfo(font()).pixelSize() / kDesignFontPixels);
+  for (QToolButton* button : {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton, ui_->ReadMeButton,
+                              ui_->AboutButton}) {
+    button->setIconSize(QSize(icon, icon));
   }
-  BuildLogPage();
   // The page buttons are reached with Tab too, not only with the mouse.
   for (QToolButton* button : {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton, ui_->ReadMeButton,
                               ui_->AboutButton}) {
     button->setFocusPolicy(Qt::TabFocus);
   }
-  const std::pair<QLabel*, QWidget*> buddies[] = {
-      {ui_->Label1, ui_->SplitSourceEdit},  {ui_->Label4, ui_->SplitCombo},
-      {ui_->Label6, ui_->SplitEdit},        {ui_->RecoveryPiecesLabel, ui_->RecoveryPiecesSpin},
-      {ui_->Par2ShareLabel, ui_->Par2ShareSpin},
-      {ui_->Label5, ui_->SplitTargetEdit},  {ui_->Label9, ui_->SplitBufSizeEdit},
-      {ui_->Label10, ui_->JoinSourceEdit},  {ui_->Label15, ui_->JoinTargetEdit},
-      {ui_->Label16, ui_->JoinBufSizeEdit},
-  };
-  for (auto [label, control] : buddies) label->setBuddy(control);
-  NameControlsForScreenReaders();
-  AnchorControls();
-  KeepOuterMinimum();
-  WatchPage(ui_->SplitPage);
-  WatchPage(ui_->JoinPage);
-  WatchPage(ui_->LogPage);
-  AddShortcuts();
+  for (QToolButton* button : {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton, ui_->ReadMeButton}) {
+    ExposeAsPageTab(button);
+  }
 }
 
-// The message bar stands above the log and pushes it down while it is shown;
-// the progress line sits under the bar, beside Cancel.
-void TMainForm::BuildLogPage() {
-  // The log is what the run reported: read, selected and copied, never
-  // edited; Tab leaves it for the next control.
-  ui_->Memo1->setReadOnly(true);
-  ui_->Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  ui_->Memo1->setTabChangesFocus(true);
-  // A file dropped on it is opened as on the window, not typed into it.
-  ui_->Memo1->setAcceptDrops(true);
-  auto* log_area = new QWidget(ui_->LogPage);
-  log_area->setObjectName("LogArea");
-  log_area->setGeometry(ui_->Memo1->geometry());
-  auto* column = new QVBoxLayout(log_area);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
-  message_bar_ = new MessageBar(log_area);
-  column->addWidget(message_bar_);
-  column->addWidget(ui_->Memo1, 1);
-
-  progress_text_ = new QLabel(ui_->LogPage);
-  progress_text_->setObjectName("ProgressText");
-  QRect bar = ui_->ProgressBar1->geometry();
-  // It ends left of the buttons beside Cancel too: a label over the Repair
-  // button would take the clicks meant for it.
-  const int left = bar.left() + 2;
-  const int right = std::min(ui_->CancelButton->geometry().left(), ui_->RepairButton->geometry().left()) - 8;
-  progress_text_->setGeometry(left, ui_->CancelButton->geometry().top() + 4, right - left, 17);
-  run_ = new RunControl({this, ui_->Memo1, ui_->ProgressBar1, progress_text_, message_bar_, ui_->CancelButton},
-                        state_.Cancelled, this);
+// Each page is a widget of its own; their order is the tool buttons'.
+void TMainForm::BuildPages() {
+  split_page_ = new SplitPage(state_, *browser_);
+  join_page_ = new JoinPage(state_, *browser_);
+  log_page_ = new LogPage(*browser_);
+  readme_page_ = new ReadMePage;
+  for (QWidget* page : {static_cast<QWidget*>(split_page_), static_cast<QWidget*>(join_page_),
+                        static_cast<QWidget*>(log_page_), static_cast<QWidget*>(readme_page_)}) {
+    ui_->Notebook1->addWidget(page);
+  }
+  connect(log_page_, &LogPage::FileDropped, this, &TMainForm::OpenFile);
 }
 
 void TMainForm::AddShortcuts() {
@@ -262,86 +145,50 @@ void TMainForm::AddShortcuts() {
   connect(quit, &QShortcut::activated, this, &QWidget::close);
   auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(cancel, &QShortcut::activated, this, [this] {
-    if (ui_->CancelButton->isEnabled()) CancelButtonClick();
+    if (log_page_->CancelButton()->isEnabled()) CancelButtonClick();
   });
+  // Alt+1 to Alt+4 press the page buttons, in their order.
+  const QToolButton* page_buttons[] = {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton,
+                                       ui_->ReadMeButton};
+  for (int index = 0; index < 4; ++index) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | (Qt::Key_1 + index)), this);
+    connect(shortcut, &QShortcut::activated, page_buttons[index], &QAbstractButton::click);
+  }
 }
 
-// Screen readers name an edit by its caption; the log and the progress line
-// have none, so they get one of their own.
+// The page buttons keep their captions; their tooltips name their keys.
 void TMainForm::NameControlsForScreenReaders() {
-  for (QLabel* label : findChildren<QLabel*>()) {
-    if (QWidget* buddy = label->buddy()) buddy->setAccessibleName(label->text().remove('&'));
-  }
-  ui_->Memo1->setAccessibleName(tr("Log"));
-  ui_->Memo2->setAccessibleName(tr("Read Me text"));
-  ui_->ProgressBar1->setAccessibleName(tr("Progress"));
-  progress_text_->setAccessibleName(tr("Amount done, speed and time left"));
+  const QToolButton* page_buttons[] = {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton,
+                                       ui_->ReadMeButton};
+  const QString tips[] = {tr("Split page (Alt+1)"), tr("Join page (Alt+2)"), tr("Log page (Alt+3)"),
+                          tr("Read Me page (Alt+4, F1)")};
+  for (int index = 0; index < 4; ++index) const_cast<QToolButton*>(page_buttons[index])->setToolTip(tips[index]);
   for (QToolButton* button : {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton, ui_->ReadMeButton,
                               ui_->AboutButton}) {
     button->setAccessibleName(button->text());
   }
 }
 
-// Qt's translations reach the window as a language change: every caption of
-// the design again, then what the window sets itself.
+// Qt's translations reach the window as a language change: the frame's
+// captions again here, each page its own.
 void TMainForm::Retranslate() {
   ui_->retranslateUi(this);
-  message_bar_->Retranslate();
   NameControlsForScreenReaders();
-  for (QLabel* label : findChildren<QLabel*>()) {
-    if (label != progress_text_ && !label->wordWrap()) label->adjustSize();
-  }
-  UpdateSplitInfo();
-  UpdateJoinInfo();
 }
 
-void TMainForm::AnchorControls() {
-  const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
-  const Qt::Edges widen = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge;
-  const Qt::Edges top_right = Qt::TopEdge | Qt::RightEdge;
-  const Qt::Edges bottom_right = Qt::RightEdge | Qt::BottomEdge;
-
-  auto* window = new ControlAnchors(this, kDesignClient);
-  window->Anchor(ui_->Panel5, widen);
-  window->Anchor(ui_->Notebook1, all);
-
-  auto* split = new ControlAnchors(ui_->SplitPage, kDesignPage);
-  split->Anchor(ui_->SplitSourceEdit, widen);
-  split->Anchor(ui_->BrowseSourceButton, top_right);
-  split->Anchor(ui_->SplitTargetEdit, widen);
-  split->Anchor(ui_->BrowseTargetButton, top_right);
-  split->Anchor(ui_->SplitButton, bottom_right);
-
-  auto* join = new ControlAnchors(ui_->JoinPage, kDesignPage);
-  join->Anchor(ui_->JoinSourceEdit, widen);
-  join->Anchor(ui_->BrowseJoinSourceButton, top_right);
-  join->Anchor(ui_->JoinTargetEdit, widen);
-  join->Anchor(ui_->BrowseJoinTargetButton, top_right);
-  join->Anchor(ui_->JoinButton, bottom_right);
-  join->Anchor(ui_->JoinSetStateLabel, widen);
-  join->Anchor(ui_->VerifyButton, bottom_right);
-
-  auto* log = new ControlAnchors(ui_->LogPage, kDesignPage);
-  log->Anchor(ui_->Memo1->parentWidget(), all);
-  log->Anchor(ui_->ProgressBar1, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
-  log->Anchor(progress_text_, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
-  log->Anchor(ui_->CancelButton, bottom_right);
-  log->Anchor(ui_->RepairButton, bottom_right);
-
-  auto* readme = new ControlAnchors(ui_->ReadMePage, kDesignPage);
-  readme->Anchor(ui_->Memo2, all);
-}
-
-// The window's minimum is an outer size, but Qt sizes the client area and the
-// frame is known only once the window manager has framed the window.
-void TMainForm::KeepOuterMinimum() {
-  QSize frame = frameGeometry().size() - size();
-  QSize minimum(std::max(kDesignClient.width(), kOuterMinimum.width() - frame.width()),
-                std::max(kDesignClient.height(), kOuterMinimum.height() - frame.height()));
-  if (minimum == minimumSize()) return;
-  bool at_minimum = size() == minimumSize();
-  setMinimumSize(minimum);
-  if (at_minimum) resize(minimum);
+// The pages ask for their whole layout where the screen has room for it, and
+// scroll where it has not: 2x on a 1024 x 600 screen leaves 512 x 300.
+void TMainForm::FitPagesToScreen() {
+  if (!screen()) return;
+  // Before the window manager has framed the window its frame is unknown:
+  // count a title bar and thin edges, which the frame will hold at least.
+  const int edge = 4;
+  QSize least_frame(2 * edge, 2 * edge + style()->pixelMetric(QStyle::PM_TitleBarHeight));
+  QSize frame = (frameGeometry().size() - size()).expandedTo(least_frame);
+  QSize chrome(0, ui_->Panel5->sizeHint().height());
+  QSize room = screen()->availableGeometry().size() - frame - chrome;
+  split_page_->ScrollArea()->SetLimit(room);
+  join_page_->ScrollArea()->SetLimit(room);
 }
 
 // A saved size is taken only when it fits the screen's free area. One that
@@ -353,7 +200,7 @@ void TMainForm::RestoreSize() {
   if (!saved) return;
   QSize available = screen() ? screen()->availableGeometry().size() : QSize();
   if (saved->width() <= available.width() && saved->height() <= available.height()) {
-    resize(saved->expandedTo(minimumSize()));
+    resize(saved->expandedTo(minimumSizeHint()));
   } else {
     settings_->SetWindowSize(size());
   }
@@ -364,6 +211,14 @@ void TMainForm::RestoreSize() {
 // reached.
 void TMainForm::KeepOnScreen() {
   if (!screen()) return;
+  FitPagesToScreen();
+  // A window manager frames the window a moment after it is shown; the
+  // frame's title bar can then push the bottom off the screen. Look again
+  // once it is there.
+  if (frameGeometry() == geometry() && frame_checks_left_ > 0) {
+    --frame_checks_left_;
+    QTimer::singleShot(50, this, &TMainForm::KeepOnScreen);
+  }
   QRect area = screen()->availableGeometry();
   QSize frame_margins = frameGeometry().size() - size();
   if (frameGeometry().width() > area.width() || frameGeometry().height() > area.height()) {
@@ -378,16 +233,16 @@ void TMainForm::KeepOnScreen() {
 bool TMainForm::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::Show:
+      FitPagesToScreen();
       if (!placed_on_screen_) {
         placed_on_screen_ = true;
         // After the window manager's first placement, which follows the show.
         QTimer::singleShot(0, this, &TMainForm::KeepOnScreen);
       }
-      KeepOuterMinimum();
       break;
+    case QEvent::ScreenChangeInternal:
     case QEvent::Move:
-    case QEvent::Resize:
-      KeepOuterMinimum();
+      FitPagesToScreen();
       break;
     case QEvent::LanguageChange:
       Retranslate();
@@ -406,29 +261,11 @@ void TMainForm::ConnectHandlers() {
                                   static_cast<QAbstractButton*>(ui_->AboutButton)}) {
     connect(button, &QAbstractButton::clicked, this, &TMainForm::ToolButtonClick);
   }
-
-  connect(ui_->SplitSourceEdit, &QLineEdit::textChanged, this, &TMainForm::SplitSourceEditChange);
-  connect(ui_->BrowseSourceButton, &QPushButton::clicked, this, &TMainForm::BrowseSourceButtonClick);
-  // activated is the user's choice only; a selection made from code runs nothing.
-  split_combo_change_ = connect(ui_->SplitCombo, &QComboBox::activated, this, &TMainForm::SplitComboChange);
-  split_edit_change_ = connect(ui_->SplitEdit, &QLineEdit::textChanged, this, &TMainForm::SplitEditChange);
-  connect(ui_->SplitTargetEdit, &QLineEdit::textChanged, this, &TMainForm::SplitTargetEditChange);
-  connect(ui_->BrowseTargetButton, &QPushButton::clicked, this, &TMainForm::BrowseTargetButtonClick);
-  connect(ui_->RecoveryPiecesSpin, &QSpinBox::valueChanged, this, &TMainForm::RecoveryPiecesSpinChange);
-  connect(ui_->Par2ShareSpin, &QSpinBox::valueChanged, this, &TMainForm::Par2ShareSpinChange);
-  connect(ui_->SplitButton, &QPushButton::clicked, this, &TMainForm::SplitButtonClick);
-
-  join_source_edit_change_ =
-      connect(ui_->JoinSourceEdit, &QLineEdit::textChanged, this, &TMainForm::JoinSourceEditChange);
-  connect(ui_->BrowseJoinSourceButton, &QPushButton::clicked, this, &TMainForm::BrowseJoinSourceButtonClick);
-  connect(ui_->JoinTargetEdit, &QLineEdit::textChanged, this, &TMainForm::JoinTargetEditChange);
-  connect(ui_->BrowseJoinTargetButton, &QPushButton::clicked, this, &TMainForm::BrowseJoinTargetButtonClick);
-  connect(ui_->JoinButton, &QPushButton::clicked, this, &TMainForm::JoinButtonClick);
-  connect(ui_->VerifyButton, &QPushButton::clicked, this, &TMainForm::VerifyButtonClick);
-
-  connect(ui_->RepairButton, &QPushButton::clicked, this, &TMainForm::RepairButtonClick);
-  connect(ui_->CancelButton, &QPushButton::clicked, this, &TMainForm::CancelButtonClick);
-
+  connect(split_page_, &SplitPage::SplitRequested, this, &TMainForm::SplitButtonClick);
+  connect(join_page_, &JoinPage::JoinRequested, this, &TMainForm::JoinButtonClick);
+  connect(join_page_, &JoinPage::VerifyRequested, this, &TMainForm::VerifyButtonClick);
+  connect(log_page_->RepairButton(), &QPushButton::clicked, this, &TMainForm::RepairButtonClick);
+  connect(log_page_->CancelButton(), &QPushButton::clicked, this, &TMainForm::CancelButtonClick);
   connect(run_, &RunControl::Ended, this, &TMainForm::RunEnded);
   connect(run_, &RunControl::RepairRequested, this, &TMainForm::RepairButtonClick);
 }
@@ -437,38 +274,26 @@ void TMainForm::ConnectHandlers() {
 // settings at their empty values; the order matters.
 void TMainForm::FormCreate() {
   ui_->Notebook1->setCurrentIndex(kSplitPageIndex);
-  ui_->SplitSourceEdit->setText("");
-  ui_->SplitTargetEdit->setText("");
-  ui_->SplitEdit->setText("");
-  // Recovery pieces and PAR2 files cost disk space and time: every start
-  // asks afresh.
-  ui_->RecoveryPiecesSpin->setValue(0);
-  ui_->Par2ShareSpin->setValue(0);
+  split_page_->FormCreate();
   state_.SplitSource.clear();
   state_.SplitTarget.clear();
   state_.JoinSource.clear();
-  ui_->Memo1->clear();
+  log_page_->Log()->clear();
   state_.MaxBufferSize = partiva::kDefaultMaxBufferSize;
-  ui_->SplitBufSizeEdit->setText(QString::number(state_.MaxBufferSize / partiva::kBytesPerMb));
-  ui_->CancelButton->setEnabled(false);
-  ui_->RepairButton->hide();
-  ui_->SplitCombo->clear();
-  for (const partiva::SplitSizePreset& preset : partiva::SplitSizePresets) {
-    ui_->SplitCombo->addItem(QString::fromUtf8(preset.label.data(), qsizetype(preset.label.size())));
-  }
-  ui_->SplitCombo->setCurrentIndex(-1);  // adding to an empty list selects its first item
-  ui_->JoinSourceEdit->setText("");
-  ui_->JoinTargetEdit->setText("");
-  ui_->JoinBufSizeEdit->setText(QString::number(state_.MaxBufferSize / partiva::kBytesPerMb));
-  UpdateSplitInfo();
-  UpdateJoinInfo();
+  split_page_->BufferEdit()->setText(QString::number(state_.MaxBufferSize / partiva::kBytesPerMb));
+  log_page_->CancelButton()->setEnabled(false);
+  log_page_->RepairButton()->hide();
+  join_page_->FormCreate();
+  join_page_->BufferEdit()->setText(QString::number(state_.MaxBufferSize / partiva::kBytesPerMb));
+  split_page_->UpdateSplitInfo();
+  join_page_->UpdateJoinInfo();
   // A keyboard user starts where the work starts.
-  ui_->SplitSourceEdit->setFocus();
+  findChild<QWidget*>("SplitSourceEdit")->setFocus();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (RunInProgress()) {
-    if (!dialogs_->ConfirmStopRun(run_->StillRunningQuestion())) {
+    if (!browser_->Dialogs().ConfirmStopRun(run_->StillRunningQuestion())) {
       event->ignore();
       return;
     }
@@ -500,10 +325,10 @@ void TMainForm::OpenFile(const QString& path) {
       return ShowOpenProblem(tr("%1 is not a regular file: only files can be split.").arg(shown));
   }
   if (placed.page == OpenedFilePage::Join) {
-    ChooseJoinSource(Decode(placed.path));
+    join_page_->ChooseJoinSource(Decode(placed.path));
     ShowPage(kJoinPageIndex);
   } else {
-    ChooseSplitSource(Decode(placed.path));
+    split_page_->ChooseSplitSource(Decode(placed.path));
     ShowPage(kSplitPageIndex);
   }
 }
@@ -525,9 +350,8 @@ void TMainForm::ShowPage(int index) {
 // From here on, changes of these three controls run nothing while the window
 // is torn down.
 void TMainForm::FormClose() {
-  disconnect(split_combo_change_);
-  disconnect(split_edit_change_);
-  disconnect(join_source_edit_change_);
+  split_page_->DetachHandlers();
+  join_page_->DetachHandlers();
 }
 
 void TMainForm::ToolButtonClick() {
@@ -548,27 +372,17 @@ void TMainForm::ToolButtonClick() {
 // The file is read afresh on every press. A missing file shows an empty page;
 // one that cannot be read is reported and the page stays as it was.
 void TMainForm::ShowReadMe() {
-  ui_->Memo2->clear();
+  readme_page_->Clear();
   QString path = ReadMePath();
-  if (!path.isEmpty()) {
-    QFile file(path);
-    QByteArray bytes;
-    bool read = file.open(QIODevice::ReadOnly);
-    if (read) {
-      bytes = file.readAll();
-      read = file.error() == QFileDevice::NoError;
-    }
-    if (!read) {
-      // The group has already put Read Me down; the down button keeps naming
-      // the page shown.
-      QList<QAbstractButton*> page_buttons = {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton,
-                                              ui_->ReadMeButton};
-      page_buttons.at(ui_->Notebook1->currentIndex())->setChecked(true);
-      QMessageBox::critical(this, "Partiva",
-                            tr("Cannot read '%1': %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-      return;
-    }
-    ui_->Memo2->setPlainText(TextOfLines(bytes));
+  QString error;
+  if (!path.isEmpty() && !readme_page_->Load(path, &error)) {
+    // The group has already put Read Me down; the down button keeps naming
+    // the page shown.
+    QList<QAbstractButton*> page_buttons = {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton,
+                                            ui_->ReadMeButton};
+    page_buttons.at(ui_->Notebook1->currentIndex())->setChecked(true);
+    QMessageBox::critical(this, "Partiva", tr("Cannot read '%1': %2").arg(QDir::toNativeSeparators(path), error));
+    return;
   }
   ui_->Notebook1->setCurrentIndex(kReadMePageIndex);
 }
@@ -595,157 +409,14 @@ void TMainForm::ShowAbout() {
   AboutBox.exec();
 }
 
-// ---- Split page ----
-
-void TMainForm::SplitSourceEditChange() {
-  state_.SplitSource = ui_->SplitSourceEdit->text();
-  state_.SourceSize = partiva::GetFileSize64(Encode(state_.SplitSource));
-  state_.SplitSize = partiva::DefaultSplitSize(state_.SourceSize);
-  UpdateSplitInfo();
-  // The proposed size shows in whole KB; the exact byte count stays.
-  QSignalBlocker detach_split_edit(ui_->SplitEdit);
-  ui_->SplitEdit->setText(QString::fromStdString(partiva::SplitKbText(state_.SplitSize)));
-}
-
-// The file dialog opened on the folder and name of the edit's path, or, for
-// an empty edit, in the folder this Browse button last opened.
-std::optional<QString> TMainForm::BrowseForFile(const QLineEdit* edit) {
-  QString folder, file_name;
-  if (!edit->text().isEmpty()) {
-    std::string path = Encode(edit->text());
-    folder = Decode(partiva::ExtractFilePath(path));
-    file_name = Decode(partiva::ExtractFileName(path));
-  } else {
-    folder = settings_->LastFolder(edit->objectName());
-  }
-  std::optional<QString> chosen = dialogs_->ChooseFile(folder, file_name);
-  if (chosen) settings_->SetLastFolder(edit->objectName(), FolderOf(*chosen));
-  return chosen;
-}
-
-std::optional<QString> TMainForm::BrowseForFolder(const QLineEdit* edit) {
-  QString selection = edit->text().isEmpty() ? settings_->LastFolder(edit->objectName()) : edit->text();
-  std::optional<QString> chosen = dialogs_->ChooseFolder(selection);
-  if (chosen) settings_->SetLastFolder(edit->objectName(), *chosen);
-  return chosen;
-}
-
-void TMainForm::BrowseSourceButtonClick() {
-  if (std::optional<QString> chosen = BrowseForFile(ui_->SplitSourceEdit)) ChooseSplitSource(*chosen);
-}
-
-// Also the drop of a file on the page. An output folder already entered is
-// never replaced.
-void TMainForm::ChooseSplitSource(const QString& path) {
-  ui_->SplitSourceEdit->setText(path);
-  if (ui_->SplitTargetEdit->text().isEmpty()) {
-    ui_->SplitTargetEdit->setText(Decode(partiva::ExtractFilePath(Encode(path))));
-  }
-}
-
-void TMainForm::SplitComboChange() {
-  QSignalBlocker detach_combo(ui_->SplitCombo);
-  QSignalBlocker detach_split_edit(ui_->SplitEdit);
-  int row = ui_->SplitCombo->currentIndex();
-  if (row < 0 || row >= int(partiva::SplitSizePresets.size())) return;
-  state_.SplitSize = partiva::SplitSizePresets[size_t(row)].bytes;
-  ui_->SplitEdit->setText(QString::fromStdString(partiva::SplitKbText(state_.SplitSize)));
-  UpdateSplitInfo();
-}
-
-void TMainForm::SplitEditChange() {
-  state_.SplitSize = partiva::CustomSplitSize(ui_->SplitEdit->text().toStdString());
-  QSignalBlocker detach_combo(ui_->SplitCombo);
-  UpdateSplitInfo();
-}
-
-void TMainForm::SplitTargetEditChange() {
-  state_.SplitTarget = ui_->SplitTargetEdit->text();
-  UpdateSplitInfo();
-}
-
-void TMainForm::BrowseTargetButtonClick() {
-  if (std::optional<QString> chosen = BrowseForFolder(ui_->SplitTargetEdit)) ui_->SplitTargetEdit->setText(*chosen);
-  UpdateSplitInfo();
-}
-
-void TMainForm::RecoveryPiecesSpinChange() { UpdateSplitInfo(); }
-
-void TMainForm::Par2ShareSpinChange() { UpdateSplitInfo(); }
-
-void TMainForm::UpdateSplitInfo() {
-  partiva::SplitPageView view = partiva::ComputeSplitPage(state_.SourceSize, state_.SplitSize,
-                                                          Encode(state_.SplitTarget), DecimalSeparator());
-  SetLabel(ui_->Label3, view.size_label);
-  ui_->SplitCombo->setCurrentIndex(view.preset_index);
-  SetLabel(ui_->Label8, CoreText(view.count_label));
-  ui_->SplitButton->setEnabled(view.split_enabled && !RunInProgress());
-  const int32_t recovery_pieces = ui_->RecoveryPiecesSpin->value();
-  SetLabel(ui_->RecoveryCountLabel,
-           RecoveryCountText(partiva::SplitRecoveryPieceCount(state_.SourceSize, state_.SplitSize, recovery_pieces)));
-  const int64_t par2_bytes =
-      partiva::SplitPar2RecoveryBytes(state_.SourceSize, state_.SplitSize, ui_->Par2ShareSpin->value());
-  SetLabel(ui_->Par2AmountLabel, Par2AmountText(par2_bytes));
-}
-
-// ---- Join page ----
-
-void TMainForm::JoinSourceEditChange() {
-  state_.JoinSource = ui_->JoinSourceEdit->text();
-  UpdateJoinInfo();
-}
-
-void TMainForm::BrowseJoinSourceButtonClick() {
-  if (std::optional<QString> chosen = BrowseForFile(ui_->JoinSourceEdit)) ChooseJoinSource(*chosen);
-}
-
-// Also the drop of a file on the page.
-void TMainForm::ChooseJoinSource(const QString& path) {
-  ui_->JoinSourceEdit->setText(path);
-  if (ui_->JoinTargetEdit->text().isEmpty()) {
-    ui_->JoinTargetEdit->setText(Decode(partiva::ExtractFilePath(Encode(ui_->JoinSourceEdit->text()))));
-  }
-}
-
-// An emptied folder edit empties the target too, which disables Join: a run
-// never writes into a folder that the page no longer shows.
-void TMainForm::JoinTargetEditChange() {
-  state_.JoinTarget = Decode(partiva::JoinTargetFromText(Encode(ui_->JoinTargetEdit->text())));
-  UpdateJoinInfo();
-}
-
-void TMainForm::BrowseJoinTargetButtonClick() {
-  if (std::optional<QString> chosen = BrowseForFolder(ui_->JoinTargetEdit)) ui_->JoinTargetEdit->setText(*chosen);
-}
-
-void TMainForm::UpdateJoinInfo() {
-  partiva::JoinPageView view =
-      partiva::ComputeJoinPage(Encode(state_.JoinSource), Encode(state_.JoinTarget), DecimalSeparator());
-  state_.JoinFileList = std::move(view.files);
-  join_set_ = std::move(view.set);
-  SetLabel(ui_->Label12, view.size_label);
-  SetLabel(ui_->Label14, JoinCountText(view.count_label));
-  ui_->JoinSetStateLabel->setText(SetStateText(view.state_line));
-  ui_->JoinButton->setEnabled(view.join_enabled && !RunInProgress());
-  // Verify writes nothing, so it needs a set but no output folder.
-  ui_->VerifyButton->setEnabled(!join_set_->pieces.empty() && !RunInProgress());
-}
-
 // ---- Runs ----
 
 void TMainForm::SplitButtonClick() {
   if (RunInProgress()) return;
   ShowLogPage();
-  if (!TakeBufferSetting(ui_->SplitBufSizeEdit, RunKind::Split)) return;
-  partiva::SplitSettings settings;
-  settings.source = Encode(state_.SplitSource);
-  settings.target = Encode(state_.SplitTarget);
-  settings.split_size = state_.SplitSize;
+  if (!TakeBufferSetting(split_page_->BufferEdit(), RunKind::Split)) return;
+  partiva::SplitSettings settings = split_page_->Settings();
   settings.max_buffer_size = state_.MaxBufferSize;
-  settings.write_sfv = ui_->SfvCheckBox->isChecked();
-  settings.from_disk = ui_->SplitFromDiskCheckBox->isChecked();
-  settings.recovery_pieces = ui_->RecoveryPiecesSpin->value();
-  settings.par2_percent = ui_->Par2ShareSpin->value();
   StartRun(RunKind::Split, state_.SplitTarget, state_.SourceSize,
            [this, settings](partiva::RunHost& host, partiva::CancelFlag& cancelled) {
              return split_run_(settings, host, cancelled);
@@ -755,15 +426,10 @@ void TMainForm::SplitButtonClick() {
 void TMainForm::JoinButtonClick() {
   if (RunInProgress()) return;
   ShowLogPage();
-  if (!TakeBufferSetting(ui_->JoinBufSizeEdit, RunKind::Join)) return;
-  partiva::JoinSettings settings;
-  settings.source = Encode(state_.JoinSource);
-  settings.target = Encode(state_.JoinTarget);
-  settings.files = state_.JoinFileList;
+  if (!TakeBufferSetting(join_page_->BufferEdit(), RunKind::Join)) return;
+  partiva::JoinSettings settings = join_page_->Settings();
   settings.max_buffer_size = state_.MaxBufferSize;
-  settings.set = join_set_;
-  settings.from_disk = ui_->JoinFromDiskCheckBox->isChecked();
-  StartRun(RunKind::Join, state_.JoinTarget, JoinSetBytes(),
+  StartRun(RunKind::Join, state_.JoinTarget, join_page_->JoinSetBytes(),
            [settings](partiva::RunHost& host, partiva::CancelFlag& cancelled) {
              return partiva::JoinFiles(settings, host, cancelled);
            });
@@ -772,10 +438,10 @@ void TMainForm::JoinButtonClick() {
 void TMainForm::VerifyButtonClick() {
   if (RunInProgress()) return;
   ShowLogPage();
-  if (!TakeBufferSetting(ui_->JoinBufSizeEdit, RunKind::Verify)) return;
+  if (!TakeBufferSetting(join_page_->BufferEdit(), RunKind::Verify)) return;
   partiva::VerifySettings settings{Encode(state_.JoinSource), state_.MaxBufferSize};
   verified_file_ = state_.JoinSource;
-  StartRun(RunKind::Verify, FolderOf(state_.JoinSource), JoinSetBytes(),
+  StartRun(RunKind::Verify, FolderOf(state_.JoinSource), join_page_->JoinSetBytes(),
            [settings](partiva::RunHost& host, partiva::CancelFlag& cancelled) {
              return partiva::VerifySet(settings, host, cancelled);
            });
@@ -787,19 +453,10 @@ void TMainForm::RepairButtonClick() {
   if (RunInProgress() || !LastOutcome().repairable) return;
   ShowLogPage();
   partiva::RepairSettings settings{Encode(verified_file_)};
-  StartRun(RunKind::Repair, FolderOf(verified_file_), JoinSetBytes(),
+  StartRun(RunKind::Repair, FolderOf(verified_file_), join_page_->JoinSetBytes(),
            [settings](partiva::RunHost& host, partiva::CancelFlag& cancelled) {
              return partiva::RepairSet(settings, host, cancelled);
            });
-}
-
-// The bytes of the pieces found, which a join copies and a verify reads.
-int64_t TMainForm::JoinSetBytes() const {
-  int64_t total = 0;
-  if (join_set_) {
-    for (const partiva::SetPiece& piece : join_set_->pieces) total += piece.size;
-  }
-  return total;
 }
 
 // Sets the flag that the run polls; the run itself logs the cancel.
@@ -822,79 +479,16 @@ bool TMainForm::TakeBufferSetting(QLineEdit* edit, RunKind kind) {
 
 void TMainForm::StartRun(RunKind kind, const QString& output_folder, int64_t total_bytes, RunControl::Run run) {
   run_->Start(kind, output_folder, total_bytes, std::move(run));
-  ui_->SplitButton->setEnabled(false);
-  ui_->JoinButton->setEnabled(false);
-  ui_->VerifyButton->setEnabled(false);
-  ui_->RepairButton->hide();
+  split_page_->SetRunInProgress(true);
+  join_page_->SetRunInProgress(true);
+  log_page_->RepairButton()->hide();
 }
 
 void TMainForm::RunEnded() {
   // Only a verify tells whether the set can be repaired; any other run ends
   // what it said.
-  ui_->RepairButton->setVisible(run_->LastKind() == RunKind::Verify && LastOutcome().repairable);
-  UpdateSplitInfo();
-  UpdateJoinInfo();
+  log_page_->RepairButton()->setVisible(run_->LastKind() == RunKind::Verify && LastOutcome().repairable);
+  split_page_->SetRunInProgress(false);
+  join_page_->SetRunInProgress(false);
   emit RunFinished();
-}
-
-// ---- Keys and drops on the pages ----
-
-void TMainForm::WatchPage(QWidget* page) {
-  page->setAcceptDrops(true);
-  page->installEventFilter(this);
-  for (QWidget* child : page->findChildren<QWidget*>()) child->installEventFilter(this);
-}
-
-QWidget* TMainForm::PageOf(QObject* object) const {
-  for (QObject* o = object; o; o = o->parent()) {
-    if (o == ui_->SplitPage || o == ui_->JoinPage || o == ui_->LogPage) return static_cast<QWidget*>(o);
-  }
-  return nullptr;
-}
-
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  QWidget* page = PageOf(watched);
-  if (page) {
-    switch (event->type()) {
-      case QEvent::KeyPress:
-        // Controls that take Enter themselves (a focused button) never pass
-        // it on; what they ignore reaches the page.
-        if (watched == page && HandlePageKey(page, static_cast<QKeyEvent*>(event))) return true;
-        break;
-      case QEvent::DragEnter:
-      case QEvent::DragMove:
-      case QEvent::Drop:
-        if (HandlePageDrop(page, event)) return true;
-        break;
-      default:
-        break;
-    }
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-// Outside a dialog Qt has no default button, so the page presses its own.
-bool TMainForm::HandlePageKey(QWidget* page, QKeyEvent* key) {
-  if (page == ui_->LogPage || !IsEnterKey(key)) return false;
-  QPushButton* default_button = page == ui_->SplitPage ? ui_->SplitButton : ui_->JoinButton;
-  if (default_button->isEnabled()) default_button->click();
-  return true;
-}
-
-bool TMainForm::HandlePageDrop(QWidget* page, QEvent* event) {
-  auto* drop = static_cast<QDropEvent*>(event);
-  QString path = DroppedFile(drop->mimeData());
-  if (path.isEmpty()) return false;
-  if (event->type() == QEvent::Drop) {
-    if (page == ui_->LogPage) {
-      OpenFile(path);
-    } else if (page == ui_->SplitPage) {
-      ChooseSplitSource(path);
-    } else {
-      ChooseJoinSource(path);
-    }
-  }
-  drop->setDropAction(Qt::CopyAction);
-  drop->accept();
-  return true;
 }

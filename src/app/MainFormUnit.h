@@ -1,5 +1,5 @@
-// The main window: the tool bar, the Split, Join, Log and Read Me pages, the
-// window's settings and the handlers of every control.
+// The main window: the frame, the tool bar that switches its four pages, the
+// window's settings and the run control that the pages' buttons start.
 #pragma once
 
 #include <QString>
@@ -13,35 +13,24 @@
 #include <vector>
 
 #include "desktop_notices.h"
+#include "main_form_state.h"
 #include "run_control.h"
-#include "set/piece_set.h"
 #include "split/split_run.h"
 #include "run/run_host.h"
 #include "run/run_report.h"
 #include "window_settings.h"
 
-class MessageBar;
-class QKeyEvent;
-class QLabel;
-class QLineEdit;
+class JoinPage;
+class LogPage;
+class PathBrowser;
 class PathDialogs;
+class QLineEdit;
+class ReadMePage;
+class SplitPage;
 
 namespace Ui {
 class MainForm;
 }
-
-// The window's settings: what the pages hold and what the next run reads.
-struct TMainFormState {
-  QString SplitSource;           // the text of SplitSourceEdit
-  int64_t SourceSize = 0;        // size of SplitSource, 0 when it names no file
-  int64_t SplitSize = 0;         // the piece size in bytes
-  QString SplitTarget;           // the text of SplitTargetEdit
-  int32_t MaxBufferSize = 0;     // the largest transfer buffer in bytes
-  QString JoinSource;            // the text of JoinSourceEdit
-  QString JoinTarget;            // the output folder of a join, ending in "/" once set
-  std::vector<std::string> JoinFileList;  // the pieces of JoinSource in join order
-  partiva::CancelFlag Cancelled{false};   // stop request of the run in progress
-};
 
 class TMainForm : public QWidget {
   Q_OBJECT
@@ -88,12 +77,12 @@ class TMainForm : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
   void BuildWindow();
-  void BuildLogPage();
+  void BuildPages();
+  void BuildToolBar();
   void AddShortcuts();
   void ConnectHandlers();
   void Retranslate();
@@ -108,28 +97,6 @@ class TMainForm : public QWidget {
   void ShowOpenProblem(const QString& text);
   void ShowAbout();
 
-  // Split page.
-  void SplitSourceEditChange();
-  void BrowseSourceButtonClick();
-  void SplitComboChange();
-  void SplitEditChange();
-  void SplitTargetEditChange();
-  void BrowseTargetButtonClick();
-  void RecoveryPiecesSpinChange();
-  void Par2ShareSpinChange();
-  void UpdateSplitInfo();
-  void ChooseSplitSource(const QString& path);
-  std::optional<QString> BrowseForFile(const QLineEdit* edit);
-  std::optional<QString> BrowseForFolder(const QLineEdit* edit);
-
-  // Join page.
-  void JoinSourceEditChange();
-  void BrowseJoinSourceButtonClick();
-  void JoinTargetEditChange();
-  void BrowseJoinTargetButtonClick();
-  void UpdateJoinInfo();
-  void ChooseJoinSource(const QString& path);
-
   // Runs.
   void SplitButtonClick();
   void JoinButtonClick();
@@ -139,38 +106,26 @@ class TMainForm : public QWidget {
   void ShowLogPage();
   bool TakeBufferSetting(QLineEdit* edit, RunKind kind);
   void StartRun(RunKind kind, const QString& output_folder, int64_t total_bytes, RunControl::Run run);
-  int64_t JoinSetBytes() const;
   void RunEnded();
-  void EnableRunButtons();
 
-  // Enter on a page presses its default button; a file dropped on a page is
-  // chosen as its source, one dropped on the Log page is opened as at start.
-  bool HandlePageKey(QWidget* page, QKeyEvent* event);
-  bool HandlePageDrop(QWidget* page, QEvent* event);
-  void WatchPage(QWidget* page);
-  QWidget* PageOf(QObject* object) const;
-
-  void AnchorControls();
-  void KeepOuterMinimum();
+  // The pages ask for no more than the screen leaves them; the window's
+  // minimum follows.
+  void FitPagesToScreen();
   void RestoreSize();
   void KeepOnScreen();
 
   std::unique_ptr<Ui::MainForm> ui_;
   std::unique_ptr<WindowSettings> settings_;
-  MessageBar* message_bar_ = nullptr;
-  QLabel* progress_text_ = nullptr;
+  std::unique_ptr<PathBrowser> browser_;
+  SplitPage* split_page_ = nullptr;
+  JoinPage* join_page_ = nullptr;
+  LogPage* log_page_ = nullptr;
+  ReadMePage* readme_page_ = nullptr;
   SplitRun split_run_ = partiva::SplitFile;
   QString verified_file_;  // what the last verify was given: a repair takes it
   TMainFormState state_;
   QStringList readme_folders_;  // the first that holds readme.txt is shown
   bool placed_on_screen_ = false;  // the first show has been kept on the screen
-  std::unique_ptr<PathDialogs> dialogs_;
-  // The set behind JoinFileList, for the join's checks against its lists.
-  std::optional<partiva::PieceSet> join_set_;
+  int frame_checks_left_ = 20;     // how long to wait for a window manager's frame
   RunControl* run_ = nullptr;
-
-  // The handlers that closing the window detaches.
-  QMetaObject::Connection split_combo_change_;
-  QMetaObject::Connection split_edit_change_;
-  QMetaObject::Connection join_source_edit_change_;
 };

@@ -1,5 +1,6 @@
 #include "message_bar.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,6 +85,17 @@ void MessageBar::ShowMessage(Kind kind, const QString& title, const QString& tex
   ApplyKind();
   show();
   emit HeightTaken();
+  Announce();
+}
+
+// A screen reader says the bar at once, as it says an alert box: the user
+// waiting for a run's end hears how it ended without looking for it.
+void MessageBar::Announce() {
+  setAccessibleName(title_->text());
+  setAccessibleDescription(text_->text());
+  QAccessibleEvent alert(this, QAccessible::Alert);
+  QAccessible::updateAccessibility(&alert);
+  emit Announced();
 }
 
 void MessageBar::Dismiss() {

@@ -39,9 +39,12 @@ class MessageBar : public QFrame {
  signals:
   // The bar was shown or hidden: the log below it changed height.
   void HeightTaken();
+  // The bar's message went to screen readers as an alert.
+  void Announced();
 
  private:
   void ApplyKind();
+  void Announce();
 
   Kind kind_ = Kind::Success;
   QLabel* icon_;

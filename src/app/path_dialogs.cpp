@@ -22,6 +22,18 @@ std::optional<QString> WindowPathDialogs::ChooseFile(const QString& folder, cons
   return OpenDialog1.selectedFiles().constFirst();
 }
 
+std::optional<QString> WindowPathDialogs::ChooseNewFile(const QString& folder, const QString& file_name) {
+  QFileDialog SaveDialog(owner_, QCoreApplication::translate("PathDialogs", "Save Log"));
+  SaveDialog.setAcceptMode(QFileDialog::AcceptSave);
+  SaveDialog.setFileMode(QFileDialog::AnyFile);
+  SaveDialog.setNameFilter(QCoreApplication::translate("PathDialogs", "Text files (*.txt);;All files (*)"));
+  SaveDialog.setSizeGripEnabled(true);
+  if (!folder.isEmpty()) SaveDialog.setDirectory(folder);
+  SaveDialog.selectFile(file_name);
+  if (SaveDialog.exec() != QDialog::Accepted || SaveDialog.selectedFiles().isEmpty()) return std::nullopt;
+  return SaveDialog.selectedFiles().constFirst();
+}
+
 std::optional<QString> WindowPathDialogs::ChooseFolder(const QString& selection) {
   TdfsBrowseDirectoryDlg dfsBrowseDirectoryDlg1(owner_);
   dfsBrowseDirectoryDlg1.Selection = selection;

@@ -1,6 +1,7 @@
-// The window's questions to the user: the two dialogs of the Browse buttons
-// and whether to stop a run when the window is closed. Behind an interface so
-// that tests can answer them with a script instead of a person.
+// The window's questions to the user: the two dialogs of the Browse buttons,
+// where to save the log, and whether to stop a run when the window is
+// closed. Behind an interface so that tests can answer them with a script
+// instead of a person.
 #pragma once
 
 #include <QString>
@@ -15,6 +16,10 @@ class PathDialogs {
   // Asks for an existing file, starting in folder with file_name filled in
   // (either may be empty). Gives the chosen path, or nothing when cancelled.
   virtual std::optional<QString> ChooseFile(const QString& folder, const QString& file_name) = 0;
+
+  // Asks for a file to write, starting in folder (may be empty) with
+  // file_name proposed. Gives the chosen path, or nothing when cancelled.
+  virtual std::optional<QString> ChooseNewFile(const QString& folder, const QString& file_name) = 0;
 
   // Asks for a folder, preselecting selection when it is not empty. Gives
   // the chosen folder, or nothing when cancelled.
@@ -31,6 +36,7 @@ class WindowPathDialogs : public PathDialogs {
   explicit WindowPathDialogs(QWidget* owner);
 
   std::optional<QString> ChooseFile(const QString& folder, const QString& file_name) override;
+  std::optional<QString> ChooseNewFile(const QString& folder, const QString& file_name) override;
   std::optional<QString> ChooseFolder(const QString& selection) override;
   bool ConfirmStopRun(const QString& question) override;
 

@@ -40,13 +40,17 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace partiva::gui_test {
 
-// Answers the Browse buttons' dialogs from queued replies (nothing = the
+// Answers the Browse buttons' and Save log's dialogs from queued replies (nothing = the
 // user cancelled) and records what each dialog was opened with.
 class ScriptedDialogs : public PathDialogs {
  public:
   std::optional<QString> ChooseFile(const QString& folder, const QString& file_name) override {
     file_requests.emplace_back(folder, file_name);
     return Next(file_replies);
+  }
+  std::optional<QString> ChooseNewFile(const QString& folder, const QString& file_name) override {
+    new_file_requests.emplace_back(folder, file_name);
+    return Next(new_file_replies);
   }
   std::optional<QString> ChooseFolder(const QString& selection) override {
     folder_requests.push_back(selection);
@@ -63,6 +67,8 @@ class ScriptedDialogs : public PathDialogs {
 
   std::deque<std::optional<QString>> file_replies;
   std::deque<std::optional<QString>> folder_replies;
+  std::deque<std::optional<QString>> new_file_replies;
+  std::vector<std::pair<QString, QString>> new_file_requests;
   std::vector<std::pair<QString, QString>> file_requests;
   std::vector<QString> folder_requests;
   std::deque<bool> stop_replies;

@@ -2,6 +2,7 @@
 // closing the window detaches.
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QProgressBar>
 
@@ -61,13 +62,18 @@ TEST_F(MainFormTest, StartsOnTheSplitPageWithEmptySettings) {
   EXPECT_FALSE(State().Cancelled);
 }
 
-TEST_F(MainFormTest, NeverShrinksBelowItsDesignSize) {
+// The minimum follows from the pages' layouts: shrunk as far as it goes,
+// every caption of the Split page is still whole.
+TEST_F(MainFormTest, NeverShrinksBelowWhatItsLayoutsNeed) {
   form->resize(100, 100);
-  QSize outer = form->frameGeometry().size();
-  EXPECT_GE(outer.width(), 579);
-  EXPECT_GE(outer.height(), 355);
-  EXPECT_GE(form->width(), 571);
-  EXPECT_GE(form->height(), 326);
+  QTest::qWait(20);
+  EXPECT_GE(form->width(), form->minimumSizeHint().width());
+  EXPECT_GE(form->height(), form->minimumSizeHint().height());
+  for (QLabel* label : Notebook()->currentWidget()->findChildren<QLabel*>()) {
+    if (label->isVisible() && !label->wordWrap()) {
+      EXPECT_GE(label->width(), label->sizeHint().width()) << label->objectName().toStdString();
+    }
+  }
 }
 
 TEST_F(MainFormTest, ToolButtonsSwitchPages) {
@@ -170,33 +176,35 @@ TEST_F(MainFormTest, ClosingDetachesExactlyThreeHandlers) {
   EXPECT_EQ(State().SplitTarget, Q(dir.Path()));
 }
 
-TEST_F(MainFormTest, AnchoredControlsFollowTheWindowEdges) {
-  Click(Tool("SplitPageButton"));
-  QSize start = form->size();
-  QWidget* page = Notebook()->currentWidget();
-  int dx = page->width() - 571, dy = page->height() - 276;
-  EXPECT_EQ(Edit("SplitSourceEdit")->geometry(), QRect(16, 22, 465 + dx, 21));
-  EXPECT_EQ(Button("BrowseSourceButton")->geometry(), QRect(488 + dx, 22, 75, 21));
-  EXPECT_EQ(Find<QComboBox>("SplitCombo")->geometry(), QRect(16, 102, 145, 21));
-  EXPECT_EQ(Button("SplitButton")->geometry(), QRect(488 + dx, 242 + dy, 75, 25));
-
-  form->resize(start.width() + 100, start.height() + 40);
+// The path edits and the log widen with the window; Browse and the page's
+// main button keep to the right edge, the rest keeps its place.
+TEST_F(MainFormTest, WideningTheWindowWidensThePathsAndTheLog) {
   QTest::qWait(20);
-  dx += 100;
-  dy += 40;
-  EXPECT_EQ(Edit("SplitSourceEdit")->geometry(), QRect(16, 22, 465 + dx, 21));
-  EXPECT_EQ(Edit("SplitTargetEdit")->geometry(), QRect(16, 190, 465 + dx, 21));
-  EXPECT_EQ(Button("BrowseTargetButton")->geometry(), QRect(488 + dx, 190, 75, 21));
-  EXPECT_EQ(Edit("SplitEdit")->geometry(), QRect(256, 102, 129, 21));
-  EXPECT_EQ(Edit("SplitBufSizeEdit")->geometry(), QRect(16, 242, 121, 21));
-  EXPECT_EQ(Button("SplitButton")->geometry(), QRect(488 + dx, 242 + dy, 75, 25));
+  QRect source = Edit("SplitSourceEdit")->geometry();
+  QRect browse = Button("BrowseSourceButton")->geometry();
+  QRect combo = Find<QComboBox>("SplitCombo")->geometry();
+  QRect split = Button("SplitButton")->geometry();
+  EXPECT_LT(source.right(), browse.left());
+  EXPECT_EQ(split.right(), browse.right());
+  EXPECT_LT(source.bottom(), combo.top());
+
+  form->resize(form->width() + 100, form->height() + 40);
+  QTest::qWait(20);
+  EXPECT_EQ(Edit("SplitSourceEdit")->geometry(), source.adjusted(0, 0, 100, 0));
+  EXPECT_EQ(Button("BrowseSourceButton")->geometry(), browse.translated(100, 0));
+  EXPECT_EQ(Find<QComboBox>("SplitCombo")->geometry(), combo);
+  EXPECT_EQ(Button("SplitButton")->geometry().right(), browse.right() + 100);
+  EXPECT_EQ(Edit("SplitTargetEdit")->width(), source.width() + 100);
 
   Click(Tool("LogPageButton"));
-  EXPECT_EQ(Log()->geometry(), QRect(0, 0, 569 + dx, 209 + dy));
-  EXPECT_EQ(Find<QProgressBar>("ProgressBar1")->geometry(), QRect(0, 211 + dy, 569 + dx, 17));
-  EXPECT_EQ(Button("CancelButton")->geometry(), QRect(488 + dx, 242 + dy, 75, 25));
+  QWidget* page = Notebook()->currentWidget();
+  QRect bar = Find<QProgressBar>("ProgressBar1")->geometry();
+  EXPECT_EQ(bar.width(), page->width());
+  EXPECT_EQ(Log()->width(), page->width());
+  EXPECT_EQ(Button("CancelButton")->geometry().right(), page->width() - 1);
+  EXPECT_EQ(Button("CancelButton")->geometry().bottom(), page->height() - 1);
   Click(Tool("ReadMeButton"));
-  EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->geometry(), QRect(0, 0, 571 + dx, 276 + dy));
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->size(), Notebook()->currentWidget()->size());
 }
 
 // A keyboard user starts where the work starts, not on the tool bar.
@@ -244,18 +252,22 @@ TEST_F(MainFormTest, TabVisitsThePageControlsInOrder) {
                                   "BrowseJoinTargetButton", "JoinBufSizeEdit"}));
 }
 
+// The window speaks in the desktop's face; Read Me keeps its columns in a
+// fixed-pitch face of the same size, and both texts wrap, so no verdict or
+// name needs a horizontal scroll.
 TEST_F(MainFormTest, FontsAndMemosAreSetUp) {
-  EXPECT_EQ(form->font().family(), "Verdana");
-  EXPECT_EQ(form->font().pixelSize(), 11);
+  EXPECT_EQ(form->font(), QApplication::font());
   auto* memo2 = Find<QPlainTextEdit>("Memo2");
-  EXPECT_EQ(memo2->font().family(), "Courier New");
-  EXPECT_EQ(memo2->font().pixelSize(), 11);
+  EXPECT_TRUE(memo2->font().fixedPitch());
+  EXPECT_EQ(memo2->font().styleHint(), QFont::Monospace);
+  EXPECT_EQ(QFontInfo(memo2->font()).pixelSize(), QFontInfo(form->font()).pixelSize());
   EXPECT_TRUE(memo2->isReadOnly());
-  EXPECT_EQ(memo2->lineWrapMode(), QPlainTextEdit::NoWrap);
+  // In a larger face its lines no longer fit the window: they wrap.
+  EXPECT_EQ(memo2->lineWrapMode(), QPlainTextEdit::WidgetWidth);
   EXPECT_EQ(memo2->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_TRUE(Log()->isReadOnly());
-  EXPECT_EQ(Log()->lineWrapMode(), QPlainTextEdit::NoWrap);
-  EXPECT_EQ(Log()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(Log()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(Log()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(Log()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 

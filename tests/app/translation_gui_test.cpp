@@ -82,9 +82,9 @@ TEST_F(TranslationTest, TheWindowSpeaksGermanAndBack) {
   EXPECT_EQ(Tool("JoinPageButton")->text(), "Vereinen");
   EXPECT_EQ(Button("SplitButton")->text(), "&Teilen");
   EXPECT_EQ(Button("CancelButton")->text(), "&Abbrechen");
-  EXPECT_EQ(Label("Label1")->text(), "Quelldatei");
+  EXPECT_EQ(Label("Label1")->text(), "&Quelldatei");
   EXPECT_EQ(Label("Label14")->text(), "Keine geteilte Datei!");
-  EXPECT_EQ(Label("RecoveryPiecesLabel")->text(), "&Wiederherstellungsteile");
+  EXPECT_EQ(Label("RecoveryPiecesLabel")->text(), "Wiede&rherstellungsteile");
   EXPECT_EQ(Label("RecoveryCountLabel")->text(), "keine");
   EXPECT_EQ(Edit("SplitSourceEdit")->accessibleName(), "Quelldatei");
   // The settings stay what they were.

@@ -321,6 +321,108 @@
     </message>
 </context>
 <context>
+    <name>JoinPage</name>
+    <message>
+        <source>S&amp;ource Files</source>
+        <translation>&amp;Quelldateien</translation>
+    </message>
+    <message>
+        <source>&amp;Browse</source>
+        <translation>&amp;Wählen…</translation>
+    </message>
+    <message>
+        <source>Original File Size:</source>
+        <translation>Originalgröße:</translation>
+    </message>
+    <message>
+        <source>Number of Files:</source>
+        <translation>Anzahl Dateien:</translation>
+    </message>
+    <message>
+        <source>Ou&amp;tput Folder</source>
+        <translation>&amp;Zielordner</translation>
+    </message>
+    <message>
+        <source>Bro&amp;wse</source>
+        <translation>Wä&amp;hlen…</translation>
+    </message>
+    <message>
+        <source>&amp;Max Buffer Size (MB)</source>
+        <translation>&amp;Max. Puffergröße (MB)</translation>
+    </message>
+    <message>
+        <source>Flush and read the written data back from the disk, not from memory: slower, catches a failing or fake-capacity drive</source>
+        <translation>Geschriebene Daten auf den Datenträger bringen und von dort statt aus dem Speicher zurücklesen: langsamer, erkennt defekte oder gefälschte Laufwerke</translation>
+    </message>
+    <message>
+        <source>Read back from the &amp;disk</source>
+        <translation>Vom &amp;Datenträger zurücklesen</translation>
+    </message>
+    <message>
+        <source>Check the pieces against their manifest or SFV file, read from the disk</source>
+        <translation>Die Teile anhand ihres Manifests oder ihrer SFV-Datei prüfen, vom Datenträger gelesen</translation>
+    </message>
+    <message>
+        <source>&amp;Verify</source>
+        <translation>&amp;Prüfen</translation>
+    </message>
+    <message>
+        <source>&amp;Join</source>
+        <translation>&amp;Vereinen</translation>
+    </message>
+    <message>
+        <source>Not a split file!</source>
+        <translation>Keine geteilte Datei!</translation>
+    </message>
+    <message>
+        <source>Only 1 file found!</source>
+        <translation>Nur 1 Datei gefunden!</translation>
+    </message>
+    <message>
+        <source>Browse for the source file</source>
+        <translation>Quelldatei wählen</translation>
+    </message>
+    <message>
+        <source>Browse for the output folder</source>
+        <translation>Zielordner wählen</translation>
+    </message>
+</context>
+<context>
+    <name>LogPage</name>
+    <message>
+        <source>Rebuild the missing and damaged pieces from the recovery pieces</source>
+        <translation>Die fehlenden und beschädigten Teile aus den Wiederherstellungsteilen neu erstellen</translation>
+    </message>
+    <message>
+        <source>&amp;Repair</source>
+        <translation>&amp;Reparieren</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>The log could not be saved to &apos;%1&apos;: %2</source>
+        <translation>Das Protokoll konnte nicht in „%1“ gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>Protokoll</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source>Amount done, speed and time left</source>
+        <translation>Erledigte Menge, Geschwindigkeit und Restzeit</translation>
+    </message>
+    <message>
+        <source>Save log…</source>
+        <translation>Protokoll speichern…</translation>
+    </message>
+</context>
+<context>
     <name>MainForm</name>
     <message>
         <source>Split</source>
@@ -341,102 +443,6 @@
     <message>
         <source>About</source>
         <translation>Info</translation>
-    </message>
-    <message>
-        <source>Source File</source>
-        <translation>Quelldatei</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>Wählen…</translation>
-    </message>
-    <message>
-        <source>Original File Size:</source>
-        <translation>Originalgröße:</translation>
-    </message>
-    <message>
-        <source>Split Size</source>
-        <translation>Teilgröße</translation>
-    </message>
-    <message>
-        <source>Custom Split Size (KB)</source>
-        <translation>Eigene Teilgröße (KB)</translation>
-    </message>
-    <message>
-        <source>Number of Files:</source>
-        <translation>Anzahl Dateien:</translation>
-    </message>
-    <message>
-        <source>Output Folder</source>
-        <translation>Zielordner</translation>
-    </message>
-    <message>
-        <source>Max Buffer Size (MB)</source>
-        <translation>Max. Puffergröße (MB)</translation>
-    </message>
-    <message>
-        <source>Also write SOURCE.sfv with each piece&apos;s CRC-32, for SFV tools and Verify</source>
-        <translation>Zusätzlich QUELLE.sfv mit der CRC-32 jedes Teils schreiben, für SFV-Programme und Prüfen</translation>
-    </message>
-    <message>
-        <source>Write an SFV &amp;file</source>
-        <translation>SFV-Datei &amp;schreiben</translation>
-    </message>
-    <message>
-        <source>Flush and read the written data back from the disk, not from memory: slower, catches a failing or fake-capacity drive</source>
-        <translation>Geschriebene Daten auf den Datenträger bringen und von dort statt aus dem Speicher zurücklesen: langsamer, erkennt defekte oder gefälschte Laufwerke</translation>
-    </message>
-    <message>
-        <source>Read back from the &amp;disk</source>
-        <translation>Vom &amp;Datenträger zurücklesen</translation>
-    </message>
-    <message>
-        <source>&amp;Split</source>
-        <translation>&amp;Teilen</translation>
-    </message>
-    <message>
-        <source>Source Files</source>
-        <translation>Quelldateien</translation>
-    </message>
-    <message>
-        <source>&amp;Join</source>
-        <translation>&amp;Vereinen</translation>
-    </message>
-    <message>
-        <source>Check the pieces against their manifest or SFV file, read from the disk</source>
-        <translation>Die Teile anhand ihres Manifests oder ihrer SFV-Datei prüfen, vom Datenträger gelesen</translation>
-    </message>
-    <message>
-        <source>&amp;Verify</source>
-        <translation>&amp;Prüfen</translation>
-    </message>
-    <message>
-        <source>&amp;Cancel</source>
-        <translation>&amp;Abbrechen</translation>
-    </message>
-    <message>
-        <source>&amp;Recovery pieces</source>
-        <translation>&amp;Wiederherstellungsteile</translation>
-    </message>
-    <message>
-        <source>Also write this many recovery pieces per group of up to 255 minus this many pieces; a join rebuilds up to this many lost or damaged pieces of a group from them</source>
-        <translation>Zusätzlich so viele Wiederherstellungsteile je Gruppe von bis zu 255 minus so vielen Teilen schreiben; beim Vereinen werden daraus bis zu so viele verlorene oder beschädigte Teile einer Gruppe wiederhergestellt</translation>
-    </message>
-    <message>
-        <source>Rebuild the missing and damaged pieces from the recovery pieces</source>
-        <translation>Die fehlenden und beschädigten Teile aus den Wiederherstellungsteilen neu erstellen</translation>
-    </message>
-    <message>
-        <source>&amp;Repair</source>
-        <translation>&amp;Reparieren</translation>
-    </message>
-    <message>
-        <source>PAR&amp;2 share (%)</source>
-        <translation>PAR&amp;2-Anteil (%)</translation>
-    </message>
-    <message>
-        <source>Also write PAR2 files with recovery data of this share of the set&apos;s size; any par2 client, on any system, verifies the set with them and rebuilds lost or damaged pieces</source>
-        <translation>Zusätzlich PAR2-Dateien mit Wiederherstellungsdaten in diesem Anteil an der Größe des Satzes schreiben; jedes par2-Programm prüft den Satz damit auf jedem System und erstellt verlorene oder beschädigte Teile neu</translation>
     </message>
 </context>
 <context>
@@ -483,6 +489,21 @@
     <message>
         <source>Keep Running</source>
         <translation>Weiterlaufen lassen</translation>
+    </message>
+    <message>
+        <source>Save Log</source>
+        <translation>Protokoll speichern</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation>Textdateien (*.txt);;Alle Dateien (*)</translation>
+    </message>
+</context>
+<context>
+    <name>ReadMePage</name>
+    <message>
+        <source>Read Me text</source>
+        <translation>Liesmich-Text</translation>
     </message>
 </context>
 <context>
@@ -609,6 +630,101 @@
     </message>
 </context>
 <context>
+    <name>SplitPage</name>
+    <message>
+        <source>S&amp;ource File</source>
+        <translation>&amp;Quelldatei</translation>
+    </message>
+    <message>
+        <source>&amp;Browse</source>
+        <translation>&amp;Wählen…</translation>
+    </message>
+    <message>
+        <source>Original File Size:</source>
+        <translation>Originalgröße:</translation>
+    </message>
+    <message>
+        <source>Split Si&amp;ze</source>
+        <translation>Teil&amp;größe</translation>
+    </message>
+    <message>
+        <source>C&amp;ustom Split Size (KB)</source>
+        <translation>&amp;Eigene Teilgröße (KB)</translation>
+    </message>
+    <message>
+        <source>&amp;Recovery pieces</source>
+        <translation>Wiede&amp;rherstellungsteile</translation>
+    </message>
+    <message>
+        <source>Also write this many recovery pieces per group of up to 255 minus this many pieces; a join rebuilds up to this many lost or damaged pieces of a group from them</source>
+        <translation>Zusätzlich so viele Wiederherstellungsteile je Gruppe von bis zu 255 minus so vielen Teilen schreiben; beim Vereinen werden daraus bis zu so viele verlorene oder beschädigte Teile einer Gruppe wiederhergestellt</translation>
+    </message>
+    <message>
+        <source>Number of Files:</source>
+        <translation>Anzahl Dateien:</translation>
+    </message>
+    <message>
+        <source>PAR2 s&amp;hare (%)</source>
+        <translation>PAR2-&amp;Anteil (%)</translation>
+    </message>
+    <message>
+        <source>Also write PAR2 files with recovery data of this share of the set&apos;s size; any par2 client, on any system, verifies the set with them and rebuilds lost or damaged pieces</source>
+        <translation>Zusätzlich PAR2-Dateien mit Wiederherstellungsdaten in diesem Anteil an der Größe des Satzes schreiben; jedes par2-Programm prüft den Satz damit auf jedem System und erstellt verlorene oder beschädigte Teile neu</translation>
+    </message>
+    <message>
+        <source>Ou&amp;tput Folder</source>
+        <translation>&amp;Zielordner</translation>
+    </message>
+    <message>
+        <source>Bro&amp;wse</source>
+        <translation>Wä&amp;hlen…</translation>
+    </message>
+    <message>
+        <source>&amp;Max Buffer Size (MB)</source>
+        <translation>&amp;Max. Puffergröße (MB)</translation>
+    </message>
+    <message>
+        <source>Also write SOURCE.sfv with each piece&apos;s CRC-32, for SFV tools and Verify</source>
+        <translation>Zusätzlich QUELLE.sfv mit der CRC-32 jedes Teils schreiben, für SFV-Programme und Prüfen</translation>
+    </message>
+    <message>
+        <source>Write an SFV &amp;file</source>
+        <translation>SFV-Datei &amp;schreiben</translation>
+    </message>
+    <message>
+        <source>Flush and read the written data back from the disk, not from memory: slower, catches a failing or fake-capacity drive</source>
+        <translation>Geschriebene Daten auf den Datenträger bringen und von dort statt aus dem Speicher zurücklesen: langsamer, erkennt defekte oder gefälschte Laufwerke</translation>
+    </message>
+    <message>
+        <source>Read back from the &amp;disk</source>
+        <translation>Vom &amp;Datenträger zurücklesen</translation>
+    </message>
+    <message>
+        <source>&amp;Split</source>
+        <translation>&amp;Teilen</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>= %1 piece</source>
+        <translation>= %1 Teil</translation>
+    </message>
+    <message>
+        <source>= %1 pieces</source>
+        <translation>= %1 Teile</translation>
+    </message>
+    <message>
+        <source>Browse for the source file</source>
+        <translation>Quelldatei wählen</translation>
+    </message>
+    <message>
+        <source>Browse for the output folder</source>
+        <translation>Zielordner wählen</translation>
+    </message>
+</context>
+<context>
     <name>TAboutBox</name>
     <message>
         <source>About</source>
@@ -626,44 +742,8 @@
 <context>
     <name>TMainForm</name>
     <message>
-        <source>Not a split file!</source>
-        <translation>Keine geteilte Datei!</translation>
-    </message>
-    <message>
-        <source>Only 1 file found!</source>
-        <translation>Nur 1 Datei gefunden!</translation>
-    </message>
-    <message>
-        <source>Log</source>
-        <translation>Protokoll</translation>
-    </message>
-    <message>
-        <source>Read Me text</source>
-        <translation>Liesmich-Text</translation>
-    </message>
-    <message>
-        <source>Progress</source>
-        <translation>Fortschritt</translation>
-    </message>
-    <message>
-        <source>Amount done, speed and time left</source>
-        <translation>Erledigte Menge, Geschwindigkeit und Restzeit</translation>
-    </message>
-    <message>
         <source>Cannot read &apos;%1&apos;: %2</source>
         <translation>„%1“ kann nicht gelesen werden: %2</translation>
-    </message>
-    <message>
-        <source>none</source>
-        <translation>keine</translation>
-    </message>
-    <message>
-        <source>= %1 piece</source>
-        <translation>= %1 Teil</translation>
-    </message>
-    <message>
-        <source>= %1 pieces</source>
-        <translation>= %1 Teile</translation>
     </message>
     <message>
         <source>%1 does not exist.</source>
@@ -684,6 +764,22 @@
     <message>
         <source>The file could not be opened</source>
         <translation>Die Datei konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Split page (Alt+1)</source>
+        <translation>Seite Teilen (Alt+1)</translation>
+    </message>
+    <message>
+        <source>Join page (Alt+2)</source>
+        <translation>Seite Vereinen (Alt+2)</translation>
+    </message>
+    <message>
+        <source>Log page (Alt+3)</source>
+        <translation>Seite Protokoll (Alt+3)</translation>
+    </message>
+    <message>
+        <source>Read Me page (Alt+4, F1)</source>
+        <translation>Seite Liesmich (Alt+4, F1)</translation>
     </message>
 </context>
 <context>
