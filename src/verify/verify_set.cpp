@@ -6,7 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "par2/par2_listing.h"
 #include "par2/par2_set_check.h"
+#include "par2/par2_trust.h"
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
 #include "run/run_sequence.h"
@@ -64,6 +66,8 @@ class VerifyRun {
   std::optional<StripeStore> store_;  // when usable recovery pieces lie beside the set
   std::optional<SetDamage> damage_;   // what reading their stripes found
   std::optional<Par2SetCheck> par2_;  // when NAME.par2 lies beside the set
+  // Each piece's CRC-32 as read, for what the lists prove; nothing where unread.
+  std::vector<std::optional<uint32_t>> crcs_;
 };
 
 RunOutcome VerifyRun::Execute() {
@@ -87,6 +91,7 @@ bool VerifyRun::ResolveSet() {
   OpenedSet opened = OpenSet(settings_.file);
   if (!opened.error.empty()) throw RunError(opened.error);
   set_ = std::move(opened.set);
+  ListByPar2(set_);
   recovery_ = std::move(opened.recovery);
   if (!set_.listing_error.empty()) throw RunError(set_.listing_error);
   if (!set_.Listed()) {
@@ -153,7 +158,7 @@ void VerifyRun::CheckContents() {
   buffer_size_ = std::clamp<int64_t>(to_read_, 1, settings_.max_buffer_size);
   buffer_ = AllocateBuffer(buffer_size_);
   run_.BeginPhase(RunPhase::kCheckingSet, to_read_);
-  std::vector<std::optional<uint32_t>> crcs;
+  std::vector<std::optional<uint32_t>>& crcs = crcs_;
   for (const SetPiece& piece : set_.pieces) {
     crcs.push_back(Readable(piece) ? PieceCrc(set_.folder + piece.name) : std::nullopt);
   }
@@ -182,7 +187,7 @@ void VerifyRun::CheckWithRecovery() {
   damage_ = ScanSetDamage(*store_, hooks);
   if (!damage_) throw RunCancelled{};
 
-  std::vector<std::optional<uint32_t>> crcs;
+  std::vector<std::optional<uint32_t>>& crcs = crcs_;
   for (const SetPiece& piece : set_.pieces) {
     std::optional<uint32_t> crc = Readable(piece) ? scanned_crc(piece) : std::nullopt;
     if (Readable(piece) && !crc && !is_data_piece(piece)) {
@@ -298,7 +303,9 @@ RunOutcome VerifyRun::End() {
 // The pieces against the slice checksums of the PAR2 files beside the set,
 // whoever made them: where in each piece the damage lies. The lists' own
 // checks decide the verdict; the PAR2 files' lines count only where those
-// found nothing wrong.
+// found nothing wrong, and not at all where they contradict what the
+// manifest or SFV proves. Where only the PAR2 files list the set, their
+// lines are the check.
 void VerifyRun::CheckPar2() {
   const std::vector<std::string> files = Par2FilesOf(set_.folder, set_.stem);
   if (files.empty()) return;
@@ -311,6 +318,7 @@ void VerifyRun::CheckPar2() {
   par2_ = CheckSetAgainstPar2(set_.folder, set_.stem, hooks);
   if (run_.CancelSeen()) throw RunCancelled{};
   if (!par2_) return;
+  WeighPar2Check(*par2_, set_, crcs_);
   for (const std::string& problem : par2_->problems) run_.Host().AddToLog(true, problem);
   const bool counted = !counts_.empty();
   for (const Par2PieceFinding& finding : par2_->findings) {
