@@ -1,7 +1,7 @@
 #include "par2/par2_trust.h"
 
 #include <algorithm>
-#include <map>
+#include <set>
 
 #include "support/crc_combine.h"
 #include "support/file_checksum.h"
@@ -27,30 +27,39 @@ bool ManifestProvesWhole(const PieceSet& set, const std::vector<std::optional<ui
   return combined == set.manifest->source_crc && total == set.manifest->original_size;
 }
 
-// The CRCs of the SFV-listed pieces that findings name and nobody read yet.
-void ReadNamedCrcs(const Par2SetCheck& check, const PieceSet& set, std::vector<std::optional<uint32_t>>& crcs) {
+// The CRCs that the lists need to speak of the pieces that findings name,
+// where nobody read them yet: with an SFV those pieces' own; with a manifest
+// alone every piece's, since only the whole set's CRC can speak.
+void ReadMissingCrcs(const Par2SetCheck& check, const PieceSet& set, std::vector<std::optional<uint32_t>>& crcs) {
   crcs.resize(set.pieces.size());
   for (size_t i = 0; i < set.pieces.size(); ++i) {
     const SetPiece& piece = set.pieces[i];
-    if (crcs[i] || !piece.listed_crc || !piece.found || !piece.regular) continue;
+    if (crcs[i] || !piece.found || !piece.regular) continue;
     const bool named = std::any_of(check.findings.begin(), check.findings.end(),
                                    [&](const Par2PieceFinding& finding) { return finding.name == piece.name; });
-    if (!named) continue;
+    if (set.HasSfv() ? !(named && piece.listed_crc) : !set.manifest) continue;
     const ChecksumResult read = FileCrcChecked(set.folder + piece.name, kPieceReadBuffer);
     if (read.ok) crcs[i] = read.crc;
   }
 }
 
-bool Contradicts(const Par2SetCheck& check, const PieceSet& set, const std::vector<bool>& proven) {
-  std::map<std::string, bool> listed;  // name: proven good
-  for (size_t i = 0; i < set.pieces.size(); ++i) listed[set.pieces[i].name] = proven[i];
-  for (const std::string& name : check.described) {
-    if (!listed.contains(name)) return true;
+bool DescribesUnlisted(const Par2SetCheck& check, const PieceSet& set) {
+  std::set<std::string, std::less<>> listed;
+  for (const SetPiece& piece : set.pieces) listed.insert(piece.name);
+  auto unlisted = [&](const std::string& name) { return !listed.contains(name); };
+  return std::any_of(check.described.begin(), check.described.end(), unlisted) ||
+         std::any_of(check.findings.begin(), check.findings.end(),
+                     [&](const Par2PieceFinding& finding) { return unlisted(finding.name); });
+}
+
+bool FaultsProvenPiece(const Par2SetCheck& check, const PieceSet& set, const std::vector<bool>& proven) {
+  for (size_t i = 0; i < set.pieces.size(); ++i) {
+    if (!proven[i]) continue;
+    const bool named = std::any_of(check.findings.begin(), check.findings.end(),
+                                   [&](const Par2PieceFinding& finding) { return finding.name == set.pieces[i].name; });
+    if (named) return true;
   }
-  return std::any_of(check.findings.begin(), check.findings.end(), [&](const Par2PieceFinding& finding) {
-    auto piece = listed.find(finding.name);
-    return piece == listed.end() || piece->second;
-  });
+  return false;
 }
 
 }  // namespace
@@ -71,8 +80,11 @@ std::string AnotherVersionText(const std::string& index_name) {
 
 bool WeighPar2Check(Par2SetCheck& check, const PieceSet& set, std::vector<std::optional<uint32_t>> crcs) {
   if (!set.ListedByCrcs() || !check.usable) return false;
-  ReadNamedCrcs(check, set, crcs);
-  if (!Contradicts(check, set, PiecesProvenGood(set, crcs))) return false;
+  if (!DescribesUnlisted(check, set)) {
+    if (check.findings.empty()) return false;
+    ReadMissingCrcs(check, set, crcs);
+    if (!FaultsProvenPiece(check, set, PiecesProvenGood(set, crcs))) return false;
+  }
   check.usable = false;
   check.findings.clear();
   check.bad_slices = 0;

@@ -28,9 +28,10 @@ std::string AnotherVersionText(const std::string& index_name);
 // Holds check against the set's manifest and SFV. PAR2 files that describe
 // a piece the lists do not list, or find fault with a piece they prove good,
 // are set aside: not usable, no findings, and their one line as problems.
-// A piece that a finding names and whose CRC was not read is read here when
-// the SFV lists it. A set that only PAR2 files list is left as it is. True
-// when the PAR2 files were set aside.
+// CRCs not given (crcs[i] empty) are read here where the lists need them:
+// with an SFV, of the pieces that findings name; with a manifest alone, of
+// every piece, and only once the PAR2 files find fault. A set that only PAR2
+// files list is left as it is. True when the PAR2 files were set aside.
 bool WeighPar2Check(Par2SetCheck& check, const PieceSet& set, std::vector<std::optional<uint32_t>> crcs);
 
 }  // namespace partiva

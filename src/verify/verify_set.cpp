@@ -66,8 +66,6 @@ class VerifyRun {
   std::optional<StripeStore> store_;  // when usable recovery pieces lie beside the set
   std::optional<SetDamage> damage_;   // what reading their stripes found
   std::optional<Par2SetCheck> par2_;  // when NAME.par2 lies beside the set
-  // Each piece's CRC-32 as read, for what the lists prove; nothing where unread.
-  std::vector<std::optional<uint32_t>> crcs_;
 };
 
 RunOutcome VerifyRun::Execute() {
@@ -158,7 +156,7 @@ void VerifyRun::CheckContents() {
   buffer_size_ = std::clamp<int64_t>(to_read_, 1, settings_.max_buffer_size);
   buffer_ = AllocateBuffer(buffer_size_);
   run_.BeginPhase(RunPhase::kCheckingSet, to_read_);
-  std::vector<std::optional<uint32_t>>& crcs = crcs_;
+  std::vector<std::optional<uint32_t>> crcs;
   for (const SetPiece& piece : set_.pieces) {
     crcs.push_back(Readable(piece) ? PieceCrc(set_.folder + piece.name) : std::nullopt);
   }
@@ -187,7 +185,7 @@ void VerifyRun::CheckWithRecovery() {
   damage_ = ScanSetDamage(*store_, hooks);
   if (!damage_) throw RunCancelled{};
 
-  std::vector<std::optional<uint32_t>>& crcs = crcs_;
+  std::vector<std::optional<uint32_t>> crcs;
   for (const SetPiece& piece : set_.pieces) {
     std::optional<uint32_t> crc = Readable(piece) ? scanned_crc(piece) : std::nullopt;
     if (Readable(piece) && !crc && !is_data_piece(piece)) {
@@ -318,7 +316,7 @@ void VerifyRun::CheckPar2() {
   par2_ = CheckSetAgainstPar2(set_.folder, set_.stem, hooks);
   if (run_.CancelSeen()) throw RunCancelled{};
   if (!par2_) return;
-  WeighPar2Check(*par2_, set_, crcs_);
+  WeighPar2Check(*par2_, set_, {});
   for (const std::string& problem : par2_->problems) run_.Host().AddToLog(true, problem);
   const bool counted = !counts_.empty();
   for (const Par2PieceFinding& finding : par2_->findings) {
