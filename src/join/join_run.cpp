@@ -564,7 +564,7 @@ void JoinRun::CheckAgainstPar2() {
 
 // The joined file against what the PAR2 files say of the original.
 void JoinRun::CheckAgainstOriginalsDescription(const Par2SetCheck& check, std::vector<std::string>& faults) {
-  run_.BeginPhase(RunPhase::kCheckingPar2, target_size_);
+  run_.BeginPhase(RunPhase::kCheckingJoinedFile, target_size_);
   const PhaseWatch watch = run_.Watch();
   int64_t done = 0;
   Par2CheckHooks hooks{[&](int64_t bytes) { watch.progress(done += bytes); }, [&] { return watch.cancelled(); }};
