@@ -549,7 +549,7 @@ void JoinRun::CheckAgainstPar2() {
     return;
   }
   for (const std::string& problem : check->problems) run_.Host().AddToLog(true, problem);
-  const std::string index = ExtractFileName(check->index_name);
+  const std::string& index = check->index_name;
   std::vector<std::string> faults;
   for (const Par2PieceFinding& finding : check->findings) faults.push_back(finding.text);
   if (!check->usable && !set.par2_path.empty()) faults.push_back("The pieces cannot be checked against " + index);
