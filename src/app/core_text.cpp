@@ -50,6 +50,7 @@ const char* const kForms[] = {
     QT_TRANSLATE_NOOP("CoreText", "%1 recovery piece beside the set"),
     QT_TRANSLATE_NOOP("CoreText", "%1 recovery pieces beside the set"),
     QT_TRANSLATE_NOOP("CoreText", "PAR2 files beside the set"),
+    QT_TRANSLATE_NOOP("CoreText", "PAR2 files list the set"),
     QT_TRANSLATE_NOOP("CoreText", "and %1 more"),
     // What a join rebuilt ("a.0007 rebuilt from the recovery pieces").
     QT_TRANSLATE_NOOP("CoreText", "%1 rebuilt from the recovery pieces"),

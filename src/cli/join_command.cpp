@@ -14,6 +14,7 @@
 #include "join/join_page.h"
 #include "join/join_run.h"
 #include "join/stream_join.h"
+#include "par2/par2_listing.h"
 #include "recovery/set_opening.h"
 #include "support/file_checksum.h"
 #include "support/folder_writable.h"
@@ -59,6 +60,7 @@ int Join(const JoinArguments& args) {
   // Any file of the set names it: a piece, its manifest, its SFV file or a
   // recovery piece.
   OpenedSet opened = OpenSet(args.piece);
+  ListByPar2(opened.set);
   const PieceSet& set = opened.set;
   JoinSettings settings{args.piece, folder, set.Paths(), buffer_size, set, args.from_disk};
   // A set its list or numbers show to be incomplete is refused by the run,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "par2/par2_listing.h"
 #include "par2/par2_set_check.h"
 #include "recovery/recovery_set.h"
 #include "run/folder_exists.h"
@@ -72,7 +73,11 @@ std::string JoinSetStateLine(const PieceSet& set, bool par2_beside) {
     parts.push_back(std::to_string(count) + (count == 1 ? " recovery piece" : " recovery pieces") +
                     " beside the set");
   }
-  if (par2_beside) parts.push_back("PAR2 files beside the set");
+  if (!set.par2_path.empty()) {
+    parts.push_back("PAR2 files list the set");
+  } else if (par2_beside) {
+    parts.push_back("PAR2 files beside the set");
+  }
   std::string line;
   for (const std::string& part : parts) line += (line.empty() ? "" : "; ") + part;
   return line;
@@ -98,6 +103,9 @@ JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& 
                              char decimal_separator) {
   JoinPageView view;
   PieceSet set = join_source.empty() ? PieceSet{} : ResolveChosenPiece(join_source);
+  // Without a manifest or SFV, the PAR2 index's descriptions are the list:
+  // read only then, and only the index.
+  ListByPar2(set);
   view.files = set.Paths();
   for (const SetPiece& piece : set.pieces) view.total += piece.size;
   // One piece found is enough when recovery pieces lie beside it: the run
@@ -105,7 +113,7 @@ JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& 
   // names alone are looked at here, on every keystroke.
   const bool rebuildable = view.files.size() == 1 && !set.recovery_names.empty();
   // The PAR2 index that verify would check the set against, by its name:
-  // one look at the folder, nothing read, on a keystroke.
+  // one look at the folder, nothing read, where another list decides.
   const bool par2_beside = !set.pieces.empty() && HasPar2Index(set.folder, set.stem);
   view.state_line = JoinSetStateLine(set, par2_beside);
   const size_t fewest = set.FewestPiecesToJoin();

@@ -28,10 +28,11 @@ std::string JoinCountLabel(size_t count, size_t fewest_to_join);
 std::string JoinTargetFromText(std::string_view text);
 
 // The set's state before a run, from names, sizes and lists alone (no
-// recovery header or PAR2 file is read on a keystroke): which pieces are
-// missing or of the wrong size, summarised in runs, how many recovery pieces
-// lie beside the set, and whether PAR2 files do (par2_beside): "a.0007
-// missing; 2 recovery pieces beside the set; PAR2 files beside the set".
+// recovery header is read on a keystroke, and only the PAR2 index that
+// lists a set without a manifest or SFV): which pieces are missing or of
+// the wrong size, summarised in runs, how many recovery pieces lie beside
+// the set, and whether PAR2 files list it or lie beside it (par2_beside):
+// "a.0007 missing; 2 recovery pieces beside the set; PAR2 files beside the set".
 // Empty when there is nothing to say.
 std::string JoinSetStateLine(const PieceSet& set, bool par2_beside);
 

@@ -14,7 +14,9 @@
 
 #include "join/joined_file_proof.h"
 #include "join/missing_pieces.h"
+#include "par2/par2_original_check.h"
 #include "par2/par2_set_check.h"
+#include "par2/par2_trust.h"
 #include "recovery/checked_piece_reader.h"
 #include "recovery/recovery_original_check.h"
 #include "recovery/set_damage.h"
@@ -135,6 +137,10 @@ class JoinRun {
   void CloseAndCheck();
   void CheckAndName(uint32_t source_crc);
   bool EndWithoutOutput(const std::string& message);
+  std::vector<std::optional<uint32_t>> CopiedCrcs(const PieceSet& set) const;
+  const Par2SetCheck* Par2Check();
+  void CheckAgainstPar2();
+  void CheckAgainstOriginalsDescription(const Par2SetCheck& check, std::vector<std::string>& faults);
   void AdviseFromPar2();
 
   const JoinSettings& settings_;
@@ -172,6 +178,11 @@ class JoinRun {
   std::vector<std::string> rebuilt_;
   // Pieces are missing beyond what the set's own recovery pieces rebuild.
   bool set_incomplete_ = false;
+  // The pieces against the PAR2 files beside the set, read at most once: by
+  // the closing checks of a set that only they list, or for the advice
+  // after a failure.
+  std::optional<Par2SetCheck> par2_;
+  bool par2_read_ = false;
 };
 
 RunOutcome JoinRun::Execute() {
@@ -276,7 +287,7 @@ bool JoinRun::OpenOutput() {
 // Names the pieces the set's list leaves out; false, after the error line,
 // when the set must not be joined at all.
 bool JoinRun::SetAllowsJoin(const PieceSet& set) {
-  const std::string list = ExtractFileName(set.manifest_path.empty() ? set.sfv_path : set.manifest_path);
+  const std::string list = set.DecidingListName();
   for (const PieceFinding& finding : set.findings) {
     if (finding.fault == PieceFault::Extra) {
       run_.Host().AddToLog(true, "Left out: " + finding.name + " (not listed in " + list + ")");
@@ -336,16 +347,15 @@ PieceSet JoinRun::SetAsRebuilt(const PieceSet& listed) const {
   return set;
 }
 
-// A set that its listings proved damaged, or that lacks pieces its own
-// recovery pieces cannot rebuild, may still be made whole by the PAR2 files
-// beside it: the pieces are checked against their slices, and the log says
-// what is bad and whether par2 can rebuild it, before the verdict.
-void JoinRun::AdviseFromPar2() {
-  if (!settings_.set || run_.CancelSeen()) return;
-  if (!set_incomplete_ && run_.Reason() != StopReason::kCheckFailed) return;
+// The pieces against the PAR2 files beside the set, weighed against what its
+// manifest and SFV prove: PAR2 files of another version are set aside.
+// Nothing without PAR2 files or once cancelled.
+const Par2SetCheck* JoinRun::Par2Check() {
+  if (par2_read_) return par2_ ? &*par2_ : nullptr;
+  par2_read_ = true;
   const PieceSet& set = *settings_.set;
   const std::vector<std::string> files = Par2FilesOf(set.folder, set.stem);
-  if (files.empty()) return;
+  if (files.empty()) return nullptr;
   run_.Host().AddToLog(true, Par2CheckingLine(files));
   int64_t total = 0;
   for (const SetPiece& piece : set.pieces) total += piece.found ? std::max<int64_t>(piece.size, 0) : 0;
@@ -353,11 +363,30 @@ void JoinRun::AdviseFromPar2() {
   const PhaseWatch watch = run_.Watch();
   int64_t done = 0;
   Par2CheckHooks hooks{[&](int64_t bytes) { watch.progress(done += bytes); }, [&] { return watch.cancelled(); }};
-  const std::optional<Par2SetCheck> check = CheckSetAgainstPar2(set.folder, set.stem, hooks);
-  if (run_.CancelSeen() || !check) return;
-  for (const std::string& problem : check->problems) run_.Host().AddToLog(true, problem);
-  for (const Par2PieceFinding& finding : check->findings) run_.Host().AddToLog(true, finding.text);
-  if (auto advice = Par2RepairAdvice(*check, set.folder)) run_.Host().AddToLog(true, *advice);
+  par2_ = CheckSetAgainstPar2(set.folder, set.stem, hooks);
+  if (run_.CancelSeen()) par2_.reset();
+  if (!par2_) return nullptr;
+  WeighPar2Check(*par2_, set, CopiedCrcs(set));
+  return &*par2_;
+}
+
+// A set that its listings proved damaged, or that lacks pieces its own
+// recovery pieces cannot rebuild, may still be made whole by the PAR2 files
+// beside it: the pieces are checked against their slices, and the log says
+// what is bad and whether par2 can rebuild it, before the verdict. PAR2
+// files that the manifest or SFV prove to be of another version advise
+// nothing.
+void JoinRun::AdviseFromPar2() {
+  if (!settings_.set || run_.CancelSeen()) return;
+  if (!set_incomplete_ && run_.Reason() != StopReason::kCheckFailed) return;
+  const bool logged = par2_read_;  // by the closing checks, as the faults of the verdict
+  const Par2SetCheck* check = Par2Check();
+  if (!check) return;
+  if (!logged) {
+    for (const std::string& problem : check->problems) run_.Host().AddToLog(true, problem);
+    for (const Par2PieceFinding& finding : check->findings) run_.Host().AddToLog(true, finding.text);
+  }
+  if (auto advice = Par2RepairAdvice(*check, settings_.set->folder)) run_.Host().AddToLog(true, *advice);
 }
 
 // Ends a run that has written nothing: the error line alone, no report.
@@ -460,10 +489,14 @@ void JoinRun::CloseAndCheck() {
 
 // The passes after the copy's proof held.
 void JoinRun::CheckAndName(uint32_t source_crc) {
-  const PieceSet* listed = settings_.set && settings_.set->Listed() ? &*settings_.set : nullptr;
+  const PieceSet* listed = settings_.set && settings_.set->ListedByCrcs() ? &*settings_.set : nullptr;
   if (listed || stripes_) {
     CheckAgainstTheOriginal(listed, source_crc);
     if (run_.Failed()) return;
+  }
+  if (settings_.set && !listed) {
+    CheckAgainstPar2();
+    if (run_.Failed() || run_.CancelSeen()) return;
   }
   run_.BeginPhase(RunPhase::kWaitingForDisk, 0);
   try {
@@ -481,6 +514,70 @@ void JoinRun::CheckAndName(uint32_t source_crc) {
     run_.StepFailed("The joined file could not take its name", error.what());
     return;
   }
+}
+
+// Where no manifest or SFV lists the set, its PAR2 files are what the join
+// is held against before its verdict: each piece against its description,
+// and the joined file against the original's where they describe it. A set
+// that the PAR2 files list fails when they cannot be read now.
+void JoinRun::CheckAgainstPar2() {
+  const PieceSet& set = *settings_.set;
+  const Par2SetCheck* check = Par2Check();
+  if (run_.CancelSeen()) return;
+  if (!check) {
+    if (!set.par2_path.empty()) {
+      run_.CheckFailed({ExtractFileName(set.par2_path) + " is gone"}, "Joined file cannot be checked against its list");
+    }
+    return;
+  }
+  for (const std::string& problem : check->problems) run_.Host().AddToLog(true, problem);
+  const std::string& index = check->index_name;
+  std::vector<std::string> faults;
+  for (const Par2PieceFinding& finding : check->findings) faults.push_back(finding.text);
+  if (!check->usable && !set.par2_path.empty()) faults.push_back("The pieces cannot be checked against " + index);
+  if (faults.empty() && check->original) CheckAgainstOriginalsDescription(*check, faults);
+  if (run_.CancelSeen()) return;
+  if (!faults.empty()) {
+    run_.CheckFailed(faults, "Joined file does not match " + index);
+    return;
+  }
+  if (!check->described.empty()) run_.Host().AddToLog(true, "Every piece matches its description in " + index + ".");
+}
+
+// The joined file against what the PAR2 files say of the original.
+void JoinRun::CheckAgainstOriginalsDescription(const Par2SetCheck& check, std::vector<std::string>& faults) {
+  run_.BeginPhase(RunPhase::kCheckingJoinedFile, target_size_);
+  const PhaseWatch watch = run_.Watch();
+  int64_t done = 0;
+  Par2CheckHooks hooks{[&](int64_t bytes) { watch.progress(done += bytes); }, [&] { return watch.cancelled(); }};
+  try {
+    const std::optional<std::vector<std::string>> found =
+        CheckAgainstOriginal(output_.CurrentPath(), output_name_, *check.original, check.index_name, hooks);
+    if (!found) return;
+    if (found->empty()) {
+      run_.Host().AddToLog(true, "Joined file matches the original's length and MD5 in " + check.index_name + ".");
+    }
+    faults.insert(faults.end(), found->begin(), found->end());
+  } catch (const FileError& error) {
+    faults.push_back(error.what());
+  }
+}
+
+// Each piece's CRC-32 as the copy read it, for set.pieces; nothing for a
+// piece not copied or rebuilt from the recovery pieces, whose file the copy
+// did not read as it is.
+std::vector<std::optional<uint32_t>> JoinRun::CopiedCrcs(const PieceSet& set) const {
+  std::unordered_map<std::string, uint32_t> copied;
+  for (size_t i = 0; i < files_.size() && i < piece_crcs_.size(); ++i) {
+    const std::string name = ExtractFileName(files_[i]);
+    if (std::find(rebuilt_.begin(), rebuilt_.end(), name) == rebuilt_.end()) copied.emplace(name, piece_crcs_[i]);
+  }
+  std::vector<std::optional<uint32_t>> crcs;
+  for (const SetPiece& piece : set.pieces) {
+    auto found = copied.find(piece.name);
+    crcs.push_back(found == copied.end() ? std::nullopt : std::optional<uint32_t>(found->second));
+  }
+  return crcs;
 }
 
 // The joined file held against what the set's manifest says of the original

@@ -7,7 +7,9 @@
 #include "par2/par2_hashing.h"
 #include "par2/par2_reader.h"
 #include "par2/par2_volumes.h"
+#include "set/piece_set.h"
 #include "support/file_error.h"
+#include "support/number_format.h"
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/shown_text.h"
@@ -70,7 +72,19 @@ std::optional<std::vector<int64_t>> BadSlices(const std::string& path, const Par
   return bad;
 }
 
+// "a.par2: 65,000 names that are no pieces of a, not used".
+std::string ForeignNamesText(const std::string& index_name, const std::string& stem, int64_t count) {
+  return EscapeControlCharacters(index_name) + ": " + FormatGrouped(count) +
+         (count == 1 ? " name that is no piece of " : " names that are no pieces of ") +
+         EscapeControlCharacters(stem) + ", not used";
+}
+
 }  // namespace
+
+std::string Par2ProtectsOriginalText(const std::string& index_name, const std::string& stem) {
+  const std::string shown = EscapeControlCharacters(stem);
+  return EscapeControlCharacters(index_name) + " protects " + shown + ", the joined file, not its pieces";
+}
 
 bool HasPar2Index(const std::string& folder, const std::string& stem) {
   std::error_code error;
@@ -111,7 +125,18 @@ std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const
   check.usable = true;
   check.recovery_slices = static_cast<int64_t>(reading.recovery.size());
   const Par2Set& set = *reading.set;
+  int64_t foreign_names = 0;
   for (const Par2File& file : set.files) {
+    if (file.name == stem) {
+      check.original = file;
+      check.original->slices.clear();
+      continue;
+    }
+    if (!IsPieceOf(file.name, stem)) {
+      ++foreign_names;
+      continue;
+    }
+    check.described.push_back(file.name);
     const std::string shown = EscapeControlCharacters(file.name);
     const std::string path = folder + file.name;
     const int64_t slices = static_cast<int64_t>(file.slices.size());
@@ -139,6 +164,10 @@ std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const
       check.findings.push_back({file.name, shown + ": cannot be read (" + error.what() + ")"});
       check.bad_slices += slices;
     }
+  }
+  if (foreign_names > 0) check.problems.push_back(ForeignNamesText(check.index_name, stem, foreign_names));
+  if (check.original && check.described.empty()) {
+    check.problems.push_back(Par2ProtectsOriginalText(check.index_name, stem));
   }
   // In the pieces' order, not the main packet's.
   std::sort(check.findings.begin(), check.findings.end(),

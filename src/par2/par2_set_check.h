@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "par2/par2_set.h"
+
 namespace partiva {
 
 struct Par2PieceFinding {
@@ -23,6 +25,10 @@ struct Par2SetCheck {
   std::vector<std::string> problems;      // what was wrong with the PAR2 files themselves
   bool usable = false;                    // the PAR2 files describe a set
   std::vector<Par2PieceFinding> findings;  // the pieces that are not as described
+  std::vector<std::string> described;      // the names of the pieces described, in the main packet's order
+  // The description of the joined file itself (its name is the set's stem),
+  // when the PAR2 files protect it: no piece is checked against it.
+  std::optional<Par2File> original;
   int64_t bad_slices = 0;
   int64_t recovery_slices = 0;
   bool Repairable() const { return usable && bad_slices <= recovery_slices; }
@@ -41,10 +47,15 @@ bool HasPar2Index(const std::string& folder, const std::string& stem);
 std::vector<std::string> Par2FilesOf(const std::string& folder, const std::string& stem);
 
 // Checks the pieces that the PAR2 files of stem describe; nothing when
-// there is no NAME.par2. Returns early, without findings, once
-// hooks.cancelled says so.
+// there is no NAME.par2. Only names of pieces of stem are checked: the
+// joined file's description is kept aside as original, and any other name
+// is refused, all of them in one line of problems. Returns early, without
+// findings, once hooks.cancelled says so.
 std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const std::string& stem,
                                                  const Par2CheckHooks& hooks = {});
+
+// "a.par2 protects a, the joined file, not its pieces".
+std::string Par2ProtectsOriginalText(const std::string& index_name, const std::string& stem);
 
 // The line that opens a check of the pieces against the PAR2 files:
 // "Checking the pieces against NAME.par2 and its 6 volumes".

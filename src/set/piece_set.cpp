@@ -97,6 +97,7 @@ class SetResolver {
   SetResolver(PieceSet& set, std::vector<std::string> members) : set_(set), members_(std::move(members)) {}
 
   void Resolve();
+  void ResolveDescribed(const std::string& list_path, const std::vector<DescribedPiece>& described);
 
  private:
   void ReadLists();
@@ -137,6 +138,32 @@ void SetResolver::Resolve() {
     FindNumberFaults();
     FindUnequalSizes();
   }
+}
+
+// The pieces a later layer's list describes, as a manifest of their names
+// and sizes would give them.
+void SetResolver::ResolveDescribed(const std::string& list_path, const std::vector<DescribedPiece>& described) {
+  std::vector<std::string> names;
+  std::map<std::string, int64_t, std::less<>> sizes;
+  for (const DescribedPiece& piece : described) {
+    if (!sizes.emplace(piece.name, piece.size).second) {
+      set_.listing_error = "'" + list_path + "' describes '" + Shown(piece.name) + "' twice";
+      return;
+    }
+    names.push_back(piece.name);
+  }
+  SortByNumber(names);
+  std::set<std::string, std::less<>> found(members_.begin(), members_.end());
+  set_.pieces.clear();
+  set_.findings.clear();
+  for (std::string& name : names) {
+    const bool there = found.contains(name);
+    const int64_t size = sizes.at(name);
+    set_.pieces.push_back({std::move(name), there, 0, size, {}});
+  }
+  set_.par2_path = list_path;
+  FillSizes(set_.folder, set_.pieces);
+  FindListFaults();
 }
 
 void SetResolver::ReadLists() {
@@ -231,7 +258,7 @@ void SetResolver::FindListFaults() {
     }
   }
   FindSameNumbers();
-  const std::string list = ExtractFileName(set_.manifest_path.empty() ? set_.sfv_path : set_.manifest_path);
+  const std::string list = set_.DecidingListName();
   for (const std::string& name : members_) {
     if (!listed.contains(name)) Add(PieceFault::Extra, name, Shown(name) + ": extra, not listed in " + Shown(list));
   }
@@ -350,9 +377,15 @@ std::vector<std::string> PieceSet::Paths() const {
 }
 
 std::string PieceSet::ListNames() const {
+  if (!ListedByCrcs()) return ExtractFileName(par2_path);
   std::string names = ExtractFileName(manifest_path);
   if (HasSfv()) names += (names.empty() ? "" : " and ") + ExtractFileName(sfv_path);
   return names;
+}
+
+std::string PieceSet::DecidingListName() const {
+  if (!manifest_path.empty()) return ExtractFileName(manifest_path);
+  return ExtractFileName(sfv_path.empty() ? par2_path : sfv_path);
 }
 
 std::optional<std::string> PieceSet::JoinProblem() const {
@@ -400,6 +433,13 @@ PieceSet ResolvePieceSet(const std::string& folder, const std::string& stem) {
   set.recovery_names = std::move(names.recovery);
   SetResolver(set, std::move(names.pieces)).Resolve();
   return set;
+}
+
+void ListDescribedPieces(PieceSet& set, const std::string& list_path, const std::vector<DescribedPiece>& described) {
+  if (set.Listed() || !set.listing_error.empty() || described.empty()) return;
+  std::vector<std::string> members;
+  for (const SetPiece& piece : set.pieces) members.push_back(piece.name);
+  SetResolver(set, std::move(members)).ResolveDescribed(list_path, described);
 }
 
 PieceSet ResolveChosenPiece(const std::string& chosen_path) {

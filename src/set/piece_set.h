@@ -54,6 +54,9 @@ struct PieceSet {
   std::string stem;
   std::string manifest_path;  // the manifest read, if any
   std::string sfv_path;       // the SFV read, if any
+  // Where neither a manifest nor an SFV lists the set: the PAR2 index whose
+  // file descriptions do (ListDescribedPieces).
+  std::string par2_path;
   std::optional<Manifest> manifest;
   // A manifest or SFV that is there but unusable; the set is then the
   // pieces found, and nothing may be joined.
@@ -71,16 +74,20 @@ struct PieceSet {
   // which (DiagnoseSetCrcs). Unset with one list or none.
   std::optional<bool> lists_agree;
 
-  bool Listed() const { return !manifest_path.empty() || !sfv_path.empty(); }
+  bool Listed() const { return !manifest_path.empty() || !sfv_path.empty() || !par2_path.empty(); }
+  // Whether a manifest or SFV lists the set: those decide over PAR2 files.
+  bool ListedByCrcs() const { return !manifest_path.empty() || !sfv_path.empty(); }
   // How many pieces must be found for the set to be joined: one when a
   // usable list names exactly one piece (a file no larger than the piece
   // size splits into one piece and its list), otherwise two, since a single
   // numbered file that nothing lists is no split.
   size_t FewestPiecesToJoin() const { return Listed() && listing_error.empty() && pieces.size() == 1 ? 1 : 2; }
   bool HasSfv() const { return !sfv_path.empty(); }
-  // The file names of the lists read, for the log: "a.info", "a.sfv" or
-  // "a.info and a.sfv".
+  // The file names of the lists read, for the log: "a.info", "a.sfv",
+  // "a.info and a.sfv" or "a.par2".
   std::string ListNames() const;
+  // The file name of the list that decides which pieces are the set's.
+  std::string DecidingListName() const;
   // The pieces found, as paths in join order: what a join copies.
   std::vector<std::string> Paths() const;
   // The CRC-32 that piece's bytes must have, as far as the lists vouch for
@@ -102,6 +109,18 @@ struct PieceSet {
 // lists alone, cheap enough for every keystroke. Recovery headers are read
 // and weighed against the lists by OpenSet (recovery/set_opening.h).
 PieceSet ResolvePieceSet(const std::string& folder, const std::string& stem);
+
+// A piece as a list of a later layer gives it: a PAR2 file description.
+struct DescribedPiece {
+  std::string name;
+  int64_t size = 0;
+};
+
+// Where no manifest or SFV lists set (nor a broken one), the pieces that
+// the list at list_path describes become the set, with the findings a
+// manifest of those names and sizes would give; every name must be a piece
+// of set.stem. A name given twice makes the list unusable.
+void ListDescribedPieces(PieceSet& set, const std::string& list_path, const std::vector<DescribedPiece>& described);
 
 // The set the chosen piece belongs to; an empty set when its name is no piece.
 PieceSet ResolveChosenPiece(const std::string& chosen_path);

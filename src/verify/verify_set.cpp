@@ -6,7 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "par2/par2_listing.h"
 #include "par2/par2_set_check.h"
+#include "par2/par2_trust.h"
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
 #include "run/run_sequence.h"
@@ -89,6 +91,7 @@ bool VerifyRun::ResolveSet() {
   OpenedSet opened = OpenSet(settings_.file);
   if (!opened.error.empty()) throw RunError(opened.error);
   set_ = std::move(opened.set);
+  ListByPar2(set_);
   recovery_ = std::move(opened.recovery);
   if (!set_.listing_error.empty()) throw RunError(set_.listing_error);
   if (!set_.Listed()) {
@@ -324,7 +327,9 @@ RunOutcome VerifyRun::End() {
 // The pieces against the slice checksums of the PAR2 files beside the set,
 // whoever made them: where in each piece the damage lies. The lists' own
 // checks decide the verdict; the PAR2 files' lines count only where those
-// found nothing wrong.
+// found nothing wrong, and not at all where they contradict what the
+// manifest or SFV proves. Where only the PAR2 files list the set, their
+// lines are the check.
 void VerifyRun::CheckPar2() {
   const std::vector<std::string> files = Par2FilesOf(set_.folder, set_.stem);
   if (files.empty()) return;
@@ -337,6 +342,7 @@ void VerifyRun::CheckPar2() {
   par2_ = CheckSetAgainstPar2(set_.folder, set_.stem, hooks);
   if (run_.CancelSeen()) throw RunCancelled{};
   if (!par2_) return;
+  WeighPar2Check(*par2_, set_, {});
   for (const std::string& problem : par2_->problems) run_.Host().AddToLog(true, problem);
   const bool counted = !counts_.empty();
   for (const Par2PieceFinding& finding : par2_->findings) {

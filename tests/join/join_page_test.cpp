@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "join/join_page.h"
+#include "par2/par2_maker.h"
 #include "split/split_manifest.h"
 #include "testkit/recovery_split.h"
 #include "testkit/temp_dir.h"
@@ -171,6 +172,35 @@ TEST(JoinPage, SaysWhichPiecesAreMissingAndHowManyRecoveryPiecesLieBeside) {
   testkit::WriteFile(split.SetPath(split.Piece(2)), std::string(1 << 20, 'x'));
   EXPECT_EQ(ComputeJoinPage(split.SetPath(split.Piece(1)), out, '.').state_line,
             "orig.bin.0007 to orig.bin.0008 missing");
+}
+
+// Without a manifest or SFV, the PAR2 index lists the set: only the pieces
+// it describes count, one of them is a set, and the page says where the list
+// comes from.
+TEST(JoinPage, Par2FilesListASetThatNothingElseLists) {
+  struct Case {
+    std::vector<std::string> described;
+    std::string count;
+  };
+  const Case cases[] = {{{"H.bin.001", "H.bin.002"}, "2"}, {{"H.bin.001"}, "1"}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::vector<Par2Input> inputs;
+    for (const std::string& name : c.described) {
+      testkit::WriteFile(dir.File(name), testkit::RandomBytes(5000, 1));
+      inputs.push_back({name, dir.File(name)});
+    }
+    testkit::WriteFile(dir.File("H.bin.003"), "a numbered file the PAR2 files do not describe");
+    WorkFolder work = WorkFolder::Create(dir.Path(), "H.bin");
+    Par2Made made = MakePar2Files({dir.Path() + "/", "H.bin", inputs, 1024, 2, "test"}, work);
+    for (Par2Output& output : made.files) output.file.Commit(ReplacementFile::Flush::Later);
+
+    const JoinPageView view = ComputeJoinPage(dir.File("H.bin.001"), dir.Path() + "/", '.');
+    EXPECT_EQ(view.count_label, c.count);
+    EXPECT_TRUE(view.join_enabled);
+    EXPECT_EQ(view.state_line, "PAR2 files list the set");
+    EXPECT_EQ(view.set.par2_path, dir.File("H.bin.par2"));
+  }
 }
 
 }  // namespace

@@ -300,6 +300,10 @@
         <translation>PAR2-Dateien neben dem Satz</translation>
     </message>
     <message>
+        <source>PAR2 files list the set</source>
+        <translation>PAR2-Dateien listen den Satz auf</translation>
+    </message>
+    <message>
         <source>%1 rebuilt from the recovery pieces</source>
         <translation>%1 aus den Wiederherstellungsteilen neu erstellt</translation>
     </message>
