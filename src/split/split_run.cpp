@@ -290,6 +290,12 @@ bool SplitRun::OpenSource() {
       run_.Error(*refusal);
       return false;
     }
+    // Of a stream's PAR2 names only the index is known before its end; the
+    // volumes are looked at once the stream has ended, before any is written.
+    if (auto refusal = ForeignPar2AtAName()) {
+      run_.Error(*refusal);
+      return false;
+    }
     return true;
   }
   if (::fstat(source_.Handle(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -316,11 +322,13 @@ bool SplitRun::OpenSource() {
 // A file at a name of the PAR2 files this split would write that an
 // earlier split of this set did not write, or nothing.
 std::optional<std::string> SplitRun::ForeignPar2AtAName() const {
-  if (settings_.par2_percent == 0 || source_size_ == 0) return std::nullopt;
+  if (settings_.par2_percent == 0) return std::nullopt;
+  const std::string stem = ExtractFileName(settings_.source);
+  if (size_unknown_ && total_written_ == 0) return ForeignPar2Refusal(PieceFolder(), stem, {Par2IndexName(stem)});
+  if (source_size_ == 0) return std::nullopt;
   const int64_t count = SplitPieceCount(source_size_, settings_.split_size);
   std::vector<int64_t> sizes(static_cast<size_t>(count), settings_.split_size);
   sizes.back() = source_size_ - (count - 1) * settings_.split_size;
-  const std::string stem = ExtractFileName(settings_.source);
   return ForeignPar2Refusal(PieceFolder(), stem, Par2NamesFor(stem, sizes, settings_.par2_percent));
 }
 
@@ -563,6 +571,9 @@ void SplitRun::WritePar2() {
   if (source_size_ == 0) {
     run_.Host().AddToLog(true, "No PAR2 files for an empty file: PAR2 has no slices to protect");
     return;
+  }
+  if (size_unknown_) {
+    if (auto refusal = ForeignPar2AtAName()) throw RunError(*refusal);
   }
   Par2Step step{PieceFolder(), ExtractFileName(settings_.source), {}, settings_.par2_percent, source_mode_};
   for (size_t i = 0; i < pieces_.size(); ++i) {

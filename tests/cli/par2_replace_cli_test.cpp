@@ -3,6 +3,9 @@
 // there is left byte for byte and the run refuses before it writes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,6 +54,30 @@ TEST(CliPar2Replace, AFileThatIsNotThisSetsIsLeftAndTheSplitRefuses) {
     WriteFile(dir.File("out/a.bin.par2"), foreign);
     auto split = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("a.bin"), "--size", "64K", "--par2", "10", "--out",
                                                dir.File("out")});
+    EXPECT_EQ(split.exit_status, 1) << split.out;
+    EXPECT_NE(split.out.find(kRefusal), std::string::npos) << split.out;
+    EXPECT_EQ(ReadFile(dir.File("out/a.bin.par2")), foreign);
+    EXPECT_EQ(FileNames(dir.File("out")), std::vector<std::string>{"a.bin.par2"});
+  }
+}
+
+// A stream's volume names are known only at its end, but its index name is
+// known at once: a foreign index stops the split before a byte is read.
+TEST(CliPar2Replace, AFileThatIsNotThisSetsIsLeftAndAStreamSplitRefuses) {
+  for (const ForeignCase& c : kForeign) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir.File("a.bin"), RandomBytes(300000, 7));
+    std::filesystem::create_directory(dir.File("out"));
+    const std::string foreign = c.bytes(dir);
+    WriteFile(dir.File("out/a.bin.par2"), foreign);
+    const std::string source = dir.File("a.bin");
+    auto split = RunProgram(PARTIVA_CLI_PATH,
+                            {"split", "-", "--size", "64K", "--name", "a.bin", "--par2", "10", "--out", dir.File("out")},
+                            [&source] {
+                              const int fd = ::open(source.c_str(), O_RDONLY);
+                              if (fd >= 0) ::dup2(fd, 0);
+                            });
     EXPECT_EQ(split.exit_status, 1) << split.out;
     EXPECT_NE(split.out.find(kRefusal), std::string::npos) << split.out;
     EXPECT_EQ(ReadFile(dir.File("out/a.bin.par2")), foreign);
