@@ -33,6 +33,7 @@
 #include "support/file_error.h"
 #include "support/file_mode.h"
 #include "support/file_stamp.h"
+#include "support/file_time.h"
 #include "support/folder_writable.h"
 #include "support/memory_block.h"
 #include "support/path_parts.h"
@@ -133,6 +134,7 @@ class JoinRun {
   void CloseAndCheck();
   void CheckAndName(uint32_t source_crc);
   bool EndWithoutOutput(const std::string& message);
+  bool GiveOriginalTime();
   void AdviseFromPar2();
 
   const JoinSettings& settings_;
@@ -486,6 +488,7 @@ void JoinRun::CheckAndName(uint32_t source_crc) {
     CheckAgainstTheOriginal(listed, source_crc);
     if (run_.Failed()) return;
   }
+  if (!GiveOriginalTime()) return;
   run_.BeginPhase(RunPhase::kWaitingForDisk, 0);
   try {
     FlushToDisk({output_path_});  // the output folder's file system, which holds the temporary
@@ -501,6 +504,21 @@ void JoinRun::CheckAndName(uint32_t source_crc) {
     run_.StepFailed("The joined file could not take its name", error.what());
     return;
   }
+}
+
+// The original's time, when its manifest records it, on the temporary:
+// the file under the final name is never one still to be finished. Set
+// after the read-back, whose proof would take a changed stamp for another
+// writer's, and before the flush that makes it last.
+bool JoinRun::GiveOriginalTime() {
+  if (!settings_.set || !settings_.set->manifest || !settings_.set->manifest->original_modified) return true;
+  try {
+    SetModifiedTime(output_.CurrentPath(), output_path_, *settings_.set->manifest->original_modified);
+  } catch (const FileError& error) {
+    run_.StepFailed("The joined file could not take the original's time", error.what());
+    return false;
+  }
+  return true;
 }
 
 // The joined file held against what the set's manifest says of the original
