@@ -45,7 +45,16 @@ std::string ParseErrorMessage(const CLI::App& cli, const CLI::ParseError& error,
 
 void DescribeProgram(CLI::App& cli) {
   cli.description("Split a file into numbered pieces, join pieces into one file, and prove each run with CRC-32.");
-  cli.footer("Each command takes --help. Exit status: 0 success, 1 failure, 2 usage error, 130 cancelled by Ctrl-C, "
+  // One for each command, as the man page's EXAMPLES give them.
+  cli.footer("Examples:\n"
+             "  partiva-cli split movie.avi --size \"640 MB\" --sfv\n"
+             "  partiva-cli join movie.avi.0001 --out /media/backup\n"
+             "  partiva-cli verify movie.avi.info\n"
+             "  partiva-cli repair movie.avi.rec01\n"
+             "  partiva-cli par2 movie.avi.info --share 5\n"
+             "  partiva-cli crc movie.avi movie.avi.0001\n"
+             "\n"
+             "Each command takes --help. Exit status: 0 success, 1 failure, 2 usage error, 130 cancelled by Ctrl-C, "
              "143 by SIGTERM.");
   cli.set_help_flag("-h,--help", "show this text");
   // The first line alone names the version, for scripts that read it.
