@@ -6,12 +6,15 @@
 
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "join/join_page.h"
 #include "join/join_run.h"
 #include "set/manifest_reader.h"
 #include "split/split_run.h"
+#include "support/file_faults.h"
 #include "testkit/recording_host.h"
 #include "testkit/temp_dir.h"
 
@@ -36,6 +39,7 @@ int64_t ModifiedSeconds(const std::string& path) {
 
 class OriginalTimeTest : public ::testing::Test {
  protected:
+  void TearDown() override { ClearFileFaults(); }
   void SetUp() override {
     WriteFile(dir_.File("photo.raw"), data_);
     SetTime(dir_.File("photo.raw"), kNewYear2020, 600'000'000);  // the fraction is not recorded
@@ -54,13 +58,14 @@ class OriginalTimeTest : public ::testing::Test {
     const std::string chosen = dir_.File("pieces/photo.raw.0001");
     JoinPageView page = ComputeJoinPage(chosen, dir_.File("out/"), '.');
     JoinSettings settings{chosen, dir_.File("out/"), page.files, 4096, page.set};
-    testkit::RecordingHost host;
-    return JoinFiles(settings, host, cancelled_);
+    host_ = std::make_unique<testkit::RecordingHost>();
+    return JoinFiles(settings, *host_, cancelled_);
   }
 
   std::string Joined() const { return dir_.File("out/photo.raw"); }
 
   testkit::TempDir dir_;
+  std::unique_ptr<testkit::RecordingHost> host_;
   const std::string data_ = testkit::RandomBytes(35000, 5);
   CancelFlag cancelled_{false};
 };
@@ -109,6 +114,21 @@ TEST_F(OriginalTimeTest, WithoutATimeTheJoinedFileKeepsItsOwn) {
     EXPECT_GE(ModifiedSeconds(Joined()), before - 1);
     std::filesystem::remove(Joined());
   }
+}
+
+// A time that cannot be set fails the join before the file takes its name:
+// no joined file with the wrong time, and the reason in the error line.
+TEST_F(OriginalTimeTest, ATimeThatCannotBeSetFailsTheJoin) {
+  Split();
+  // The first open of the output is its read-back during the copy; the
+  // second is the one that gives it its time.
+  InjectFileFault({FileOp::Open, 2, "out/photo.raw"});
+  RunOutcome outcome = Join();
+  EXPECT_FALSE(outcome.Succeeded());
+  EXPECT_EQ(outcome.verdict, "The joined file could not take the original's time, join FAILED!");
+  EXPECT_NE(host_->lines.back().find("ERROR: cannot open"), std::string::npos) << host_->lines.back();
+  EXPECT_FALSE(std::filesystem::exists(Joined()));
+  EXPECT_EQ(testkit::FileNames(dir_.File("out")), std::vector<std::string>{});
 }
 
 }  // namespace
