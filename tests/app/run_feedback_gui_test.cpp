@@ -34,10 +34,13 @@ class RunFeedbackTest : public MainFormTest {
   }
 
   // An opener in xdg-open's place that writes the address it was given to
-  // opened.txt, then runs then (its exit status and words).
+  // opened.txt, then runs then (its exit status and words). The file gets
+  // its name only once it holds the address.
   void FakeOpener(const std::string& then = "exit 0") {
     const std::string script = dir.File("opener.sh");
-    WriteFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + dir.File("opened.txt") + "'\n" + then + "\n");
+    const std::string opened = dir.File("opened.txt");
+    WriteFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened + ".part' && mv '" + opened + ".part' '" + opened +
+                          "'\n" + then + "\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     SetFolderOpenerProgram(Q(script));
   }
