@@ -7,18 +7,17 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringList>
-#include <QUrl>
 #include <algorithm>
 
 #include "core_text.h"
 #include "decimal_separator.h"
+#include "folder_opener.h"
 #include "join/rebuilt_pieces_text.h"
 #include "log_follower.h"
 #include "message_bar.h"
 #include "run_worker.h"
 #include "run/progress_text.h"
 #include "support/shown_text.h"
-#include "url_opener.h"
 #include "window_run_host.h"
 
 namespace {
@@ -139,8 +138,11 @@ void RunControl::ShowSuccess() {
     text += '\n' + QString::fromStdString(partiva::EscapeControlCharacters(warning));
   }
   controls_.message_bar->ShowMessage(warned ? MessageBar::Kind::Warning : MessageBar::Kind::Success, title, text,
-                                     tr("Open folder"), [this] { OpenOutputFolder(); });
-  TellDesktop(title, text, false);
+                                     tr("Open folder"), [this] { OpenOutputFolder(output_folder_); });
+  // The folder of this run, whenever the notification's button is pressed.
+  TellDesktop(title, text, false, NoticeAction{tr("Open folder"), [this, folder = output_folder_] {
+                                                 OpenOutputFolder(folder);
+                                               }});
 }
 
 // A failure must not hide in one log line among thousands: the bar above the
@@ -174,7 +176,7 @@ void RunControl::ShowStop() {
                                        text);
   }
   SetProgressFailed(!cancelled);
-  TellDesktop(title, text, !cancelled);
+  TellDesktop(title, text, !cancelled, std::nullopt);
 }
 
 // Where the run was when the user stopped it, instead of a speed and a time
@@ -186,11 +188,21 @@ void RunControl::ShowWhereItStopped() {
 // The run's verdict line as the outcome carries it; empty when it wrote none.
 QString RunControl::VerdictLine() const { return QString::fromStdString(last_outcome_.verdict); }
 
-void RunControl::OpenOutputFolder() {
-  QString folder = QDir::toNativeSeparators(output_folder_);
-  if (OpenUrl(QUrl::fromLocalFile(output_folder_).toString())) return;
-  ShowProblem(tr("The folder could not be opened"),
-              tr("No program to show %1 was found (xdg-open, from the package xdg-utils).").arg(folder));
+void RunControl::OpenOutputFolder(const QString& output_folder) {
+  const QString folder = QDir::toNativeSeparators(output_folder);
+  OpenFolder(output_folder, this, [this, folder](const FolderOpenFailure& failure) {
+    ShowProblem(tr("The folder could not be opened"), FolderProblemText(folder, failure));
+  });
+}
+
+// The opener's own words last: they name what the desktop lacks.
+QString RunControl::FolderProblemText(const QString& folder, const FolderOpenFailure& failure) const {
+  if (failure.no_program) return tr("No program to show %1 was found (xdg-open, from the package xdg-utils).").arg(folder);
+  QString text = tr("The desktop has no file manager to show %1 (xdg-open ended with status %2).")
+                     .arg(folder)
+                     .arg(failure.exit_code);
+  if (!failure.said.isEmpty()) text += '\n' + failure.said;
+  return text;
 }
 
 void RunControl::ShowProblem(const QString& title, const QString& text) {
@@ -231,8 +243,9 @@ void RunControl::ShowProgressBytes(int64_t done, int64_t total) {
 
 // The user who went to another window hears of the end there; closing the
 // window stopped the run on purpose and needs no message.
-void RunControl::TellDesktop(const QString& title, const QString& text, bool failure) {
+void RunControl::TellDesktop(const QString& title, const QString& text, bool failure,
+                             std::optional<NoticeAction> action) {
   if (closing_ || controls_.window->isActiveWindow()) return;
-  notices_->Notify(title, text, failure);
+  notices_->Notify(title, text, failure, std::move(action));
   QApplication::alert(controls_.window);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "desktop_notices.h"
@@ -19,6 +20,7 @@
 #include "run/run_host.h"
 #include "run/run_report.h"
 
+struct FolderOpenFailure;
 class LogFollower;
 class MessageBar;
 class QLabel;
@@ -94,8 +96,9 @@ class RunControl : public QObject {
   void ShowProgressPosition(int position);
   void ShowProgressBytes(int64_t done, int64_t total);
   void ShowWhereItStopped();
-  void OpenOutputFolder();
-  void TellDesktop(const QString& title, const QString& text, bool failure);
+  void OpenOutputFolder(const QString& output_folder);
+  QString FolderProblemText(const QString& folder, const FolderOpenFailure& failure) const;
+  void TellDesktop(const QString& title, const QString& text, bool failure, std::optional<NoticeAction> action);
 
   Controls controls_;
   partiva::CancelFlag& cancelled_;

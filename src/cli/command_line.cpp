@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
@@ -52,6 +53,26 @@ int CommandFailure(std::string_view command, const std::string& message) {
   return kExitFailure;
 }
 
+namespace {
+
+// Whether two descriptors write to the same open file: the same terminal, or
+// stdout and stderr sent to one file or pipe.
+bool SameFile(int a, int b) {
+  struct stat first {}, second {};
+  if (::fstat(a, &first) != 0 || ::fstat(b, &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The run's error line on standard error too, as every command-line tool
+// says why it failed: a log sent to a file or /dev/null must not hide it.
+// Where the log already stands there, it is not said twice.
+void ReportErrorLine(const RunOutcome& outcome, std::FILE* log) {
+  if (!outcome.error || log == stderr || SameFile(::fileno(log), STDERR_FILENO)) return;
+  std::fprintf(stderr, "partiva-cli: ERROR: %s\n", EscapeControlCharacters(*outcome.error).c_str());
+}
+
+}  // namespace
+
 int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run, int64_t run_total, std::FILE* log) {
   CancelFlag cancelled{false};
   InstallInterruptHandler(cancelled);
@@ -62,6 +83,7 @@ int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run, in
   }
   // The log may go to a file; a warning must still reach the user.
   FlushStandardOutput();
+  ReportErrorLine(outcome, log);
   for (const std::string& warning : outcome.warnings) {
     std::fprintf(stderr, "partiva-cli: %s\n", EscapeControlCharacters(warning).c_str());
   }

@@ -52,7 +52,8 @@ int CommandFailure(std::string_view command, const std::string& message);
 
 // Runs the engine with a console host and Ctrl-C as Cancel; gives the exit
 // status: 0 for the success verdict, 130 when cancelled by Ctrl-C (143 by
-// SIGTERM), else 1. The run's warning lines follow the log on stderr too.
+// SIGTERM), else 1. The run's warning lines and its error line follow the
+// log on stderr too (the error line not where the log already stands there).
 // run_total: the bytes the run copies, for the progress line (0 when not
 // known). log: where the log goes (stderr when stdout carries the data).
 int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run, int64_t run_total = 0,

@@ -43,10 +43,25 @@ std::string ParseErrorMessage(const CLI::App& cli, const CLI::ParseError& error,
   return error.what();
 }
 
+// Every command's help ends with this, the program's own too.
+constexpr char kGeneralFooter[] =
+    "Each command takes --help. Exit status: 0 success, 1 failure, 2 usage error, 130 cancelled by Ctrl-C, "
+    "143 by SIGTERM.";
+
+// One for each command, each as the man page's EXAMPLES give it.
+constexpr char kExamples[] =
+    "Examples:\n"
+    "  partiva-cli split movie.avi --size \"640 MB\" --sfv\n"
+    "  partiva-cli join movie.avi.0001 --out /media/backup\n"
+    "  partiva-cli verify movie.avi.info\n"
+    "  partiva-cli repair movie.avi.rec01\n"
+    "  partiva-cli par2 movie.avi.info --share 5\n"
+    "  partiva-cli crc movie.avi movie.avi.0001\n"
+    "\n";
+
 void DescribeProgram(CLI::App& cli) {
   cli.description("Split a file into numbered pieces, join pieces into one file, and prove each run with CRC-32.");
-  cli.footer("Each command takes --help. Exit status: 0 success, 1 failure, 2 usage error, 130 cancelled by Ctrl-C, "
-             "143 by SIGTERM.");
+  cli.footer(kGeneralFooter);
   cli.set_help_flag("-h,--help", "show this text");
   // The first line alone names the version, for scripts that read it.
   cli.set_version_flag("--version",
@@ -66,6 +81,8 @@ int RunCommandLine(int argc, char** argv) {
   DescribeProgram(cli);
   const Command commands[] = {AddSplitCommand(cli), AddJoinCommand(cli), AddVerifyCommand(cli), AddRepairCommand(cli),
                               AddPar2Command(cli), AddCrcCommand(cli)};
+  // After the commands, which took the general footer alone when they were added.
+  cli.footer(std::string(kExamples) + kGeneralFooter);
   if (argc == 2 && std::string(argv[1]) == "help") {
     std::fputs(cli.help().c_str(), stdout);
     return kExitSuccess;

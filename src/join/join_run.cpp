@@ -38,6 +38,7 @@
 #include "support/file_error.h"
 #include "support/file_mode.h"
 #include "support/file_stamp.h"
+#include "support/file_time.h"
 #include "support/folder_writable.h"
 #include "support/memory_block.h"
 #include "support/path_parts.h"
@@ -141,6 +142,7 @@ class JoinRun {
   const Par2SetCheck* Par2Check();
   void CheckAgainstPar2();
   void CheckAgainstOriginalsDescription(const Par2SetCheck& check, std::vector<std::string>& faults);
+  bool GiveOriginalTime();
   void AdviseFromPar2();
 
   const JoinSettings& settings_;
@@ -498,6 +500,7 @@ void JoinRun::CheckAndName(uint32_t source_crc) {
     CheckAgainstPar2();
     if (run_.Failed() || run_.CancelSeen()) return;
   }
+  if (!GiveOriginalTime()) return;
   run_.BeginPhase(RunPhase::kWaitingForDisk, 0);
   try {
     FlushToDisk({output_path_});  // the output folder's file system, which holds the temporary
@@ -578,6 +581,21 @@ std::vector<std::optional<uint32_t>> JoinRun::CopiedCrcs(const PieceSet& set) co
     crcs.push_back(found == copied.end() ? std::nullopt : std::optional<uint32_t>(found->second));
   }
   return crcs;
+}
+
+// The original's time, when its manifest records it, on the temporary:
+// the file under the final name is never one still to be finished. Set
+// after the read-back, whose proof would take a changed stamp for another
+// writer's, and before the flush that makes it last.
+bool JoinRun::GiveOriginalTime() {
+  if (!settings_.set || !settings_.set->manifest || !settings_.set->manifest->original_modified) return true;
+  try {
+    SetModifiedTime(output_.CurrentPath(), output_path_, *settings_.set->manifest->original_modified);
+  } catch (const FileError& error) {
+    run_.StepFailed("The joined file could not take the original's time", error.what());
+    return false;
+  }
+  return true;
 }
 
 // The joined file held against what the set's manifest says of the original

@@ -6,6 +6,7 @@
 
 #include "set/listing_text.h"
 #include "set/sfv_file.h"
+#include "support/utc_time_text.h"
 
 namespace partiva {
 namespace {
@@ -22,6 +23,7 @@ class ManifestParser {
   std::string_view Figure(std::string_view key) const;
   int64_t Bytes(std::string_view key) const;
   uint32_t Crc(std::string_view key) const;
+  std::optional<int64_t> Time(std::string_view key) const;
   [[noreturn]] void Fail(const std::string& what) const;
 
   const std::string& path_;
@@ -40,6 +42,7 @@ Manifest ManifestParser::Parse() {
   manifest.split_size = Bytes("Split Size: ");
   manifest.source_crc = Crc("Source CRC32: ");
   manifest.target_crc = Crc("Target CRC32: ");
+  manifest.original_modified = Time("Original Modified: ");
   if (manifest.split_size < 1) Fail("gives a piece size of 0 bytes");
   size_t listed = 0;
   for (size_t i = file_list_ + 1; i < lines_.size(); ++i) listed += !lines_[i].empty();
@@ -83,6 +86,20 @@ uint32_t ManifestParser::Crc(std::string_view key) const {
   uint32_t crc = 0;
   if (!ParseCrcHex(Figure(key), crc)) Fail("has no eight-digit CRC-32 after \"" + std::string(key) + "\"");
   return crc;
+}
+
+// The time on the one line before "File List:" that starts with key. A
+// time the reader cannot trust (malformed, or given twice) is none: the
+// joined file then keeps the time of its making, as without the line.
+std::optional<int64_t> ManifestParser::Time(std::string_view key) const {
+  std::optional<int64_t> time;
+  int lines = 0;
+  for (size_t i = 0; i < file_list_; ++i) {
+    if (!lines_[i].starts_with(key)) continue;
+    ++lines;
+    time = ParseUtcTimeText(lines_[i].substr(key.size()));
+  }
+  return lines == 1 ? time : std::nullopt;
 }
 
 void ManifestParser::Fail(const std::string& what) const { throw ListingError("the manifest '" + path_ + "' " + what); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,11 @@ struct Manifest {
   uint32_t source_crc = 0;
   uint32_t target_crc = 0;
   std::vector<std::string> pieces;  // the listed paths, in piece order (the split writes every path of its run)
+  // "Original Modified:", the original's modification time in seconds since
+  // the epoch. Older manifests, and splits of a stream, have none; a line
+  // that does not give a time is no figure and is passed over like any
+  // line a reader does not know.
+  std::optional<int64_t> original_modified{};
 
   // The size the n-th listed piece (from 0) must have: split_size for every
   // piece but the last, which holds the rest.

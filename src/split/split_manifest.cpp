@@ -2,6 +2,7 @@
 
 #include "support/crc32.h"
 #include "support/run_error.h"
+#include "support/utc_time_text.h"
 
 namespace partiva {
 namespace {
@@ -24,6 +25,9 @@ std::string ManifestText(const Manifest& manifest) {
   AddLine(text, "Split Size: " + std::to_string(manifest.split_size) + " bytes");
   AddLine(text, "Source CRC32: " + CrcToHex(manifest.source_crc));
   AddLine(text, "Target CRC32: " + CrcToHex(manifest.target_crc));
+  if (manifest.original_modified) {
+    if (auto time = UtcTimeText(*manifest.original_modified)) AddLine(text, "Original Modified: " + *time);
+  }
   AddLine(text, "");
   AddLine(text, "File List:");
   for (const std::string& piece : manifest.pieces) AddLine(text, piece);

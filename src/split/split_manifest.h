@@ -1,5 +1,6 @@
 // The ".info" manifest written beside the pieces of a split: who made them,
-// the source, its size, the piece size, both checksums and the piece paths.
+// the source, its size, the piece size, both checksums, the source's time
+// and the piece paths.
 // The set's Manifest type is the one the readers give back, so what is
 // written is what is read.
 #pragma once

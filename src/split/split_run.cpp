@@ -47,6 +47,7 @@
 #include "support/set_lock.h"
 #include "support/shown_text.h"
 #include "support/text_file_write.h"
+#include "support/utc_time_text.h"
 #include "support/work_folder.h"
 #include "support/work_folder_scan.h"
 
@@ -599,8 +600,10 @@ void SplitRun::WritePar2() {
 // The manifest and, when asked for, the SFV file from the CRCs the
 // read-back found, under temporary names beside the pieces.
 void SplitRun::WriteListings(uint32_t source_crc, uint32_t target_crc) {
-  const Manifest manifest{settings_.source, source_size_, settings_.split_size, source_crc, target_crc,
-                               piece_paths_};
+  Manifest manifest{settings_.source, source_size_, settings_.split_size, source_crc, target_crc, piece_paths_};
+  // A stream has no time of its own; a file's is the one it had when the
+  // run opened it, which CheckSourceUnchanged holds it to.
+  if (!ReadsStream()) manifest.original_modified = WholeSeconds(source_stamp_.modified_ns);
   listings_.push_back(WritePendingTextFile(ManifestPath(settings_.target, settings_.source), ManifestText(manifest), work_,
                                            source_mode_));
   if (!settings_.write_sfv) return;

@@ -87,14 +87,15 @@ class ScriptedDialogs : public PathDialogs {
 class RecordingNotices : public DesktopNotices {
  public:
   void SetTaskbarProgress(std::optional<double> fraction) override { taskbar.push_back(fraction); }
-  void Notify(const QString& title, const QString& body, bool failure) override {
-    notifications.push_back({title, body, failure});
+  void Notify(const QString& title, const QString& body, bool failure, std::optional<NoticeAction> action) override {
+    notifications.push_back({title, body, failure, std::move(action)});
   }
 
   struct Notice {
     QString title;
     QString body;
     bool failure;
+    std::optional<NoticeAction> action;
   };
   std::vector<std::optional<double>> taskbar;
   std::vector<Notice> notifications;

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QStyle>
 #include <cerrno>
+#include <filesystem>
 
 #include "app_translation.h"
 #include "main_form_fixture.h"
@@ -14,7 +15,7 @@
 #include "support/file_faults.h"
 #include "testkit/recovery_split.h"
 #include "testkit/temp_dir.h"
-#include "url_opener.h"
+#include "folder_opener.h"
 #include "window_run_host.h"
 
 namespace partiva::gui_test {
@@ -28,7 +29,30 @@ class RunFeedbackTest : public MainFormTest {
   void TearDown() override {
     ClearFileFaults();
     RemoveTranslation();
+    SetFolderOpenerProgram({});
     MainFormTest::TearDown();
+  }
+
+  // An opener in xdg-open's place that writes the address it was given to
+  // opened.txt, then runs then (its exit status and words). The file gets
+  // its name only once it holds the address.
+  void FakeOpener(const std::string& then = "exit 0") {
+    const std::string script = dir.File("opener.sh");
+    const std::string opened = dir.File("opened.txt");
+    WriteFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened + ".part' && mv '" + opened + ".part' '" + opened +
+                          "'\n" + then + "\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    SetFolderOpenerProgram(Q(script));
+  }
+  // The address the fake opener was given, once it has run.
+  QString Opened() {
+    const std::string opened = dir.File("opened.txt");
+    if (!QTest::qWaitFor([&] { return std::filesystem::exists(opened); }, 30000)) return {};
+    return Q(testkit::ReadFile(opened));
+  }
+  // Waits for the bar to say the folder could not be opened.
+  bool WaitForFolderProblem() {
+    return QTest::qWaitFor([&] { return Bar()->Text().startsWith("The folder could not be opened\n"); }, 30000);
   }
 
   // A split of 250,000 bytes into 100 KB pieces in folder.
@@ -86,11 +110,7 @@ TEST_F(RunFeedbackTest, AFailedRunShowsItsVerdictAndWholeErrorAboveTheLog) {
 
 TEST_F(RunFeedbackTest, ASuccessSaysWhereTheOutputIsAndOpensItsFolder) {
   PrepareSplit(dir.Path());
-  std::vector<QString> opened;
-  UrlOpener previous = SetUrlOpener([&opened](const QString& url) {
-    opened.push_back(url);
-    return true;
-  });
+  FakeOpener();
   RunToTheEnd("SplitButton");
   ASSERT_TRUE(Bar()->isVisible());
   EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Success);
@@ -100,9 +120,8 @@ TEST_F(RunFeedbackTest, ASuccessSaysWhereTheOutputIsAndOpensItsFolder) {
   ASSERT_EQ(counts.size(), 2) << Find<QLabel>("ProgressText")->text().toStdString();
   EXPECT_EQ(counts[0], counts[1]);
   Click(Bar()->findChild<QPushButton*>("MessageBarAction"));
-  SetUrlOpener(previous);
-  ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(QUrl(opened[0]).toLocalFile(), Q(dir.Path()));
+  EXPECT_EQ(QUrl(Opened()).toLocalFile(), Q(dir.Path()));
+  EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Success);
   // The task bar showed the run and is cleared at its end.
   ASSERT_FALSE(notices->taskbar.empty());
   EXPECT_FALSE(notices->taskbar.back().has_value());
@@ -204,15 +223,54 @@ TEST_F(RunFeedbackTest, EachRunStartsFromAnEmptyBarAndLine) {
   EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Failure);
 }
 
+// Without xdg-open, and with an xdg-open that finds no file manager (it
+// says so on standard error and ends with status 3): the bar says why.
 TEST_F(RunFeedbackTest, OpenFolderWithoutAProgramToOpenItSaysSo) {
   PrepareSplit(dir.Path());
-  UrlOpener previous = SetUrlOpener([](const QString&) { return false; });
   RunToTheEnd("SplitButton");
-  Click(Bar()->findChild<QPushButton*>("MessageBarAction"));
-  SetUrlOpener(previous);
-  EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Failure);
-  EXPECT_TRUE(Bar()->Text().startsWith("The folder could not be opened\n")) << (Bar()->Text()).toStdString();
-  EXPECT_TRUE(Bar()->Text().contains(Q(dir.Path()))) << (Bar()->Text()).toStdString();
+  struct Case {
+    std::function<void()> opener;
+    QStringList says;
+  };
+  const std::vector<Case> cases = {
+      {[&] { SetFolderOpenerProgram(Q(dir.File("no-such-opener"))); }, {"No program to show", "xdg-utils"}},
+      {[&] { FakeOpener("echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3"); },
+       {"no file manager", "status 3", "xdg-open: no method available for opening"}},
+  };
+  for (const Case& c : cases) {
+    c.opener();
+    Click(Bar()->findChild<QPushButton*>("MessageBarAction"));
+    ASSERT_TRUE(WaitForFolderProblem()) << (Bar()->Text()).toStdString();
+    EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Failure);
+    EXPECT_TRUE(Bar()->Text().contains(Q(dir.Path()))) << (Bar()->Text()).toStdString();
+    for (const QString& part : c.says) EXPECT_TRUE(Bar()->Text().contains(part)) << (Bar()->Text()).toStdString();
+    RunToTheEnd("SplitButton");  // the bar offers Open folder again
+  }
+}
+
+// A user who looks at another window hears of the end there: a success
+// offers Open folder, which opens the run's folder; a failure offers nothing.
+TEST_F(RunFeedbackTest, TheNotificationOfASuccessOpensItsFolder) {
+  PrepareSplit(dir.Path());
+  QWidget elsewhere;
+  elsewhere.show();
+  elsewhere.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+  RunToTheEnd("SplitButton");
+  ASSERT_EQ(notices->notifications.size(), 1u);
+  const RecordingNotices::Notice& notice = notices->notifications[0];
+  EXPECT_FALSE(notice.failure);
+  ASSERT_TRUE(notice.action.has_value());
+  EXPECT_EQ(notice.action->label, "Open folder");
+  FakeOpener();
+  notice.action->run();
+  EXPECT_EQ(QUrl(Opened()).toLocalFile(), Q(dir.Path()));
+
+  InjectFileFault({FileOp::Read, 1, "source.bin"});
+  RunToTheEnd("SplitButton");
+  ASSERT_EQ(notices->notifications.size(), 2u);
+  EXPECT_TRUE(notices->notifications[1].failure);
+  EXPECT_FALSE(notices->notifications[1].action.has_value());
 }
 
 // The bar takes its colours from the window's palette: dark on a dark one.

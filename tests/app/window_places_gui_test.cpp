@@ -66,6 +66,10 @@ TEST_F(WindowPlacesTest, AFileGivenAtStartGoesToThePageThatTakesIt) {
   set.Manifest();
   set.Sfv();
   WriteFile(dir.File("holiday.mp4"), "video");
+  // PAR2 files are found by their names: those of the set's pieces lead to
+  // the set, those of another file are any file.
+  for (const char* par2 : {"doc.bin.par2", "doc.bin.vol03+04.par2"}) WriteFile(set.Path(par2), "PAR2");
+  WriteFile(dir.File("holiday.mp4.par2"), "PAR2");
   struct Case {
     std::string opened;
     int page;
@@ -75,7 +79,10 @@ TEST_F(WindowPlacesTest, AFileGivenAtStartGoesToThePageThatTakesIt) {
   for (const Case& c : {Case{set.Path("doc.bin.0002"), 1, "JoinSourceEdit", set.Path("doc.bin.0002")},
                         Case{set.Path("doc.bin.info"), 1, "JoinSourceEdit", set.Path("doc.bin.0001")},
                         Case{set.Path("doc.bin.sfv"), 1, "JoinSourceEdit", set.Path("doc.bin.0001")},
-                        Case{dir.File("holiday.mp4"), 0, "SplitSourceEdit", dir.File("holiday.mp4")}}) {
+                        Case{set.Path("doc.bin.par2"), 1, "JoinSourceEdit", set.Path("doc.bin.0001")},
+                        Case{set.Path("doc.bin.vol03+04.par2"), 1, "JoinSourceEdit", set.Path("doc.bin.0001")},
+                        Case{dir.File("holiday.mp4"), 0, "SplitSourceEdit", dir.File("holiday.mp4")},
+                        Case{dir.File("holiday.mp4.par2"), 0, "SplitSourceEdit", dir.File("holiday.mp4.par2")}}) {
     Reopen();
     form->OpenFile(Q(c.opened));
     EXPECT_EQ(Notebook()->currentIndex(), c.page) << c.opened;

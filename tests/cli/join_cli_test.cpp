@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -41,6 +43,23 @@ TEST(CliJoin, JoinsAndVerifies) {
   auto beside = RunProgram(PARTIVA_CLI_PATH, {"join", dir.File("v.mkv.0001")});
   EXPECT_EQ(beside.exit_status, 0) << beside.err;
   EXPECT_EQ(testkit::ReadFile(dir.File("v.mkv")), data);
+}
+
+// The joined file has the original's modification time, as the split's
+// manifest recorded it.
+TEST(CliJoin, TheJoinedFileHasTheOriginalsTime) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir.File("v.mkv"), testkit::RandomBytes(2500, 3));
+  const timespec new_year_2020[2] = {{1577836800, 0}, {1577836800, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.File("v.mkv").c_str(), new_year_2020, 0), 0);
+  ASSERT_EQ(RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("v.mkv"), "--size", "1K"}).exit_status, 0);
+  std::filesystem::create_directory(dir.File("out"));
+  auto run = RunProgram(PARTIVA_CLI_PATH, {"join", dir.File("v.mkv.info"), "--out", dir.File("out")});
+  ASSERT_EQ(run.exit_status, 0) << run.out;
+  struct stat joined {};
+  ASSERT_EQ(::stat(dir.File("out/v.mkv").c_str(), &joined), 0);
+  EXPECT_EQ(joined.st_mtim.tv_sec, 1577836800);
+  EXPECT_EQ(testkit::ReadFile(dir.File("out/v.mkv")), testkit::ReadFile(dir.File("v.mkv")));
 }
 
 TEST(CliJoin, UsageErrorsAndFailures) {

@@ -157,6 +157,49 @@ TEST(CliStreams, AFileSizeLimitFailsTheRunCleanly) {
   EXPECT_EQ(testkit::FileNames(dir.File("out")), std::vector<std::string>{});
 }
 
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A run's error line reaches standard error once, whatever becomes of the
+// log: sent to /dev/null, sent with standard error to one pipe (2>&1), or
+// itself on standard error because the data takes standard output.
+TEST(CliStreams, TheErrorLineReachesStandardErrorOnce) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir.File("a.bin"), testkit::RandomBytes(2500000, 4));
+  ASSERT_EQ(RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("a.bin"), "--size", "1M"}).exit_status, 0);
+  std::filesystem::resize_file(dir.File("a.bin.0002"), 1000);  // the manifest says 1 MB
+  const std::string piece = dir.File("a.bin.0001");
+  const auto log_to_null = [] {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+  };
+  const auto log_with_errors = [] { ::dup2(STDOUT_FILENO, STDERR_FILENO); };
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::function<void()> in_child;
+    bool on_stdout;  // where the one error line is found: stdout (2>&1) or stderr
+  };
+  const std::vector<Case> cases = {
+      {">/dev/null", {"join", piece, "--out", dir.File("out")}, log_to_null, false},
+      {"2>&1", {"join", piece, "--out", dir.File("out")}, log_with_errors, true},
+      {"--stdout >/dev/null", {"join", piece, "--stdout"}, log_to_null, false},
+  };
+  std::filesystem::create_directory(dir.File("out"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run = RunProgram(PARTIVA_CLI_PATH, c.args, c.in_child);
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+    const std::string& where = c.on_stdout ? run.out : run.err;
+    EXPECT_EQ(Count(where, "ERROR: "), 1u) << where;
+    EXPECT_NE(where.find("a.bin.0002"), std::string::npos) << where;
+    if (!c.on_stdout) EXPECT_EQ(run.out, "");
+  }
+}
+
 // The data's pipes go through bash, where pipefail sees each program's status.
 testkit::ProgramResult RunScript(const std::string& script) {
   return RunProgram("/bin/bash", {"-c", "set -o pipefail; " + script});

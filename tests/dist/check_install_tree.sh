@@ -21,6 +21,7 @@ usr/share/icons/hicolor/scalable/apps/$id.svg
 usr/share/man/man1/partiva-cli.1.gz
 usr/share/man/man1/partiva.1.gz
 usr/share/metainfo/$id.metainfo.xml
+usr/share/mime/packages/partiva.xml
 usr/share/partiva/readme.de.txt
 usr/share/partiva/readme.txt
 EOF_LIST
@@ -35,11 +36,33 @@ appstreamcli validate --no-net --explain "$dest/usr/share/metainfo/$id.metainfo.
 exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$dest/usr/share/applications/$id.desktop")
 [ -x "$dest/usr/bin/$exec_program" ] || { echo "Exec=$exec_program is not installed in bin" >&2; exit 1; }
 
-# File managers offer Partiva for any file, and docks tie its window to the entry.
-grep -qx 'MimeType=application/octet-stream;' "$dest/usr/share/applications/$id.desktop" \
-  || { echo "the desktop entry offers Partiva for no file" >&2; exit 1; }
+# File managers offer Partiva for any file, and for a set's manifest, SFV and
+# PAR2 files first; docks tie its window to the entry.
+desktop_types=$(sed -n 's/^MimeType=//p' "$dest/usr/share/applications/$id.desktop" | tr ';' '\n')
+for type in application/octet-stream text/x-partiva-manifest text/x-sfv application/x-par2; do
+  grep -qxF "$type" <<<"$desktop_types" || { echo "the desktop entry does not offer Partiva for $type" >&2; exit 1; }
+done
 grep -qx 'StartupWMClass=Partiva' "$dest/usr/share/applications/$id.desktop" \
   || { echo "the desktop entry names no window class" >&2; exit 1; }
+
+# The package registers the manifest's and the SFV file's types, and a
+# database built from them knows a manifest by its first line and its name,
+# and an SFV file by its name.
+mime_xml=$dest/usr/share/mime/packages/partiva.xml
+for type in text/x-partiva-manifest text/x-sfv; do
+  grep -qF "type=\"$type\"" "$mime_xml" || { echo "partiva.xml does not register $type" >&2; exit 1; }
+done
+if command -v update-mime-database >/dev/null; then
+  mkdir -p "$dest/mime/packages"
+  cp "$mime_xml" "$dest/mime/packages/"
+  update-mime-database "$dest/mime"
+  grep -qF 'text/x-partiva-manifest' "$dest/mime/magic" \
+    || { echo "the built database does not know a manifest by its first line" >&2; exit 1; }
+  grep -q '^text/x-partiva-manifest:\*\.info$' <(cut -d: -f2- "$dest/mime/globs2") \
+    || { echo "the built database has no *.info glob for the manifest" >&2; exit 1; }
+  grep -q '^text/x-sfv:\*\.sfv$' <(cut -d: -f2- "$dest/mime/globs2") \
+    || { echo "the built database has no *.sfv glob" >&2; exit 1; }
+fi
 
 # The man pages are well-formed roff.
 if command -v groff >/dev/null; then

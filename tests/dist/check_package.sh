@@ -32,6 +32,7 @@ file_list "$gui_deb" "./usr/bin/partiva
 ./usr/share/icons/hicolor/scalable/apps/$id.svg
 ./usr/share/man/man1/partiva.1.gz
 ./usr/share/metainfo/$id.metainfo.xml
+./usr/share/mime/packages/partiva.xml
 ./usr/share/partiva/readme.de.txt
 ./usr/share/partiva/readme.txt"
 

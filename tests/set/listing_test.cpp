@@ -108,6 +108,38 @@ TEST(ManifestReader, ReadsWhatTheSplitWrites) {
   EXPECT_TRUE(ParseManifest(ManifestText(empty), "e.info").pieces.empty());
 }
 
+// The original's time: written after "Target CRC32:", read back; a
+// manifest without the line, or with one that gives no single time, reads
+// as having none and is no broken manifest.
+TEST(ManifestReader, TheOriginalsTimeIsAnOptionalLine) {
+  Manifest dated = SampleManifest();
+  dated.original_modified = 1577836800;
+  const std::string text = ManifestText(dated);
+  EXPECT_NE(text.find("Target CRC32: 12345678\r\nOriginal Modified: 2020-01-01T00:00:00Z\r\n\r\nFile List:"),
+            std::string::npos);
+  EXPECT_EQ(ParseManifest(text, "doc.bin.info").original_modified, 1577836800);
+  EXPECT_EQ(ManifestText(SampleManifest()).find("Original Modified"), std::string::npos);
+
+  const std::string line = "Original Modified: 2020-01-01T00:00:00Z";
+  auto with = [&](const std::string& replacement) {
+    std::string changed = text;
+    return changed.replace(changed.find(line), line.size(), replacement);
+  };
+  const struct {
+    std::string what, text;
+  } undated[] = {
+      {"an older manifest", ManifestText(SampleManifest())},
+      {"no time", with("Original Modified: yesterday")},
+      {"local time", with("Original Modified: 2020-01-01T00:00:00")},
+      {"two times", with(line + "\r\nOriginal Modified: 2021-01-01T00:00:00Z")},
+  };
+  for (const auto& c : undated) {
+    Manifest read = ParseManifest(c.text, "doc.bin.info");
+    EXPECT_EQ(read.original_modified, std::nullopt) << c.what;
+    EXPECT_EQ(read.pieces, SampleManifest().pieces) << c.what;
+  }
+}
+
 TEST(ManifestReader, RefusesBrokenManifests) {
   const std::string good = ManifestText(SampleManifest());
   auto without = [&](const std::string& line) {

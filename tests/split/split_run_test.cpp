@@ -2,6 +2,7 @@
 // the manifest each run leaves.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -84,6 +85,8 @@ TEST(PieceNaming, FourDigitsAtLeastAndTheTargetAsItStands) {
 TEST_F(SplitRunTest, SplitsIntoFullPiecesAndOneShorterPiece) {
   const std::string data = testkit::RandomBytes(1500);
   testkit::WriteFile(Source(), data);
+  const timespec new_year_2020[2] = {{1577836800, 0}, {1577836800, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, Source().c_str(), new_year_2020, 0), 0);
   RunOutcome outcome = Split(1024);
 
   const std::vector<std::string> expected = {
@@ -126,6 +129,7 @@ TEST_F(SplitRunTest, SplitsIntoFullPiecesAndOneShorterPiece) {
       "Split Size: 1024 bytes\r\n"
       "Source CRC32: " + Hex(data) + "\r\n" +
       "Target CRC32: " + Hex(data) + "\r\n" +
+      "Original Modified: 2020-01-01T00:00:00Z\r\n"
       "\r\n"
       "File List:\r\n" + Piece(1) + "\r\n" + Piece(2) + "\r\n";
   EXPECT_EQ(ReadFile(Manifest()), manifest);

@@ -75,7 +75,7 @@ class SplitStreamTest : public ::testing::Test {
 
 // Shorter than one piece, exactly three pieces, and empty: the pieces hold
 // the stream, the manifest names the set and gives the stream's size and
-// CRC-32, and an empty stream gives the set of an empty file (its listings
+// CRC-32 (and no time), and an empty stream gives the set of an empty file (its listings
 // alone), as a split of an empty file does.
 TEST_F(SplitStreamTest, PiecesAndManifestHoldTheStream) {
   struct Case {
@@ -99,6 +99,9 @@ TEST_F(SplitStreamTest, PiecesAndManifestHoldTheStream) {
     EXPECT_EQ(manifest.original_file, "backup.tar");
     EXPECT_EQ(manifest.original_size, static_cast<int64_t>(c.size));
     EXPECT_EQ(manifest.source_crc, FinishCrc(UpdateCrcBlock(data.data(), data.size(), kCrcStart)));
+    // A pipe has no time of its own that a joined file could take.
+    EXPECT_EQ(manifest.original_modified, std::nullopt);
+    EXPECT_EQ(ReadFile(dir_.File("backup.tar.info")).find("Original Modified:"), std::string::npos);
     EXPECT_EQ(host_.lines[2], "Source: standard input");
   }
 }

@@ -533,6 +533,10 @@
         <translation>Es wurde kein Programm gefunden, das %1 anzeigt (xdg-open aus dem Paket xdg-utils).</translation>
     </message>
     <message>
+        <source>The desktop has no file manager to show %1 (xdg-open ended with status %2).</source>
+        <translation>Der Desktop hat keinen Dateimanager, der %1 anzeigt (xdg-open endete mit Status %2).</translation>
+    </message>
+    <message>
         <source>The run failed</source>
         <translation>Der Lauf ist fehlgeschlagen</translation>
     </message>
