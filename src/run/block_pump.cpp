@@ -28,7 +28,7 @@ PumpEnd BlockPump::Pump(const PumpPass& pass, BlockSink& sink, PumpCounts counts
     if (block.cancelled) return PumpEnd::kStopped;  // the block just read is not written
     if (block.bytes_read == 0) return PumpEnd::kSourceEnded;
 
-    host.SetProgress(ProgressAfterRead(counts.done, static_cast<int32_t>(block.bytes_read), counts.total));
+    host.SetProgress(ProgressAfterRead(counts.done, block.bytes_read, counts.total));
     LogWritingLine(host, sink.Name(), block.bytes_read);
     if (block.write_error) std::rethrow_exception(block.write_error);
     if (block.bytes_written < block.bytes_read) run_.ShortWrite(sink.ShortWriteMessage());

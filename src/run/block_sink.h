@@ -22,7 +22,8 @@ class BlockSink {
   // Moves one block of up to count bytes from source to the output's end,
   // through window (window_size bytes), checked by check where one is given.
   // A block that does not count (a cancel during its read, a failed check,
-  // a read error) leaves the output as it was before it.
+  // a read error) leaves the output as it was before it; a stream, which
+  // cannot take bytes back, instead writes nothing of it once it is seen.
   virtual BlockCopyResult Copy(const BlockSource& source, int64_t count, uint32_t crc_register,
                                const BlockCheck& check, uint8_t* window, int64_t window_size,
                                const CancelFlag& cancelled, const std::function<void(int64_t)>& read_progress) = 0;
