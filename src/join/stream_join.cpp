@@ -9,7 +9,6 @@
 #include "join/missing_pieces.h"
 #include "join/piece_record.h"
 #include "join/rebuilt_pieces_text.h"
-#include "join/stripe_check.h"
 #include "recovery/checked_piece_reader.h"
 #include "recovery/recovery_original_check.h"
 #include "recovery/set_opening.h"
@@ -60,7 +59,6 @@ class StreamJoinRun {
   PieceRecord RecordPiece(const SetPiece& piece, int64_t& done);
   void WriteRecordedPiece(const SetPiece& piece, const PieceRecord& record);
   void PumpPiece(PumpPass pass, int64_t length);
-  BlockCheck HeaderStripesCheck(int64_t piece);
   void LogRebuilt(CheckedPieceReader& reader, int64_t piece);
   void StopIfCancelled();
   void CheckTheWhole();
@@ -187,24 +185,13 @@ void StreamJoinRun::JoinThroughRecovery() {
     PumpPass pass;
     pass.source = [&reader](uint8_t* buffer, int64_t count) { return reader.Read(buffer, count); };
     pass.source_name = stripes_->NameOf(piece);
-    pass.check = HeaderStripesCheck(piece);
+    // The reader holds each stripe against the header's CRC-32, rebuilt
+    // where it must be, before it gives any byte of it: a check of the
+    // pump's would take the same CRC of the same bytes again.
     PumpPiece(std::move(pass), reader.Length());
     LogRebuilt(reader, piece);
   }
   CheckTheWhole();
-}
-
-// The reader gives only stripes that have the header's CRC-32; the stripe
-// in the pump's buffer is held to it once more, as the one that goes out.
-BlockCheck StreamJoinRun::HeaderStripesCheck(int64_t piece) {
-  const RecoveryLayout& layout = stripes_->Layout();
-  return StripeCheck({layout.stripe_size, layout.DataPieceLength(piece),
-                      [this, piece](int64_t stripe) { return stripes_->ExpectedCrc(piece, stripe); },
-                      [this, piece](int64_t offset, int64_t count) {
-                        throw RunError("bytes " + std::to_string(offset) + " to " + std::to_string(offset + count - 1) +
-                                       " of " + stripes_->NameOf(piece) +
-                                       " do not have the CRC-32 the recovery pieces give them");
-                      }});
 }
 
 void StreamJoinRun::LogRebuilt(CheckedPieceReader& reader, int64_t piece) {
@@ -325,8 +312,9 @@ void StreamJoinRun::WriteRecordedPiece(const SetPiece& piece, const PieceRecord&
 
 // A piece goes out as one block of the pump, read through one stripe:
 // its Reading and Writing lines name the whole piece, and every step is a
-// stripe that its check holds before it is written. Cancel, or a write
-// that fell short (the run has its message), ends the join there.
+// stripe, held to its CRC-32 (by the pass's check or its reader) before it
+// is written. Cancel, or a write that fell short (the run has its
+// message), ends the join there.
 void StreamJoinRun::PumpPiece(PumpPass pass, int64_t length) {
   pass.next_request = [length](int64_t read_so_far) { return length - read_so_far; };
   BlockPump pump(run_, stripe_.data(), static_cast<int64_t>(stripe_.size()));

@@ -56,7 +56,7 @@ class BlockPump {
   PumpEnd Pump(const PumpPass& pass, BlockSink& sink, PumpCounts counts);
 
  private:
-  int64_t WindowFor(const PumpPass& pass) const;
+  int64_t WindowFor(const PumpPass& pass, const BlockSink& sink) const;
 
   RunSequence& run_;
   uint8_t* buffer_;

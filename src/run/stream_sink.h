@@ -26,6 +26,7 @@ class StreamSink : public BlockSink {
   BlockCopyResult Copy(const BlockSource& source, int64_t count, uint32_t crc_register, const BlockCheck& check,
                        uint8_t* window, int64_t window_size, const CancelFlag& cancelled,
                        const std::function<void(int64_t)>& read_progress) override;
+  bool ReadBack() const override { return false; }
   void Count(int64_t) override {}
   std::string ShortWriteMessage() const override;
 

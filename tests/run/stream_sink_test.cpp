@@ -31,16 +31,18 @@ using testkit::RecordingHost;
 
 constexpr int64_t kWindow = 1000;
 constexpr int64_t kBlock = 3 * kWindow + 500;
+constexpr int64_t kMiB = 1 << 20;
 
 class StreamSinkTest : public ::testing::Test {
  protected:
   void SetUp() override { data_ = testkit::RandomBytes(kBlock, 31); }
+  int64_t Block() const { return static_cast<int64_t>(data_.size()); }
   void TearDown() override { ClearFileFaults(); }
 
   // Pumps data_ as one block into the stream "out" through a buffer of
   // kWindow bytes; each step's read is told to on_read (its number from 1)
   // and held by check. Nothing when the pump raised (raised_ says what).
-  std::optional<PumpEnd> Pump(const std::function<void(int)>& on_read, BlockCheck check) {
+  std::optional<PumpEnd> Pump(const std::function<void(int)>& on_read, BlockCheck check, int64_t window = kWindow) {
     const std::string path = dir_.File("out");
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::optional<PumpEnd> end;
@@ -50,19 +52,19 @@ class StreamSinkTest : public ::testing::Test {
       PumpPass pass;
       pass.source = [&](uint8_t* buffer, int64_t count) {
         on_read(++reads_);
-        const int64_t got = std::min<int64_t>(count, kBlock - position_);
+        const int64_t got = std::min<int64_t>(count, Block() - position_);
         std::copy_n(data_.data() + position_, got, buffer);
         position_ += got;
         return got;
       };
       pass.source_name = "in";
-      pass.next_request = [](int64_t read_so_far) { return kBlock - read_so_far; };
+      pass.next_request = [this](int64_t read_so_far) { return Block() - read_so_far; };
       pass.check = std::move(check);
       RunSequence run(host_, cancelled_, "join");
-      std::vector<uint8_t> buffer(kWindow);
-      BlockPump pump(run, buffer.data(), kWindow);
+      std::vector<uint8_t> buffer(static_cast<size_t>(window));
+      BlockPump pump(run, buffer.data(), window);
       try {
-        end = pump.Pump(pass, sink, {done_, crc_register_, kBlock});
+        end = pump.Pump(pass, sink, {done_, crc_register_, Block()});
       } catch (const std::exception& raised) {
         raised_ = raised.what();
       }
@@ -102,6 +104,15 @@ TEST_F(StreamSinkTest, ABlockGoesOutInCheckedWindowSteps) {
   EXPECT_EQ(host_.CountStartingWith("Reading in (3500 bytes)"), 1);
   EXPECT_EQ(host_.CountStartingWith("Writing standard output (3500 bytes)"), 1);
   EXPECT_EQ(host_.lines.size(), 2u);
+}
+
+// Nothing reads a stream back, so it needs no cache-sized steps: without a
+// check too, each step is the whole buffer.
+TEST_F(StreamSinkTest, AStreamTakesWholeBuffers) {
+  data_ = testkit::RandomBytes(2 * kMiB + 5, 32);
+  EXPECT_EQ(Pump([](int) {}, nullptr, kMiB), PumpEnd::kPassDone);
+  EXPECT_TRUE(written_ == data_);
+  EXPECT_EQ(reads_, 3);
 }
 
 // Whatever stops the block in its third step, the stream holds the steps
