@@ -14,12 +14,12 @@
 
 #include "join/joined_file_proof.h"
 #include "join/missing_pieces.h"
+#include "join/rebuilt_pieces_text.h"
 #include "par2/par2_original_check.h"
 #include "par2/par2_set_check.h"
 #include "par2/par2_trust.h"
 #include "recovery/checked_piece_reader.h"
 #include "recovery/recovery_original_check.h"
-#include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
 #include "run/block_pump.h"
@@ -432,9 +432,7 @@ void JoinRun::LogRebuilt(CheckedPieceReader& reader, size_t index) {
   const std::vector<int64_t> stripes = reader.TakeRebuilt();
   if (stripes.empty()) return;
   rebuilt_.push_back(stripes_->NameOf(piece));
-  run_.Host().AddToLog(true, "Rebuilt " + stripes_->NameOf(piece) + ", " +
-                                 StripeStretchesText(*stripes_, piece, stripes) +
-                                 ", from the other pieces of its group.");
+  run_.Host().AddToLog(true, RebuiltStripesLine(*stripes_, piece, stripes));
 }
 
 void JoinRun::CopyBlocks(const BlockSource& piece, const std::function<int64_t()>& piece_length,

@@ -1,19 +1,22 @@
 #include "join/stream_join.h"
 
-#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "join/missing_pieces.h"
+#include "join/piece_record.h"
+#include "join/rebuilt_pieces_text.h"
 #include "recovery/checked_piece_reader.h"
 #include "recovery/recovery_original_check.h"
-#include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
+#include "run/block_pump.h"
 #include "run/run_guard.h"
 #include "run/run_sequence.h"
+#include "run/stream_sink.h"
 #include "set/crc_diagnosis.h"
 #include "set/listing_check.h"
 #include "support/crc32.h"
@@ -31,21 +34,13 @@
 namespace partiva {
 namespace {
 
-// A piece as the first pass read it: the CRC-32 of each of its stripes and
-// of the whole, and its length.
-struct PieceRecord {
-  std::vector<uint32_t> stripes;
-  uint32_t crc = 0;
-  int64_t size = 0;
-};
-
 class StreamJoinRun {
  public:
   StreamJoinRun(const StreamJoinSettings& settings, RunHost& host, const CancelFlag& cancel_request)
       : settings_(settings),
         run_(host, cancel_request, "join"),
         out_(settings.output_stream, kStandardOutputName, &cancel_request),
-        stripe_(static_cast<size_t>(kStreamStripeSize)) {}
+        sink_(out_) {}
 
   RunOutcome Execute();
 
@@ -55,6 +50,7 @@ class StreamJoinRun {
   std::optional<std::string> OutputIsAFileOfTheSet() const;
   StreamCheck Mode() const;
   int64_t PieceSizeShown() const;
+  int64_t StripeSize() const;
   void Join(StreamCheck mode);
   void JoinThroughRecovery();
   bool RecoveryMatchesTheLists();
@@ -62,7 +58,8 @@ class StreamJoinRun {
   void JoinWithSfv();
   PieceRecord RecordPiece(const SetPiece& piece, int64_t& done);
   void WriteRecordedPiece(const SetPiece& piece, const PieceRecord& record);
-  void WriteOut(const uint8_t* data, int64_t count);
+  void PumpPiece(PumpPass pass, int64_t length);
+  void LogRebuilt(CheckedPieceReader& reader, int64_t piece);
   void StopIfCancelled();
   void CheckTheWhole();
   std::string Basis() const;
@@ -71,11 +68,13 @@ class StreamJoinRun {
   const StreamJoinSettings& settings_;
   RunSequence run_;
   StreamOutput out_;
+  StreamSink sink_;
   OpenedSet opened_;
   std::optional<StripeStore> stripes_;
-  std::vector<uint8_t> stripe_;
+  std::vector<uint8_t> stripe_;  // the pump's buffer: one stripe
   int64_t total_ = 0;                 // the bytes the stream is to have
-  uint32_t written_crc_ = kCrcStart;  // the register over every byte that went out
+  int64_t counted_ = 0;               // the bytes of the pieces that went out whole
+  uint32_t counted_crc_ = kCrcStart;  // the register over those bytes
 };
 
 RunOutcome StreamJoinRun::Execute() {
@@ -84,7 +83,8 @@ RunOutcome StreamJoinRun::Execute() {
     run_.Refuse(opened_.error);
     return run_.Finish();
   }
-  run_.Begin(settings_.source, kStandardOutputName, "Join", PieceSizeShown(), kStreamStripeSize);
+  stripe_.resize(static_cast<size_t>(StripeSize()));
+  run_.Begin(settings_.source, kStandardOutputName, "Join", PieceSizeShown(), StripeSize());
   for (const RefusedRecoveryPiece& refused : opened_.recovery.refused) {
     run_.Host().AddToLog(true, refused.stray ? refused.Text() : "Recovery piece refused: " + refused.Text());
   }
@@ -149,6 +149,14 @@ int64_t StreamJoinRun::PieceSizeShown() const {
   return Set().pieces.empty() ? 0 : Set().pieces.front().size;
 }
 
+// The stretch each check holds: the recovery pieces' stripe, which grows
+// past 1 MiB only for pieces of more than 64 GiB, or the 1 MiB of the lists'
+// first pass.
+int64_t StreamJoinRun::StripeSize() const {
+  if (opened_.recovery.Usable()) return opened_.recovery.header->layout.stripe_size;
+  return kStreamStripeSize;
+}
+
 void StreamJoinRun::Join(StreamCheck mode) {
   switch (mode) {
     case StreamCheck::kRecoveryStripes:
@@ -174,25 +182,22 @@ void StreamJoinRun::JoinThroughRecovery() {
   run_.BeginPhase(RunPhase::kCopying, total_);
   for (int64_t piece = 0; piece < layout.data_count; ++piece) {
     CheckedPieceReader reader(*stripes_, piece);
-    LogReadingLine(run_.Host(), stripes_->NameOf(piece), reader.Length());
-    int64_t got = 0;
-    do {
-      try {
-        got = reader.Read(stripe_.data(), kStreamStripeSize);
-      } catch (const RebuildError&) {
-        reader.TakeRebuilt();
-        throw;
-      }
-      WriteOut(stripe_.data(), got);
-    } while (got == kStreamStripeSize);
-    if (std::vector<int64_t> rebuilt = reader.TakeRebuilt(); !rebuilt.empty()) {
-      run_.Host().AddToLog(true, "Rebuilt " + stripes_->NameOf(piece) + ", " +
-                                     StripeStretchesText(*stripes_, piece, rebuilt) +
-                                     ", from the other pieces of its group.");
-    }
-    LogWritingLine(run_.Host(), kStandardOutputName, reader.Length());
+    PumpPass pass;
+    pass.source = [&reader](uint8_t* buffer, int64_t count) { return reader.Read(buffer, count); };
+    pass.source_name = stripes_->NameOf(piece);
+    // The reader holds each stripe against the header's CRC-32, rebuilt
+    // where it must be, before it gives any byte of it: a check of the
+    // pump's would take the same CRC of the same bytes again.
+    PumpPiece(std::move(pass), reader.Length());
+    LogRebuilt(reader, piece);
   }
   CheckTheWhole();
+}
+
+void StreamJoinRun::LogRebuilt(CheckedPieceReader& reader, int64_t piece) {
+  if (std::vector<int64_t> rebuilt = reader.TakeRebuilt(); !rebuilt.empty()) {
+    run_.Host().AddToLog(true, RebuiltStripesLine(*stripes_, piece, rebuilt));
+  }
 }
 
 // Every piece that goes out, read or rebuilt, has the header's CRC for each
@@ -297,29 +302,25 @@ PieceRecord StreamJoinRun::RecordPiece(const SetPiece& piece, int64_t& done) {
 // pass found; at the first that does not, the stream stops.
 void StreamJoinRun::WriteRecordedPiece(const SetPiece& piece, const PieceRecord& record) {
   RawFile file = RawFile::OpenForReading(Set().folder + piece.name);
-  LogReadingLine(run_.Host(), piece.name, record.size);
-  for (size_t k = 0; k < record.stripes.size(); ++k) {
-    const int64_t offset = static_cast<int64_t>(k) * kStreamStripeSize;
-    const int64_t length = std::min(kStreamStripeSize, record.size - offset);
-    const int64_t got = file.Read(stripe_.data(), length);
-    if (got != length || CrcOfBlock(stripe_.data(), static_cast<size_t>(got)) != record.stripes[k]) {
-      throw RunError(piece.name + " changed after it was checked: bytes " + std::to_string(offset) + " to " +
-                     std::to_string(offset + length - 1) + " are not what the check read");
-    }
-    WriteOut(stripe_.data(), got);
-  }
+  PumpPass pass;
+  pass.source = RecordedPieceSource(file, piece.name);
+  pass.source_name = piece.name;
+  pass.check = RecordedStripesCheck(record, piece.name);
+  PumpPiece(std::move(pass), record.size);
   file.Close();
-  LogWritingLine(run_.Host(), kStandardOutputName, record.size);
 }
 
-// Checked bytes out to the stream.
-void StreamJoinRun::WriteOut(const uint8_t* data, int64_t count) {
-  if (count > 0) {
-    out_.Write(data, count);
-    written_crc_ = UpdateCrcBlock(data, static_cast<size_t>(count), written_crc_);
-  }
-  run_.PhaseProgress(out_.Written());
+// A piece goes out as one block of the pump, read through one stripe:
+// its Reading and Writing lines name the whole piece, and every step is a
+// stripe, held to its CRC-32 (by the pass's check or its reader) before it
+// is written. Cancel, or a write that fell short (the run has its
+// message), ends the join there.
+void StreamJoinRun::PumpPiece(PumpPass pass, int64_t length) {
+  pass.next_request = [length](int64_t read_so_far) { return length - read_so_far; };
+  BlockPump pump(run_, stripe_.data(), static_cast<int64_t>(stripe_.size()));
+  if (pump.Pump(pass, sink_, {counted_, counted_crc_, total_}) != PumpEnd::kStopped) return;
   StopIfCancelled();
+  throw RunError(sink_.ShortWriteMessage());
 }
 
 void StreamJoinRun::StopIfCancelled() {
@@ -329,8 +330,10 @@ void StreamJoinRun::StopIfCancelled() {
 // What went out against the original's size and CRC-32 as the recovery
 // header and the manifest give them.
 void StreamJoinRun::CheckTheWhole() {
+  // Every piece went out whole by now: the counted register is over every
+  // byte that went out.
   const int64_t size = out_.Written();
-  const uint32_t crc = FinishCrc(written_crc_);
+  const uint32_t crc = FinishCrc(counted_crc_);
   std::vector<std::string> faults;
   if (stripes_) faults = RecoveryOriginalFaults(stripes_->Header(), "The stream", size, crc);
   for (std::string& fault : OriginalListingFaults(Set(), "The stream", size, crc)) faults.push_back(std::move(fault));

@@ -17,6 +17,26 @@ constexpr int64_t kCopyStep = 256 * 1024;
 
 int64_t CopyWindowSize(int64_t buffer_size) { return std::min(buffer_size, kCopyStep); }
 
+int64_t ReadBlockStep(const BlockSource& source, uint8_t* window, int64_t step, const BlockCheck& check,
+                      BlockCopyResult& result) {
+  const int64_t got = source(window, step);
+  result.crc_register = UpdateCrcBlock(window, static_cast<size_t>(got), result.crc_register);
+  if (check && got > 0) check(window, got, result.bytes_read);
+  result.bytes_read += got;
+  return got;
+}
+
+bool BlockEndsAfterStep(int64_t got, int64_t step, const CancelFlag& cancelled,
+                        const std::function<void(int64_t)>& read_progress, BlockCopyResult& result) {
+  if (cancelled) {
+    result.cancelled = true;
+    return true;
+  }
+  if (got < step) return true;  // the end of the source
+  read_progress(result.bytes_read);
+  return false;
+}
+
 BlockCopyResult CopyBlock(RawFile& source, RawFile& target, uint8_t* window, int64_t window_size,
                           const BlockCopyRequest& request, const CancelFlag& cancelled,
                           const std::function<void(int64_t)>& read_progress) {
@@ -32,11 +52,8 @@ BlockCopyResult CopyBlock(const BlockSource& source, RawFile& target, uint8_t* w
   bool writing = true;
   try {
     while (result.bytes_read < request.count) {
-      int64_t step = std::min(window_size, request.count - result.bytes_read);
-      int64_t got = source(window, step);
-      result.crc_register = UpdateCrcBlock(window, static_cast<size_t>(got), result.crc_register);
-      if (request.check && got > 0) request.check(window, got, result.bytes_read);
-      result.bytes_read += got;
+      const int64_t step = std::min(window_size, request.count - result.bytes_read);
+      const int64_t got = ReadBlockStep(source, window, step, request.check, result);
       if (writing && got > 0) {
         try {
           if (request.watch) request.watch->BeforeWrite(target);
@@ -49,12 +66,7 @@ BlockCopyResult CopyBlock(const BlockSource& source, RawFile& target, uint8_t* w
           writing = false;
         }
       }
-      if (cancelled) {
-        result.cancelled = true;
-        break;
-      }
-      if (got < step) break;  // the end of the source
-      read_progress(result.bytes_read);
+      if (BlockEndsAfterStep(got, step, cancelled, read_progress, result)) break;
     }
   } catch (const std::exception&) {
     // The block was never read in full, so none of it may stay written.

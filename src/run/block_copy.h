@@ -67,6 +67,19 @@ BlockCopyResult CopyBlock(const BlockSource& source, RawFile& target, uint8_t* w
                           const BlockCopyRequest& request, const CancelFlag& cancelled,
                           const std::function<void(int64_t)>& read_progress);
 
+// The next step of a block: reads up to step bytes into window, moves
+// result's register on over them and holds them against check (which may
+// raise) before they can be written; counts them as read. Gives the bytes
+// read, fewer than step only at the end of the source.
+int64_t ReadBlockStep(const BlockSource& source, uint8_t* window, int64_t step, const BlockCheck& check,
+                      BlockCopyResult& result);
+
+// After a step that gave got of the step bytes it asked: whether the block
+// ends here, at Cancel (marked in result) or at the source's end; otherwise
+// read_progress hears of the bytes read so far.
+bool BlockEndsAfterStep(int64_t got, int64_t step, const CancelFlag& cancelled,
+                        const std::function<void(int64_t)>& read_progress, BlockCopyResult& result);
+
 // The window of a transfer buffer of buffer_size bytes: a step small enough
 // to stay in the processor's cache.
 int64_t CopyWindowSize(int64_t buffer_size);

@@ -9,9 +9,10 @@ namespace partiva {
 BlockPump::BlockPump(RunSequence& run, uint8_t* buffer, int64_t buffer_size)
     : run_(run), buffer_(buffer), buffer_size_(buffer_size) {}
 
-// A check of whole blocks must see a block whole before any of it goes out.
-int64_t BlockPump::WindowFor(const PumpPass& pass) const {
-  return pass.check ? buffer_size_ : CopyWindowSize(buffer_size_);
+// A check of whole blocks must see a block whole before any of it goes out;
+// an output that nothing reads back takes whole buffers, in fewer writes.
+int64_t BlockPump::WindowFor(const PumpPass& pass, const BlockSink& sink) const {
+  return pass.check || !sink.ReadBack() ? buffer_size_ : CopyWindowSize(buffer_size_);
 }
 
 PumpEnd BlockPump::Pump(const PumpPass& pass, BlockSink& sink, PumpCounts counts) {
@@ -22,13 +23,13 @@ PumpEnd BlockPump::Pump(const PumpPass& pass, BlockSink& sink, PumpCounts counts
     if (request <= 0) return PumpEnd::kPassDone;
     LogReadingLine(host, pass.source_name, request);
     const BlockCopyResult block =
-        sink.Copy(pass.source, request, counts.crc_register, pass.check, buffer_, WindowFor(pass),
+        sink.Copy(pass.source, request, counts.crc_register, pass.check, buffer_, WindowFor(pass, sink),
                   run_.CancelRequest(), BlockReadProgress(host, counts.done, counts.total));
     read_so_far += block.bytes_read;
     if (block.cancelled) return PumpEnd::kStopped;  // the block just read is not written
     if (block.bytes_read == 0) return PumpEnd::kSourceEnded;
 
-    host.SetProgress(ProgressAfterRead(counts.done, static_cast<int32_t>(block.bytes_read), counts.total));
+    host.SetProgress(ProgressAfterRead(counts.done, block.bytes_read, counts.total));
     LogWritingLine(host, sink.Name(), block.bytes_read);
     if (block.write_error) std::rethrow_exception(block.write_error);
     if (block.bytes_written < block.bytes_read) run_.ShortWrite(sink.ShortWriteMessage());

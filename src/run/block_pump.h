@@ -50,11 +50,13 @@ class BlockPump {
 
   // Copies the pass's blocks into sink until the pass is over, its source
   // ends or the run must stop. A failed write is raised after its Writing
-  // line; a failed read or check is raised at once, its block not written.
+  // line (a sink that cannot go on reading its block, a stream, raises it
+  // at once); a failed read or check is raised at once, its block not
+  // written.
   PumpEnd Pump(const PumpPass& pass, BlockSink& sink, PumpCounts counts);
 
  private:
-  int64_t WindowFor(const PumpPass& pass) const;
+  int64_t WindowFor(const PumpPass& pass, const BlockSink& sink) const;
 
   RunSequence& run_;
   uint8_t* buffer_;

@@ -22,10 +22,14 @@ class BlockSink {
   // Moves one block of up to count bytes from source to the output's end,
   // through window (window_size bytes), checked by check where one is given.
   // A block that does not count (a cancel during its read, a failed check,
-  // a read error) leaves the output as it was before it.
+  // a read error) leaves the output as it was before it; a stream, which
+  // cannot take bytes back, instead writes nothing of it once it is seen.
   virtual BlockCopyResult Copy(const BlockSource& source, int64_t count, uint32_t crc_register,
                                const BlockCheck& check, uint8_t* window, int64_t window_size,
                                const CancelFlag& cancelled, const std::function<void(int64_t)>& read_progress) = 0;
+  // Whether the output is read again right behind the writer (a file): its
+  // steps must then stay small enough to be found in the processor's cache.
+  virtual bool ReadBack() const { return true; }
   // The block just moved counts: written bytes of it are the output's.
   virtual void Count(int64_t written) = 0;
   // The error of a write that took fewer bytes than it was given, with the

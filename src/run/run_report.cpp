@@ -36,7 +36,7 @@ int ProgressPosition(int64_t done, int64_t total) {
   return static_cast<int>(std::clamp<int64_t>(position, 0, 100));
 }
 
-int ProgressAfterRead(int64_t done, int32_t bytes_read, int64_t total) {
+int ProgressAfterRead(int64_t done, int64_t bytes_read, int64_t total) {
   return ProgressPosition(done + bytes_read / 2, total);
 }
 
@@ -55,7 +55,7 @@ void BlockReadProgress::operator()(int64_t read_so_far) {
   next_ = now + kReadProgressInterval;
   // The block is copied window by window, so what was read is written too.
   host_.SetProgressBytes(done_ + read_so_far, total_);
-  int position = ProgressAfterRead(done_, static_cast<int32_t>(read_so_far), total_);
+  int position = ProgressAfterRead(done_, read_so_far, total_);
   if (position == position_) return;
   position_ = position;
   host_.SetProgress(position);

@@ -35,8 +35,9 @@ MemoryBlock AllocateBuffer(int64_t& size);
 // done * 100 / total, kept within 0 to 100 (a file that grew or was empty at
 // the start would otherwise push the bar out of range).
 int ProgressPosition(int64_t done, int64_t total);
-// The update after a read: half of the block just read counts as done.
-int ProgressAfterRead(int64_t done, int32_t bytes_read, int64_t total);
+// The update after a read: half of the block just read counts as done. A
+// block may be longer than any buffer (a whole piece written to a stream).
+int ProgressAfterRead(int64_t done, int64_t bytes_read, int64_t total);
 
 // Moves the bar while a long block is read, as the update after the read
 // would with the bytes read so far; at most every few tenths of a second,

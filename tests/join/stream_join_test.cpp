@@ -57,7 +57,8 @@ constexpr int64_t kSize = 8 * kMiB + kMiB / 2;
 constexpr int64_t kPiece = 3 * kMiB;
 
 // Each mode of checking, chosen by what lies beside the pieces, joins the
-// whole set and says what it checked the bytes against.
+// whole set, says what it checked the bytes against, and logs one Reading
+// and one Writing line a piece, each with the piece's length.
 TEST_F(StreamJoinTest, EachModeJoinsTheWholeSet) {
   struct Case {
     int32_t recovery;
@@ -73,6 +74,29 @@ TEST_F(StreamJoinTest, EachModeJoinsTheWholeSet) {
     EXPECT_TRUE(outcome_.Succeeded()) << Log();
     EXPECT_EQ(outcome_.verdict, "Every byte written to standard output (" + std::to_string(kSize) +
                                     " bytes) was checked against " + c.basis + ", join SUCCESSFUL!");
+    EXPECT_EQ(host_.CountStartingWith("Reading"), 3) << Log();
+    EXPECT_EQ(host_.CountStartingWith("Reading orig.bin.0002 (3145728 bytes)"), 1) << Log();
+    EXPECT_EQ(host_.CountStartingWith("Reading orig.bin.0003 (2621440 bytes)"), 1) << Log();
+    EXPECT_EQ(host_.CountStartingWith("Writing"), 3) << Log();
+    EXPECT_EQ(host_.CountStartingWith("Writing standard output (3145728 bytes)"), 2) << Log();
+    EXPECT_EQ(host_.CountStartingWith("Writing standard output (2621440 bytes)"), 1) << Log();
+  }
+}
+
+// Cancel pressed as a piece begins (at its Reading line) lets no byte of it
+// out, in every mode: the stream ends with the pieces before it.
+TEST_F(StreamJoinTest, ACancelLetsNothingMoreOut) {
+  for (int32_t recovery : {1, 0}) {
+    for (const char* removed : {"orig.bin.sfv", "orig.bin.info"}) {
+      SCOPED_TRACE(std::to_string(recovery) + " recovery pieces, without " + removed);
+      testkit::RecoverySplit split(kSize, kPiece, recovery);
+      split.Remove(removed);
+      cancelled_ = false;
+      host_.CancelAtMessage(&cancelled_, "Reading orig.bin.0002");
+      EXPECT_TRUE(Join(split) == split.data.substr(0, kPiece));
+      EXPECT_EQ(outcome_.stop, StopReason::kCancelled) << Log();
+      EXPECT_EQ(outcome_.error, "Operation cancelled.");
+    }
   }
 }
 
@@ -111,15 +135,37 @@ TEST_F(StreamJoinTest, ADamagedStretchNeverGoesOut) {
 }
 
 // A piece that changes after its check (between the passes) is caught at
-// its first changed stripe: only the stripes before it went out.
+// its first changed stripe, also where it now ends early (inside a stripe
+// or at its start): only the stripes before it went out.
 TEST_F(StreamJoinTest, APieceChangedAfterItsCheckStopsTheStream) {
-  testkit::RecoverySplit split(kSize, kPiece, 0);
-  split.Remove("orig.bin.sfv");
-  // The second open of the piece is the pass that writes it.
-  InjectFileHook({FileOp::Open, 2, "orig.bin.0002", [&] { split.Damage("orig.bin.0002", kMiB + 1); }});
-  EXPECT_TRUE(Join(split) == split.data.substr(0, kPiece + kMiB));
-  EXPECT_EQ(outcome_.error, "orig.bin.0002 changed after it was checked: bytes 1048576 to 2097151 are not what "
-                            "the check read");
+  struct Case {
+    const char* what;
+    std::function<void(const testkit::RecoverySplit&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"a damaged byte", [](const testkit::RecoverySplit& split) { split.Damage("orig.bin.0002", kMiB + 1); }},
+      {"cut inside the stripe",
+       [](const testkit::RecoverySplit& split) {
+         WriteFile(split.SetPath("orig.bin.0002"), split.data.substr(kPiece, kMiB + 10));
+       }},
+      {"cut at the stripe's start",
+       [](const testkit::RecoverySplit& split) {
+         WriteFile(split.SetPath("orig.bin.0002"), split.data.substr(kPiece, kMiB));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearFileFaults();
+    testkit::RecoverySplit split(kSize, kPiece, 0);
+    split.Remove("orig.bin.sfv");
+    // The second open of the piece is the pass that writes it.
+    InjectFileHook({FileOp::Open, 2, "orig.bin.0002", [&] { c.change(split); }});
+    EXPECT_TRUE(Join(split) == split.data.substr(0, kPiece + kMiB));
+    EXPECT_EQ(outcome_.error, "orig.bin.0002 changed after it was checked: bytes 1048576 to 2097151 are not what "
+                              "the check read");
+    EXPECT_EQ(outcome_.verdict, "Standard output stopped after " + std::to_string(kPiece + kMiB) +
+                                    " bytes, join FAILED!");
+  }
 }
 
 // Loose pieces have nothing to check their bytes against, and a set a join

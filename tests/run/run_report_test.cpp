@@ -51,6 +51,7 @@ TEST(RunReport, ProgressFormulaStaysInRange) {
   EXPECT_EQ(ProgressAfterRead(0, 1000, 1000), 50);
   EXPECT_EQ(ProgressPosition(1000, 1000), 100);
   EXPECT_EQ(ProgressAfterRead(0, 1, 1000), 0);  // 1 div 2 is 0
+  EXPECT_EQ(ProgressAfterRead(0, int64_t{3} << 30, int64_t{4} << 30), 37);  // a block over 2 GiB: a whole piece
   EXPECT_EQ(ProgressPosition(int64_t{3} << 40, int64_t{6} << 40), 50);  // no 64-bit overflow at TB sizes
   EXPECT_EQ(ProgressPosition(1500, 1000), 100);  // the source grew
   EXPECT_EQ(ProgressPosition(10, 0), 100);
