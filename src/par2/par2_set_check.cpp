@@ -1,6 +1,7 @@
 #include "par2/par2_set_check.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "par2/par2_hashing.h"
@@ -51,6 +52,30 @@ std::optional<std::vector<int64_t>> BadSlices(const std::string& path, const Par
     if (s >= found.size() || !(found[s] == file.slices[s])) bad.push_back(static_cast<int64_t>(s));
   }
   return bad;
+}
+
+// text in single quotes, where a shell takes every byte as it is; a quote
+// ends the quoting for an escaped one, and a control character, which the
+// log must not show raw, stands as $'\xHH' (bash, zsh, ksh).
+std::string ShellWord(const std::string& text) {
+  std::string word = "'";
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (byte < 0x20 || byte == 0x7F || c1) {
+      char escaped[16];
+      if (c1) {
+        std::snprintf(escaped, sizeof escaped, "'$'\\x%02X\\x%02X''", byte, static_cast<unsigned char>(text[++i]));
+      } else {
+        std::snprintf(escaped, sizeof escaped, "'$'\\x%02X''", byte);
+      }
+      word += escaped;
+    } else {
+      word += byte == '\'' ? std::string("'\\''") : std::string(1, text[i]);
+    }
+  }
+  return word + "'";
 }
 
 }  // namespace
@@ -134,10 +159,8 @@ std::string Par2CheckingLine(const std::vector<std::string>& files) {
 }
 
 std::string Par2RepairCommand(const std::string& folder, const std::string& index_name) {
-  std::string path = folder + index_name;
-  std::string quoted = "'";
-  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return "par2 repair " + EscapeControlCharacters(quoted + "'");
+  // "--": a name that begins with a dash is no option.
+  return "par2 repair -- " + ShellWord(folder + index_name);
 }
 
 std::optional<std::string> Par2RepairAdvice(const Par2SetCheck& check, const std::string& folder) {

@@ -50,7 +50,8 @@ std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const
 // "Checking the pieces against NAME.par2 and its 6 volumes".
 std::string Par2CheckingLine(const std::vector<std::string>& files);
 
-// The line that tells the user to run par2: "par2 repair 'NAME.par2'".
+// The line that tells the user to run par2: "par2 repair -- 'NAME.par2'",
+// the path quoted so that a shell takes it as it is.
 std::string Par2RepairCommand(const std::string& folder, const std::string& index_name);
 
 // For a set that its own recovery pieces cannot make whole: whether the
