@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "par2/rolling_crc.h"
 #include "support/file_error.h"
@@ -24,7 +25,7 @@ class SliceFinder {
 
  private:
   int64_t Ensure(int64_t count);
-  const uint8_t* At(int64_t offset) const { return buffer_.data() + (offset - base_); }
+  const uint8_t* At(int64_t offset) const { return buffer_.get() + (offset - base_); }
   int64_t End() const { return base_ + filled_; }
   bool MatchShortHere(int64_t available);
   bool MatchShort(const Par2WantedSlice& slice, int64_t offset);
@@ -41,7 +42,8 @@ class SliceFinder {
   const Par2FileScanHooks& hooks_;
   std::vector<Par2SliceMatch>& matches_;
   const int64_t slice_size_;
-  std::vector<uint8_t> buffer_;
+  int64_t buffer_size_;
+  std::unique_ptr<uint8_t[]> buffer_;  // not zeroed: a set of many small pieces has one per piece
   int64_t base_ = 0;    // the file offset of buffer_[0]
   int64_t filled_ = 0;  // bytes of the file in buffer_
   bool at_end_ = false;
@@ -63,7 +65,9 @@ SliceFinder::SliceFinder(const std::string& path, std::optional<size_t> describe
       hooks_(hooks),
       matches_(matches),
       slice_size_(wanted.slice_size()),
-      buffer_(static_cast<size_t>(2 * wanted.slice_size() + kReadAhead)),
+      // A file that fits is read whole; a longer one in steps of about two slices.
+      buffer_size_(std::min(2 * wanted.slice_size() + kReadAhead, std::max<int64_t>(file_.Length(), 0) + 1)),
+      buffer_(new uint8_t[static_cast<size_t>(buffer_size_)]),
       rolling_(wanted.slice_size()) {
   if (!described_) return;
   expected_ = wanted_.Find(*described_, 0);
@@ -93,16 +97,14 @@ bool SliceFinder::Run() {
 }
 
 // Makes count bytes from the window's start on stand in the buffer, fewer
-// only at the file's end, and gives how many do. The last slice's worth of
-// bytes stays too, for the shorter slices looked for at the file's end.
+// only at the file's end, and gives how many do.
 int64_t SliceFinder::Ensure(int64_t count) {
   if (End() - position_ >= count || at_end_) return std::min(count, End() - position_);
-  const int64_t keep_from = std::max(base_, std::min(position_, End() - (slice_size_ - 1)));
-  filled_ = End() - keep_from;
-  std::memmove(buffer_.data(), At(keep_from), static_cast<size_t>(filled_));
-  base_ = keep_from;
-  const int64_t room = static_cast<int64_t>(buffer_.size()) - filled_;
-  const int64_t got = file_.Read(buffer_.data() + filled_, room);
+  filled_ = End() - position_;
+  std::memmove(buffer_.get(), At(position_), static_cast<size_t>(filled_));
+  base_ = position_;
+  const int64_t room = buffer_size_ - filled_;
+  const int64_t got = file_.Read(buffer_.get() + filled_, room);
   hooks_.progress(got);
   filled_ += got;
   at_end_ = got < room;
@@ -164,19 +166,32 @@ bool SliceFinder::SlideOn() {
 }
 
 // The last slice of a file, shorter than the others, at the end of this
-// one: a piece cut at its end still ends with its own last slice.
+// one: a piece damaged or shifted before it still ends with it. The bytes
+// that the buffer no longer holds are read again: at most a slice, and only
+// in a file whose end was not found already.
 void SliceFinder::MatchTail() {
   const int64_t end = End();
-  for (int64_t length : wanted_.ShortLengths()) {
+  const std::vector<int64_t>& lengths = wanted_.ShortLengths();
+  if (lengths.empty() || end - lengths.front() < matched_end_) return;
+  const int64_t tail_start = std::max<int64_t>(0, end - lengths.back());
+  std::vector<uint8_t> again;
+  const uint8_t* tail = tail_start >= base_ ? At(tail_start) : nullptr;
+  if (!tail) {
+    again.resize(static_cast<size_t>(end - tail_start));
+    if (file_.ReadAt(again.data(), end - tail_start, tail_start) != end - tail_start) return;
+    tail = again.data();
+  }
+  for (int64_t length : lengths) {
     const int64_t offset = end - length;
-    if (offset < matched_end_ || offset < base_) continue;
-    const uint32_t crc = wanted_.PaddedCrc(At(offset), length);
+    if (offset < matched_end_) continue;
+    const uint8_t* data = tail + (offset - tail_start);
+    const uint32_t crc = wanted_.PaddedCrc(data, length);
     const std::span<const Par2WantedSlice> candidates = wanted_.WithCrc(crc);
     if (std::none_of(candidates.begin(), candidates.end(),
                      [length](const Par2WantedSlice& c) { return c.length == length; })) {
       continue;
     }
-    const Par2SliceChecksum found = wanted_.PaddedChecksum(At(offset), length);
+    const Par2SliceChecksum found = wanted_.PaddedChecksum(data, length);
     if (const Par2WantedSlice* chosen = Choose(candidates, found, offset, length)) {
       Record(*chosen, offset, length);
       return;

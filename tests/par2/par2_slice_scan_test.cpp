@@ -207,6 +207,12 @@ TEST(Par2SliceScan, FindsTheSlicesOfDamagedMovedAndStrayPieces) {
          c.AddStray("a.0002.part", c.Data("a.0002").substr(0, 5500));
        },
        5, {"a.0002.part holds 5 of the 10 slices of a.0002"}},
+      {"a.0004 deleted, 2 MiB of other bytes ending in its last slice",
+       [](DamageCase& c) {
+         c.Remove("a.0004");
+         c.AddStray("junk", RandomBytes(2 << 20, 5) + c.Data("a.0004").substr(2000));
+       },
+       2, {"junk holds 1 of the 3 slices of a.0004"}},
   };
   for (const Damage& damage : cases) {
     for (int threads : {1, 3}) {
