@@ -23,7 +23,7 @@ uint32_t ZerosCrc(int64_t count) {
 }  // namespace
 
 Par2WantedSlices::Par2WantedSlices(const Par2Set& set)
-    : slice_size_(set.slice_size), by_file_(set.files.size()), filter_((size_t{1} << (32 - kFilterShift)) / 64) {
+    : slice_size_(set.slice_size), by_file_(set.files.size()) {
   for (size_t f = 0; f < set.files.size(); ++f) {
     const Par2File& file = set.files[f];
     for (size_t s = 0; s < file.slices.size(); ++s) {
@@ -33,6 +33,10 @@ Par2WantedSlices::Par2WantedSlices(const Par2Set& set)
       if (length < slice_size_ && length > 0) short_lengths_.push_back(length);
     }
   }
+  while (filter_shift_ > 8 && (int64_t{1} << (32 - filter_shift_)) < 64 * static_cast<int64_t>(by_crc_.size())) {
+    --filter_shift_;
+  }
+  filter_.resize((size_t{1} << (32 - filter_shift_)) / 64);
   std::stable_sort(by_crc_.begin(), by_crc_.end(),
                    [](const Par2WantedSlice& a, const Par2WantedSlice& b) { return a.checksum.crc < b.checksum.crc; });
   for (size_t i = 0; i < by_crc_.size(); ++i) {
@@ -40,7 +44,7 @@ Par2WantedSlices::Par2WantedSlices(const Par2Set& set)
     std::vector<size_t>& slices = by_file_[wanted.file];
     if (slices.size() <= static_cast<size_t>(wanted.slice)) slices.resize(static_cast<size_t>(wanted.slice) + 1);
     slices[static_cast<size_t>(wanted.slice)] = i;
-    const uint32_t bit = wanted.checksum.crc >> kFilterShift;
+    const uint32_t bit = wanted.checksum.crc >> filter_shift_;
     filter_[bit >> 6] |= uint64_t{1} << (bit & 63);
   }
   std::sort(short_lengths_.begin(), short_lengths_.end());

@@ -26,7 +26,7 @@ class Par2WantedSlices {
 
   int64_t slice_size() const { return slice_size_; }
   // Whether crc may be wanted: no means it is not.
-  bool MayWant(uint32_t crc) const { return (filter_[crc >> kFilterShift >> 6] >> ((crc >> kFilterShift) & 63)) & 1; }
+  bool MayWant(uint32_t crc) const { return (filter_[crc >> filter_shift_ >> 6] >> ((crc >> filter_shift_) & 63)) & 1; }
   // The slices whose CRC-32 is crc (padding included), in file and slice order.
   std::span<const Par2WantedSlice> WithCrc(uint32_t crc) const;
   // The data lengths of the slices shorter than the slice size, each once.
@@ -40,9 +40,10 @@ class Par2WantedSlices {
   uint32_t PaddedCrc(const uint8_t* data, int64_t length) const;
 
  private:
-  static constexpr int kFilterShift = 10;  // 2^22 bits: few false hits for 32,768 slices
-
   int64_t slice_size_;
+  // The filter has 2^(32 - filter_shift_) bits, about 64 for each slice
+  // wanted: few false hits, and small enough to stay in the nearest cache.
+  int filter_shift_ = 20;
   std::vector<Par2WantedSlice> by_crc_;
   std::vector<std::vector<size_t>> by_file_;  // file, slice -> index in by_crc_
   std::vector<uint64_t> filter_;
