@@ -44,13 +44,13 @@ class SliceFinder {
   const int64_t slice_size_;
   int64_t buffer_size_;
   std::unique_ptr<uint8_t[]> buffer_;  // not zeroed: a set of many small pieces has one per piece
-  int64_t base_ = 0;    // the file offset of buffer_[0]
-  int64_t filled_ = 0;  // bytes of the file in buffer_
+  int64_t base_ = 0;                   // the file offset of buffer_[0]
+  int64_t filled_ = 0;                 // bytes of the file in buffer_
   bool at_end_ = false;
   int64_t position_ = 0;  // where the window starts
   RollingCrc rolling_;
   bool rolling_started_ = false;
-  const Par2WantedSlice* expected_ = nullptr;  // the slice that would follow at position_
+  const Par2WantedSlice* expected_ = nullptr;   // the slice that would follow at position_
   const Par2WantedSlice* own_short_ = nullptr;  // the described file's last slice, when it is shorter
   int64_t own_short_offset_ = -1;
   int64_t short_tried_at_ = -1;

@@ -20,9 +20,9 @@
 namespace partiva {
 
 struct Par2SliceMatch {
-  size_t file = 0;      // the set's file whose slice this is (in Par2Set::files)
-  int64_t slice = 0;    // within that file
-  int64_t offset = 0;   // where it lies in the file scanned
+  size_t file = 0;     // the set's file whose slice this is (in Par2Set::files)
+  int64_t slice = 0;   // within that file
+  int64_t offset = 0;  // where it lies in the file scanned
 };
 
 struct Par2FileScanHooks {

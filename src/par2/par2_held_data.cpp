@@ -31,7 +31,8 @@ std::vector<std::string> Par2DataHeldElsewhere(const Par2Set& set, const std::ve
       slices.insert(match.slice);
     }
     const std::string holder = EscapeControlCharacters(ExtractFileName(files[i].path));
-    for (const auto& [name, entry] : held) lines.push_back(HeldLine(holder, set.files[entry.first], entry.second.size()));
+    for (const auto& [name, entry] : held)
+      lines.push_back(HeldLine(holder, set.files[entry.first], entry.second.size()));
   }
   return lines;
 }

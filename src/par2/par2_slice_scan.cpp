@@ -45,8 +45,8 @@ void PlaceMatches(const Par2Set& set, const Par2WantedSlices& wanted, const std:
       for (const Par2WantedSlice& same : wanted.WithCrc(checksum.crc)) {
         if (!(same.checksum == checksum)) continue;
         std::optional<Par2SlicePlace>& slot = scan.places[same.file][static_cast<size_t>(same.slice)];
-        const bool own = same.file == match.file && same.slice == match.slice &&
-                         IsOwnPlace(files[i], match, set.slice_size);
+        const bool own =
+            same.file == match.file && same.slice == match.slice && IsOwnPlace(files[i], match, set.slice_size);
         if (!slot || own) slot = place;
       }
     }
@@ -68,17 +68,16 @@ std::optional<Par2SliceScan> ScanForPar2Slices(const Par2Set& set, const std::ve
   scan.scanned.resize(files.size());
   std::mutex hooks_lock;
   std::atomic<bool> stop = false;
-  const Par2FileScanHooks file_hooks{
-      [&](int64_t bytes) {
-        const std::lock_guard lock(hooks_lock);
-        hooks.progress(bytes);
-      },
-      [&] {
-        if (stop) return true;
-        const std::lock_guard lock(hooks_lock);
-        if (hooks.cancelled()) stop = true;
-        return stop.load();
-      }};
+  const Par2FileScanHooks file_hooks{[&](int64_t bytes) {
+                                       const std::lock_guard lock(hooks_lock);
+                                       hooks.progress(bytes);
+                                     },
+                                     [&] {
+                                       if (stop) return true;
+                                       const std::lock_guard lock(hooks_lock);
+                                       if (hooks.cancelled()) stop = true;
+                                       return stop.load();
+                                     }};
   std::atomic<size_t> next = 0;
   std::exception_ptr failure;  // one that is no file's error (memory), raised once all have stopped
   auto work = [&] {

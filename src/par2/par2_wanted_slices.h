@@ -15,9 +15,9 @@ namespace partiva {
 
 struct Par2WantedSlice {
   Par2SliceChecksum checksum;
-  size_t file = 0;      // in Par2Set::files
-  int64_t slice = 0;    // within that file
-  int64_t length = 0;   // bytes of data: the slice size, or less for a file's last slice
+  size_t file = 0;     // in Par2Set::files
+  int64_t slice = 0;   // within that file
+  int64_t length = 0;  // bytes of data: the slice size, or less for a file's last slice
 };
 
 class Par2WantedSlices {

@@ -3,8 +3,6 @@
 // slices planted at random offsets; and a table of what happens to pieces
 // (cut short, bytes appended or inserted, swapped, copied to a stray file,
 // deleted) against the slices found, where, and the lines that say so.
-#include "par2/par2_slice_scan.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 
 #include "par2/par2_hashing.h"
 #include "par2/par2_held_data.h"
+#include "par2/par2_slice_scan.h"
 #include "support/crc32.h"
 #include "testkit/temp_dir.h"
 
@@ -157,62 +156,75 @@ TEST(Par2SliceScan, FindsTheSlicesOfDamagedMovedAndStrayPieces) {
   const std::vector<Damage> cases = {
       {"intact", [](DamageCase&) {}, 0, {}},
       {"a.0002 cut short by 1,000 bytes",
-       [](DamageCase& c) { c.Write("a.0002", c.Data("a.0002").substr(0, 9000)); }, 1, {}},
+       [](DamageCase& c) { c.Write("a.0002", c.Data("a.0002").substr(0, 9000)); },
+       1,
+       {}},
       {"a.0004 cut short by 1,000 bytes",
-       [](DamageCase& c) { c.Write("a.0004", c.Data("a.0004").substr(0, 1345)); }, 2, {}},
+       [](DamageCase& c) { c.Write("a.0004", c.Data("a.0004").substr(0, 1345)); },
+       2,
+       {}},
       {"11 bytes appended to each",
        [](DamageCase& c) {
          for (const char* name : {"a.0001", "a.0002", "a.0003", "a.0004"}) c.Write(name, c.Data(name) + "0123456789A");
        },
-       0, {}},
+       0,
+       {}},
       {"8 bytes inserted at the start of each",
        [](DamageCase& c) {
          for (const char* name : {"a.0001", "a.0002", "a.0003", "a.0004"}) c.Write(name, Insert(c.Data(name), 0, 8));
        },
-       0, {}},
+       0,
+       {}},
       {"8 bytes inserted inside a slice of a.0001 and of a.0004",
        [](DamageCase& c) {
          c.Write("a.0001", Insert(c.Data("a.0001"), 4500, 8));
          c.Write("a.0004", Insert(c.Data("a.0004"), 100, 8));
        },
-       2, {}},
+       2,
+       {}},
       {"a.0004 damaged and shifted before its last slice, which only its end still holds",
        [](DamageCase& c) {
          std::string bytes = Insert(c.Data("a.0004"), 1600, 3);
          bytes[1500] = static_cast<char>(bytes[1500] ^ 1);
          c.Write("a.0004", bytes);
        },
-       1, {}},
+       1,
+       {}},
       {"a.0002 and a.0003 swapped",
        [](DamageCase& c) {
          c.Write("a.0002", c.Data("a.0003"));
          c.Write("a.0003", c.Data("a.0002"));
        },
-       0, {"a.0002 holds the data of a.0003", "a.0003 holds the data of a.0002"}},
+       0,
+       {"a.0002 holds the data of a.0003", "a.0003 holds the data of a.0002"}},
       {"a.0003 and a.0004 swapped",
        [](DamageCase& c) {
          c.Write("a.0003", c.Data("a.0004"));
          c.Write("a.0004", c.Data("a.0003"));
        },
-       0, {"a.0003 holds the data of a.0004", "a.0004 holds the data of a.0003"}},
+       0,
+       {"a.0003 holds the data of a.0004", "a.0004 holds the data of a.0003"}},
       {"a.0003 deleted, a stray copy beside it",
        [](DamageCase& c) {
          c.Remove("a.0003");
          c.AddStray("a.0003.bak", c.Data("a.0003"));
        },
-       0, {"a.0003.bak holds the data of a.0003"}},
+       0,
+       {"a.0003.bak holds the data of a.0003"}},
       {"a.0002 deleted, a stray file holding half of it",
        [](DamageCase& c) {
          c.Remove("a.0002");
          c.AddStray("a.0002.part", c.Data("a.0002").substr(0, 5500));
        },
-       5, {"a.0002.part holds 5 of the 10 slices of a.0002"}},
+       5,
+       {"a.0002.part holds 5 of the 10 slices of a.0002"}},
       {"a.0004 deleted, 2 MiB of other bytes ending in its last slice",
        [](DamageCase& c) {
          c.Remove("a.0004");
          c.AddStray("junk", RandomBytes(2 << 20, 5) + c.Data("a.0004").substr(2000));
        },
-       2, {"junk holds 1 of the 3 slices of a.0004"}},
+       2,
+       {"junk holds 1 of the 3 slices of a.0004"}},
   };
   for (const Damage& damage : cases) {
     for (int threads : {1, 3}) {

@@ -1,11 +1,10 @@
 // The rolling CRC-32 against the CRC of every window computed on its own,
 // for windows from one byte to longer than a table's worth.
-#include "par2/rolling_crc.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "par2/rolling_crc.h"
 #include "support/crc32.h"
 #include "testkit/temp_dir.h"
 
