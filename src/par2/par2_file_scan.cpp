@@ -28,13 +28,13 @@ class SliceFinder {
   const uint8_t* At(int64_t offset) const { return buffer_.get() + (offset - base_); }
   int64_t End() const { return base_ + filled_; }
   bool MatchShortHere(int64_t available);
-  bool MatchShort(const Par2WantedSlice& slice, int64_t offset);
+  bool MatchShort(const Par2WantedSlice& slice, int64_t offset, Par2FoundBy by);
   bool MatchWindow();
   bool SlideOn();
   void MatchTail();
   const Par2WantedSlice* Choose(std::span<const Par2WantedSlice> candidates, const Par2SliceChecksum& found,
                                 int64_t offset, std::optional<int64_t> length) const;
-  void Record(const Par2WantedSlice& slice, int64_t offset, int64_t length);
+  void Record(const Par2WantedSlice& slice, int64_t offset, int64_t length, Par2FoundBy by);
 
   RawFile file_;
   std::optional<size_t> described_;
@@ -117,17 +117,17 @@ bool SliceFinder::MatchShortHere(int64_t available) {
   if (short_tried_at_ == position_) return false;
   short_tried_at_ = position_;
   if (expected_ && expected_->length < slice_size_ && expected_->length <= available &&
-      MatchShort(*expected_, position_)) {
+      MatchShort(*expected_, position_, expected_->slice > 0 ? Par2FoundBy::kAfterPrevious : Par2FoundBy::kOwnPlace)) {
     return true;
   }
   return own_short_ && position_ == own_short_offset_ && own_short_ != expected_ && own_short_->length <= available &&
-         MatchShort(*own_short_, position_);
+         MatchShort(*own_short_, position_, Par2FoundBy::kOwnPlace);
 }
 
-bool SliceFinder::MatchShort(const Par2WantedSlice& slice, int64_t offset) {
+bool SliceFinder::MatchShort(const Par2WantedSlice& slice, int64_t offset, Par2FoundBy by) {
   if (wanted_.PaddedCrc(At(offset), slice.length) != slice.checksum.crc) return false;
   if (!(wanted_.PaddedChecksum(At(offset), slice.length) == slice.checksum)) return false;
-  Record(slice, offset, slice.length);
+  Record(slice, offset, slice.length, by);
   return true;
 }
 
@@ -139,7 +139,7 @@ bool SliceFinder::MatchWindow() {
   const Par2SliceChecksum found{Md5Of(At(position_), static_cast<size_t>(slice_size_)), crc};
   const Par2WantedSlice* chosen = Choose(candidates, found, position_, std::nullopt);
   if (!chosen) return false;
-  Record(*chosen, position_, slice_size_);
+  Record(*chosen, position_, slice_size_, Par2FoundBy::kWindow);
   return true;
 }
 
@@ -193,7 +193,7 @@ void SliceFinder::MatchTail() {
     }
     const Par2SliceChecksum found = wanted_.PaddedChecksum(data, length);
     if (const Par2WantedSlice* chosen = Choose(candidates, found, offset, length)) {
-      Record(*chosen, offset, length);
+      Record(*chosen, offset, length, Par2FoundBy::kFileEnd);
       return;
     }
   }
@@ -214,8 +214,8 @@ const Par2WantedSlice* SliceFinder::Choose(std::span<const Par2WantedSlice> cand
   return own ? own : first;
 }
 
-void SliceFinder::Record(const Par2WantedSlice& slice, int64_t offset, int64_t length) {
-  matches_.push_back({slice.file, slice.slice, offset});
+void SliceFinder::Record(const Par2WantedSlice& slice, int64_t offset, int64_t length, Par2FoundBy by) {
+  matches_.push_back({slice.file, slice.slice, offset, by});
   position_ = matched_end_ = offset + length;
   expected_ = length == slice_size_ ? wanted_.Find(slice.file, slice.slice + 1) : nullptr;
   rolling_started_ = false;

@@ -19,10 +19,21 @@
 
 namespace partiva {
 
+// How a slice was found. par2 clients find full slices anywhere, but a
+// file's last, shorter slice only in some of these places, so a caller that
+// predicts their verdict can tell them apart.
+enum class Par2FoundBy {
+  kWindow,         // a whole slice-sized window (a shorter slice: its data and the zeros)
+  kAfterPrevious,  // a shorter slice right after the slice before it of the same file
+  kOwnPlace,       // a shorter slice where its own file puts it, with no slice before it found
+  kFileEnd,        // a shorter slice as the last bytes of the file scanned
+};
+
 struct Par2SliceMatch {
   size_t file = 0;     // the set's file whose slice this is (in Par2Set::files)
   int64_t slice = 0;   // within that file
   int64_t offset = 0;  // where it lies in the file scanned
+  Par2FoundBy by = Par2FoundBy::kWindow;
 };
 
 struct Par2FileScanHooks {

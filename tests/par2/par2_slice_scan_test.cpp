@@ -242,6 +242,8 @@ TEST(Par2SliceScan, SaysWhereEachSliceLiesAndWhichFileCannotBeRead) {
   set.Write("a.0001", Insert(set.Data("a.0001"), 4500, 8));
   set.Remove("a.0003");
   set.AddStray("a.0004.copy", set.Data("a.0004"));
+  set.AddStray("a.0004.end", "xx" + set.Data("a.0004").substr(2000));
+  set.AddStray("a.0004.more", set.Data("a.0004").substr(2000) + "yy");
   const Par2SliceScan scan = set.Scan();
   EXPECT_EQ(scan.places[0][3], (Par2SlicePlace{0, 3000}));
   EXPECT_FALSE(scan.places[0][4]);
@@ -253,6 +255,12 @@ TEST(Par2SliceScan, SaysWhereEachSliceLiesAndWhichFileCannotBeRead) {
   EXPECT_NE(scan.scanned[2].error.find(set.Path("a.0003")), std::string::npos) << scan.scanned[2].error;
   EXPECT_TRUE(scan.scanned[4].error.empty());
   EXPECT_EQ(scan.scanned[4].matches.size(), 3u);
+  // How each last, shorter slice was found.
+  EXPECT_EQ(scan.scanned[4].matches.back().by, Par2FoundBy::kAfterPrevious);
+  ASSERT_EQ(scan.scanned[5].matches.size(), 1u);
+  EXPECT_EQ(scan.scanned[5].matches[0].by, Par2FoundBy::kFileEnd);
+  EXPECT_EQ(scan.scanned[5].matches[0].offset, 2);
+  EXPECT_TRUE(scan.scanned[6].matches.empty());
 }
 
 TEST(Par2SliceScan, ReadsEachFileOnceAndStopsWhenCancelled) {
