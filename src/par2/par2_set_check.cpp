@@ -1,6 +1,7 @@
 #include "par2/par2_set_check.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "par2/md5.h"
@@ -77,6 +78,30 @@ std::string ForeignNamesText(const std::string& index_name, const std::string& s
   return EscapeControlCharacters(index_name) + ": " + FormatGrouped(count) +
          (count == 1 ? " name that is no piece of " : " names that are no pieces of ") +
          EscapeControlCharacters(stem) + ", not used";
+}
+
+// text in single quotes, where a shell takes every byte as it is; a quote
+// ends the quoting for an escaped one, and a control character, which the
+// log must not show raw, stands as $'\xHH' (bash, zsh, ksh).
+std::string ShellWord(const std::string& text) {
+  std::string word = "'";
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (byte < 0x20 || byte == 0x7F || c1) {
+      char escaped[16];
+      if (c1) {
+        std::snprintf(escaped, sizeof escaped, "'$'\\x%02X\\x%02X''", byte, static_cast<unsigned char>(text[++i]));
+      } else {
+        std::snprintf(escaped, sizeof escaped, "'$'\\x%02X''", byte);
+      }
+      word += escaped;
+    } else {
+      word += byte == '\'' ? std::string("'\\''") : std::string(1, text[i]);
+    }
+  }
+  return word + "'";
 }
 
 }  // namespace
@@ -182,10 +207,8 @@ std::string Par2CheckingLine(const std::vector<std::string>& files) {
 }
 
 std::string Par2RepairCommand(const std::string& folder, const std::string& index_name) {
-  std::string path = folder + index_name;
-  std::string quoted = "'";
-  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return "par2 repair " + EscapeControlCharacters(quoted + "'");
+  // "--": a name that begins with a dash is no option.
+  return "par2 repair -- " + ShellWord(folder + index_name);
 }
 
 std::optional<std::string> Par2RepairAdvice(const Par2SetCheck& check, const std::string& folder) {

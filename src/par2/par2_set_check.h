@@ -61,7 +61,8 @@ std::string Par2ProtectsOriginalText(const std::string& index_name, const std::s
 // "Checking the pieces against NAME.par2 and its 6 volumes".
 std::string Par2CheckingLine(const std::vector<std::string>& files);
 
-// The line that tells the user to run par2: "par2 repair 'NAME.par2'".
+// The line that tells the user to run par2: "par2 repair -- 'NAME.par2'",
+// the path quoted so that a shell takes it as it is.
 std::string Par2RepairCommand(const std::string& folder, const std::string& index_name);
 
 // For a set that its own recovery pieces cannot make whole: whether the

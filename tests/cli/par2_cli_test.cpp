@@ -133,7 +133,7 @@ TEST(CliPar2, VerifyChecksThePiecesAgainstThePar2FilesAndSaysWhenPar2CanRepair) 
   ASSERT_GE(lines.size(), 3u);
   const std::string& advice = lines[lines.size() - 3];
   EXPECT_NE(advice.find(": The PAR2 files can rebuild the set (1 bad slices, "), std::string::npos) << verify.out;
-  EXPECT_NE(advice.find("; run: par2 repair '" + set.Path("src.bin.par2") + "'"), std::string::npos) << verify.out;
+  EXPECT_NE(advice.find("; run: par2 repair -- '" + set.Path("src.bin.par2") + "'"), std::string::npos) << verify.out;
   EXPECT_NE(lines[lines.size() - 2].find(": Set FAILED verification: 1 damaged."), std::string::npos) << verify.out;
   EXPECT_NE(lines.back().find(": Elapsed Time: "), std::string::npos) << verify.out;
 }
@@ -157,7 +157,7 @@ TEST(CliPar2, AFailedJoinSaysWhetherThePar2FilesCanRebuildTheSet) {
   EXPECT_NE(join.out.find(": src.bin.0002: damaged in bytes "), std::string::npos) << join.out;
   const size_t advice = join.out.find(": The PAR2 files can rebuild the set (1 bad slices, ");
   EXPECT_NE(advice, std::string::npos) << join.out;
-  EXPECT_NE(join.out.find("; run: par2 repair '" + set.Path("src.bin.par2") + "'"), std::string::npos) << join.out;
+  EXPECT_NE(join.out.find("; run: par2 repair -- '" + set.Path("src.bin.par2") + "'"), std::string::npos) << join.out;
   EXPECT_LT(advice, join.out.find("join FAILED")) << join.out;
   EXPECT_FALSE(std::filesystem::exists(set.dir.File("src.bin")));
 

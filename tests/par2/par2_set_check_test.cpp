@@ -12,6 +12,7 @@
 
 #include "par2/par2_maker.h"
 #include "par2/par2_set_check.h"
+#include "support/shown_text.h"
 #include "testkit/run_program.h"
 #include "testkit/temp_dir.h"
 
@@ -75,7 +76,32 @@ TEST(Par2SetCheck, NamesDamagedStretchesAndMissingPiecesAndWhetherTheyCanBeRebui
                        "c.0004: damaged in bytes 2000 to 2344 (by its PAR2 slice checksums)"}));
   EXPECT_EQ(check->bad_slices, 3 + 10 + 1);
   EXPECT_FALSE(check->Repairable());
-  EXPECT_EQ(Par2RepairCommand("/a b/", "it's.par2"), "par2 repair '/a b/it'\\''s.par2'");
+}
+
+// The advice runs as it is written: a shell gives par2 the path byte for
+// byte, a name that begins with a dash is no option, and the line holds no
+// raw control character.
+TEST(Par2SetCheck, TheAdvisedCommandGivesPar2ThePathAsItIs) {
+  struct Case {
+    std::string folder, name, command;
+  };
+  const std::vector<Case> cases = {
+      {"", "-x.par2", "par2 repair -- '-x.par2'"},
+      {"/a b/", "it's.par2", "par2 repair -- '/a b/it'\\''s.par2'"},
+      {"", "a\nb \"$HOME\" `x` *.par2", "par2 repair -- 'a'$'\\x0A''b \"$HOME\" `x` *.par2'"},
+      {"/d/", "c1\xC2\x85\x7F.par2", "par2 repair -- '/d/c1'$'\\xC2\\x85'''$'\\x7F''.par2'"},
+  };
+  const bool have_bash = access("/bin/bash", X_OK) == 0;
+  for (const Case& c : cases) {
+    const std::string command = Par2RepairCommand(c.folder, c.name);
+    EXPECT_EQ(command, c.command);
+    EXPECT_FALSE(HasControlCharacters(command)) << command;
+    if (!have_bash) continue;
+    const testkit::ProgramResult run =
+        testkit::RunProgram("/bin/bash", {"-c", "par2() { printf '%s\\0' \"$@\"; }; " + command});
+    EXPECT_EQ(run.out, std::string("repair\0--\0", 10) + c.folder + c.name + std::string(1, '\0')) << command;
+  }
+  if (!have_bash) GTEST_SKIP() << "no bash to run the advised command in";
 }
 
 // par2 verify's lines "Target: "NAME" - damaged." and "- missing.".
