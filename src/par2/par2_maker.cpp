@@ -6,6 +6,7 @@
 
 #include "par2/gf16.h"
 #include "par2/md5_lanes.h"
+#include "par2/md5_x16.h"
 #include "par2/par2_hashing.h"
 #include "par2/par2_packet.h"
 #include "par2/par2_reader.h"
@@ -83,7 +84,9 @@ class Par2Maker {
   void Walk(int64_t start, int64_t length);
   void ReadItem(const Row& row, RowItem& item);
   void WorkOnRows(const std::vector<Row>& rows);
-  void HashRows(const std::vector<Row>& rows, int part);
+  // Part 0: the files' checksums, part 1: their slices'; of the files whose
+  // index is share modulo shares.
+  void HashRows(const std::vector<Row>& rows, int part, size_t share, size_t shares);
   // The recovery slices first to end, over the blocks of each row whose
   // number is block_part modulo block_parts.
   void RecoverRows(const std::vector<Row>& rows, int first, int end, int block_part, int block_parts);
@@ -255,7 +258,15 @@ void Par2Maker::Walk(int64_t start, int64_t length) {
   const int64_t row_length = std::min(slot_stride_ - kAlignment, length);
   std::vector<Row> rows;
   int64_t used = 0;
+  // A batch's reads side by side too: on one thread they would leave the
+  // others idle for a good part of the time.
   auto flush = [&] {
+    std::vector<std::pair<const Row*, RowItem*>> items;
+    for (Row& row : rows) {
+      for (RowItem& item : row.items) items.emplace_back(&row, &item);
+    }
+    team_.Run(items.size(), [&](size_t i) { ReadItem(*items[i].first, *items[i].second); });
+    for (const auto& [row, item] : items) Progress(item->present);
     WorkOnRows(rows);
     rows.clear();
     used = 0;
@@ -276,7 +287,6 @@ void Par2Maker::Walk(int64_t start, int64_t length) {
         if (used + static_cast<int64_t>(row.items.size()) > slots_) flush();
         for (RowItem& item : row.items) {
           item.slot = batch_.get() + slot_stride_ * used++ + (row.offset - stretch_start_) % kAlignment;
-          ReadItem(row, item);
         }
         rows.push_back(std::move(row));
       }
@@ -292,16 +302,19 @@ void Par2Maker::ReadItem(const Row& row, RowItem& item) {
     ThrowFileError("cannot read", names_[item.file], "it got shorter while its PAR2 files were made");
   }
   std::memset(item.slot + item.present, 0, static_cast<size_t>(row.length - item.present));
-  Progress(item.present);
 }
 
-// A batch's work on every thread: the files' checksums and the slices'
-// checksums are a task each (each stream takes its bytes in order), and the
-// recovery slices are cut by exponent and, when there are few of them, by
-// blocks of the rows too. Every task adds into bytes of its own, so the sums
-// are the same in any order.
+// A batch's work on every thread. Each file's checksums and its slices'
+// are streams that take their bytes in order: a task takes the streams of
+// some files, as many as share the vector lanes (one where there are none,
+// so that hashing, which is then the slowest work, spreads over the cores).
+// The recovery slices are cut by exponent and, when there are few of them,
+// by blocks of the rows too. Every task adds into bytes of its own, so the
+// sums are the same in any order.
 void Par2Maker::WorkOnRows(const std::vector<Row>& rows) {
-  const int hash_tasks = hashing_ ? 2 : 0;
+  const size_t lanes = request_.vector_code && Md5x16Available() ? kMd5Lanes : 1;
+  const size_t shares = (group_ + lanes - 1) / lanes;
+  const int hash_tasks = hashing_ ? static_cast<int>(2 * shares) : 0;
   int exponent_parts = 0;
   int block_parts = 0;
   if (recovering_) {
@@ -311,7 +324,7 @@ void Par2Maker::WorkOnRows(const std::vector<Row>& rows) {
   }
   const size_t tasks = static_cast<size_t>(hash_tasks + exponent_parts * block_parts);
   team_.Run(tasks, [&](size_t task) {
-    if (static_cast<int>(task) < hash_tasks) return HashRows(rows, static_cast<int>(task));
+    if (static_cast<int>(task) < hash_tasks) return HashRows(rows, static_cast<int>(task % 2), task / 2, shares);
     const int recovery_task = static_cast<int>(task) - hash_tasks;
     const int part = recovery_task / block_parts;
     RecoverRows(rows, count_ * part / exponent_parts, count_ * (part + 1) / exponent_parts, recovery_task % block_parts,
@@ -319,7 +332,7 @@ void Par2Maker::WorkOnRows(const std::vector<Row>& rows) {
   });
 }
 
-void Par2Maker::HashRows(const std::vector<Row>& rows, int part) {
+void Par2Maker::HashRows(const std::vector<Row>& rows, int part, size_t share, size_t shares) {
   std::vector<Md5Job> jobs;
   for (const Row& row : rows) {
     // A slice's checksums are finished when its next slice begins: its MD5
@@ -329,6 +342,7 @@ void Par2Maker::HashRows(const std::vector<Row>& rows, int part) {
       jobs.clear();
     }
     for (const RowItem& item : row.items) {
+      if (item.file % shares != share) continue;
       if (part == 0) {
         if (item.present > 0) file_digests_[item.file].Update(item.slot, static_cast<size_t>(item.present), jobs);
       } else {
@@ -401,12 +415,13 @@ void Par2Maker::WriteWholeRecovery() {
     packet.Update(exponent, 4);
     jobs.push_back({&packet, RecoveryOf(e), static_cast<size_t>(slice_size)});
   }
-  // A task for each set of lanes.
-  team_.Run((jobs.size() + kMd5Lanes - 1) / kMd5Lanes, [&](size_t task) {
-    const size_t first = task * kMd5Lanes;
-    const std::vector<Md5Job> lanes(jobs.begin() + static_cast<ptrdiff_t>(first),
-                                    jobs.begin() + static_cast<ptrdiff_t>(std::min(jobs.size(), first + kMd5Lanes)));
-    HashTogether(lanes, request_.vector_code);
+  // A task for each set of lanes, or each packet where there are none.
+  const size_t lanes = request_.vector_code && Md5x16Available() ? kMd5Lanes : 1;
+  team_.Run((jobs.size() + lanes - 1) / lanes, [&](size_t task) {
+    const size_t first = task * lanes;
+    const std::vector<Md5Job> together(jobs.begin() + static_cast<ptrdiff_t>(first),
+                                       jobs.begin() + static_cast<ptrdiff_t>(std::min(jobs.size(), first + lanes)));
+    HashTogether(together, request_.vector_code);
   });
   for (int e = 0; e < count_; ++e) recovery_md5s_[static_cast<size_t>(e)] = packets[static_cast<size_t>(e)].Finish();
   for (int e = 0; e < count_; ++e) {
