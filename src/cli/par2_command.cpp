@@ -18,11 +18,13 @@ namespace {
 struct Par2Arguments {
   std::string file;
   std::string share = "10";
+  std::optional<std::string> threads;
 };
 
 int Par2(const Par2Arguments& args) {
   if (args.file.empty()) throw UsageProblem("no file given");
   Par2SetSettings settings{args.file, Par2ShareArgument("--share", args.share)};
+  settings.threads = ThreadsArgument(args.threads);
   return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return WritePar2ForSet(settings, host, cancelled); });
 }
 
@@ -36,6 +38,20 @@ int Par2ShareArgument(const std::string& option, const std::string& text) {
   return static_cast<int>(*percent);
 }
 
+void AddThreadsOption(CLI::App& command, std::optional<std::string>& text) {
+  command.add_option("--threads", text, "threads that make the PAR2 files (default: one on every core this may run on)")
+      ->type_name("N");
+}
+
+int ThreadsArgument(const std::optional<std::string>& text) {
+  if (!text) return 0;
+  std::optional<int64_t> count = ParseWholeNumber(*text);
+  if (!count || *count < 1 || *count > kMaxThreads) {
+    throw UsageProblem("--threads needs a whole number from 1 to " + std::to_string(kMaxThreads));
+  }
+  return static_cast<int>(*count);
+}
+
 Command AddPar2Command(CLI::App& cli) {
   auto args = std::make_shared<Par2Arguments>();
   CLI::App* command = cli.add_subcommand(
@@ -46,6 +62,7 @@ Command AddPar2Command(CLI::App& cli) {
       ->type_name("");
   command->add_option("--share", args->share, "recovery data as a share of the set's size, 1 to 100 percent (default 10)")
       ->type_name("PERCENT");
+  AddThreadsOption(*command, args->threads);
   return {command, [args] { return Par2(*args); }};
 }
 

@@ -50,6 +50,7 @@ struct SplitArguments {
   bool from_disk = false;
   std::string recovery = "0";
   std::optional<std::string> par2;
+  std::optional<std::string> threads;
   std::optional<std::string> name;  // the set's name when the source is standard input
 };
 
@@ -117,7 +118,8 @@ std::string StreamSetName(const SplitArguments& args) {
 }
 
 // A split of standard input, read to its end.
-int SplitStream(const SplitArguments& args, int32_t buffer_size, int32_t recovery_pieces, int32_t par2_percent) {
+int SplitStream(const SplitArguments& args, int32_t buffer_size, int32_t recovery_pieces, int32_t par2_percent,
+                int32_t par2_threads) {
   const std::string name = StreamSetName(args);
   const int64_t piece_size = ChoosePieceSize(args, 0);
   // /dev/null stands in for it: read, it would make the set of an empty file.
@@ -128,6 +130,7 @@ int SplitStream(const SplitArguments& args, int32_t buffer_size, int32_t recover
   SplitSettings settings{name,      folder,         piece_size,      buffer_size,
                          args.sfv,  args.from_disk, recovery_pieces, par2_percent};
   settings.source_stream = STDIN_FILENO;
+  settings.par2_threads = par2_threads;
   return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return SplitFile(settings, host, cancelled); });
 }
 
@@ -136,7 +139,10 @@ int Split(const SplitArguments& args) {
   const int32_t buffer_size = BufferArgument(args.buffer_mb);
   const int32_t recovery_pieces = RecoveryArgument(args.recovery);
   const int32_t par2_percent = args.par2 ? Par2ShareArgument("--par2", *args.par2) : 0;
-  if (args.source == kStandardInputArgument) return SplitStream(args, buffer_size, recovery_pieces, par2_percent);
+  const int32_t par2_threads = ThreadsArgument(args.threads);
+  if (args.source == kStandardInputArgument) {
+    return SplitStream(args, buffer_size, recovery_pieces, par2_percent, par2_threads);
+  }
   if (args.name) throw UsageProblem("--name is for a split of standard input (SOURCE '-') only");
 
   if (auto problem = InputFileProblem("split", args.source)) return CommandFailure("split", *problem);
@@ -155,6 +161,7 @@ int Split(const SplitArguments& args) {
 
   SplitSettings settings{args.source, folder,         piece_size,      buffer_size,
                          args.sfv,    args.from_disk, recovery_pieces, par2_percent};
+  settings.par2_threads = par2_threads;
   return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return SplitFile(settings, host, cancelled); },
                       source_size);
 }
@@ -192,6 +199,7 @@ Command AddSplitCommand(CLI::App& cli) {
                    "also write PAR2 files (SOURCE.par2, SOURCE.vol00+01.par2 ...) with recovery data of PERCENT "
                    "(1 to 100) of the source's size, which any par2 client verifies and repairs the set with")
       ->type_name("PERCENT");
+  AddThreadsOption(*command, args->threads);
   return {command, [args] { return Split(*args); }};
 }
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <future>
 #include <stdexcept>
 
 #include "par2/gf16.h"
 #include "par2/md5_lanes.h"
+#include "par2/md5_x16.h"
 #include "par2/par2_hashing.h"
 #include "par2/par2_packet.h"
 #include "par2/par2_reader.h"
@@ -16,6 +16,8 @@
 #include "support/file_error.h"
 #include "support/memory_block.h"
 #include "support/raw_file.h"
+#include "support/usable_cores.h"
+#include "support/work_team.h"
 
 namespace partiva {
 namespace {
@@ -32,6 +34,11 @@ constexpr int64_t kBatchBytes = int64_t{16} << 20;
 constexpr int64_t kGfBlock = int64_t{16} << 10;
 constexpr int64_t kRecoveryPacketHead = kPar2HeaderLength + 4;
 constexpr int64_t kAlignment = 64;
+// Recovery work is cut into about this many tasks per thread, so that the
+// team stays busy while the checksums' two tasks run.
+constexpr int kTasksPerThread = 3;
+// MD5s taken side by side in one task: the lanes of the vector code.
+constexpr size_t kMd5Lanes = 16;
 
 int64_t RoundUp(int64_t value, int64_t step) { return (value + step - 1) / step * step; }
 
@@ -65,7 +72,7 @@ struct Row {
 class Par2Maker {
  public:
   Par2Maker(const Par2Request& request, WorkFolder& work, const Par2Hooks& hooks)
-      : request_(request), work_(work), hooks_(hooks) {}
+      : request_(request), work_(work), hooks_(hooks), team_(ThreadsOrUsableCores(request.threads)) {}
   Par2Made Make();
 
  private:
@@ -76,9 +83,13 @@ class Par2Maker {
   void RecoveryPass(int pass);
   void Walk(int64_t start, int64_t length);
   void ReadItem(const Row& row, RowItem& item);
-  void WorkOnRows(const std::vector<Row>& rows, int part);
-  void HashRows(const std::vector<Row>& rows, int part);
-  void RecoverRows(const std::vector<Row>& rows, int part);
+  void WorkOnRows(const std::vector<Row>& rows);
+  // Part 0: the files' checksums, part 1: their slices'; of the files whose
+  // index is share modulo shares.
+  void HashRows(const std::vector<Row>& rows, int part, size_t share, size_t shares);
+  // The recovery slices first to end, over the blocks of each row whose
+  // number is block_part modulo block_parts.
+  void RecoverRows(const std::vector<Row>& rows, int first, int end, int block_part, int block_parts);
   void WriteWholeRecovery();
   void WriteStretch(int pass, int64_t start, int64_t length);
   void SealRecovery();
@@ -93,6 +104,7 @@ class Par2Maker {
   const Par2Request& request_;
   WorkFolder& work_;
   const Par2Hooks& hooks_;
+  WorkTeam team_;
   Par2Made made_;
   std::vector<RawFile> inputs_;  // in the set's order
   std::vector<std::string> names_;  // the inputs' names, in the set's order
@@ -246,10 +258,16 @@ void Par2Maker::Walk(int64_t start, int64_t length) {
   const int64_t row_length = std::min(slot_stride_ - kAlignment, length);
   std::vector<Row> rows;
   int64_t used = 0;
+  // A batch's reads side by side too: on one thread they would leave the
+  // others idle for a good part of the time.
   auto flush = [&] {
-    auto helper = std::async(std::launch::async, [&] { WorkOnRows(rows, 0); });
-    WorkOnRows(rows, 1);
-    helper.get();
+    std::vector<std::pair<const Row*, RowItem*>> items;
+    for (Row& row : rows) {
+      for (RowItem& item : row.items) items.emplace_back(&row, &item);
+    }
+    team_.Run(items.size(), [&](size_t i) { ReadItem(*items[i].first, *items[i].second); });
+    for (const auto& [row, item] : items) Progress(item->present);
+    WorkOnRows(rows);
     rows.clear();
     used = 0;
   };
@@ -269,7 +287,6 @@ void Par2Maker::Walk(int64_t start, int64_t length) {
         if (used + static_cast<int64_t>(row.items.size()) > slots_) flush();
         for (RowItem& item : row.items) {
           item.slot = batch_.get() + slot_stride_ * used++ + (row.offset - stretch_start_) % kAlignment;
-          ReadItem(row, item);
         }
         rows.push_back(std::move(row));
       }
@@ -285,17 +302,37 @@ void Par2Maker::ReadItem(const Row& row, RowItem& item) {
     ThrowFileError("cannot read", names_[item.file], "it got shorter while its PAR2 files were made");
   }
   std::memset(item.slot + item.present, 0, static_cast<size_t>(row.length - item.present));
-  Progress(item.present);
 }
 
-// Half a batch's work: part 0 takes the files' checksums and the first half
-// of the recovery slices, part 1 the slices' checksums and the other half.
-void Par2Maker::WorkOnRows(const std::vector<Row>& rows, int part) {
-  if (hashing_) HashRows(rows, part);
-  if (recovering_) RecoverRows(rows, part);
+// A batch's work on every thread. Each file's checksums and its slices'
+// are streams that take their bytes in order: a task takes the streams of
+// some files, as many as share the vector lanes (one where there are none,
+// so that hashing, which is then the slowest work, spreads over the cores).
+// The recovery slices are cut by exponent and, when there are few of them,
+// by blocks of the rows too. Every task adds into bytes of its own, so the
+// sums are the same in any order.
+void Par2Maker::WorkOnRows(const std::vector<Row>& rows) {
+  const size_t lanes = request_.vector_code && Md5x16Available() ? kMd5Lanes : 1;
+  const size_t shares = (group_ + lanes - 1) / lanes;
+  const int hash_tasks = hashing_ ? static_cast<int>(2 * shares) : 0;
+  int exponent_parts = 0;
+  int block_parts = 0;
+  if (recovering_) {
+    const int wanted = team_.Threads() == 1 ? 1 : team_.Threads() * kTasksPerThread;
+    exponent_parts = std::min(count_, wanted);
+    block_parts = (wanted + exponent_parts - 1) / exponent_parts;
+  }
+  const size_t tasks = static_cast<size_t>(hash_tasks + exponent_parts * block_parts);
+  team_.Run(tasks, [&](size_t task) {
+    if (static_cast<int>(task) < hash_tasks) return HashRows(rows, static_cast<int>(task % 2), task / 2, shares);
+    const int recovery_task = static_cast<int>(task) - hash_tasks;
+    const int part = recovery_task / block_parts;
+    RecoverRows(rows, count_ * part / exponent_parts, count_ * (part + 1) / exponent_parts, recovery_task % block_parts,
+                block_parts);
+  });
 }
 
-void Par2Maker::HashRows(const std::vector<Row>& rows, int part) {
+void Par2Maker::HashRows(const std::vector<Row>& rows, int part, size_t share, size_t shares) {
   std::vector<Md5Job> jobs;
   for (const Row& row : rows) {
     // A slice's checksums are finished when its next slice begins: its MD5
@@ -305,6 +342,7 @@ void Par2Maker::HashRows(const std::vector<Row>& rows, int part) {
       jobs.clear();
     }
     for (const RowItem& item : row.items) {
+      if (item.file % shares != share) continue;
       if (part == 0) {
         if (item.present > 0) file_digests_[item.file].Update(item.slot, static_cast<size_t>(item.present), jobs);
       } else {
@@ -315,9 +353,7 @@ void Par2Maker::HashRows(const std::vector<Row>& rows, int part) {
   HashTogether(jobs, request_.vector_code);
 }
 
-void Par2Maker::RecoverRows(const std::vector<Row>& rows, int part) {
-  const int first = part == 0 ? 0 : count_ / 2;
-  const int end = part == 0 ? count_ / 2 : count_;
+void Par2Maker::RecoverRows(const std::vector<Row>& rows, int first, int end, int block_part, int block_parts) {
   if (first == end) return;
   std::vector<const uint8_t*> sources;
   std::vector<gf16::PreparedFactor> factors;  // by exponent, then source
@@ -335,7 +371,7 @@ void Par2Maker::RecoverRows(const std::vector<Row>& rows, int part) {
         factors[static_cast<size_t>(e - first) * n + i] = gf16::Prepare(factor);
       }
     }
-    for (int64_t at = 0; at < row.length; at += kGfBlock) {
+    for (int64_t at = kGfBlock * block_part; at < row.length; at += kGfBlock * block_parts) {
       const auto block = static_cast<size_t>(std::min(kGfBlock, row.length - at));
       sources.clear();
       for (const RowItem* item : items) sources.push_back(item->slot + at);
@@ -379,12 +415,14 @@ void Par2Maker::WriteWholeRecovery() {
     packet.Update(exponent, 4);
     jobs.push_back({&packet, RecoveryOf(e), static_cast<size_t>(slice_size)});
   }
-  // The halves on two cores.
-  const std::vector<Md5Job> first_half(jobs.begin(), jobs.begin() + count_ / 2);
-  const std::vector<Md5Job> second_half(jobs.begin() + count_ / 2, jobs.end());
-  auto helper = std::async(std::launch::async, [&] { HashTogether(first_half, request_.vector_code); });
-  HashTogether(second_half, request_.vector_code);
-  helper.get();
+  // A task for each set of lanes, or each packet where there are none.
+  const size_t lanes = request_.vector_code && Md5x16Available() ? kMd5Lanes : 1;
+  team_.Run((jobs.size() + lanes - 1) / lanes, [&](size_t task) {
+    const size_t first = task * lanes;
+    const std::vector<Md5Job> together(jobs.begin() + static_cast<ptrdiff_t>(first),
+                                       jobs.begin() + static_cast<ptrdiff_t>(std::min(jobs.size(), first + lanes)));
+    HashTogether(together, request_.vector_code);
+  });
   for (int e = 0; e < count_; ++e) recovery_md5s_[static_cast<size_t>(e)] = packets[static_cast<size_t>(e)].Finish();
   for (int e = 0; e < count_; ++e) {
     int64_t offset = 0;

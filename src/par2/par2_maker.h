@@ -38,6 +38,9 @@ struct Par2Request {
   // false: gf-complete and nettle do all the work, as on a processor
   // without AVX-512 and GFNI; the files are the same either way.
   bool vector_code = true;
+  // The threads that make the recovery slices and checksums; 0: one on
+  // every core the process may run on. The files are the same for any count.
+  int threads = 0;
 };
 
 struct Par2Hooks {

@@ -99,6 +99,7 @@ bool Par2SetRun::MakeFiles() {
   }
   work_ = WorkFolder::Create(set_.folder, set_.stem);
   Par2Step step{set_.folder, set_.stem, {}, settings_.percent};
+  step.threads = settings_.threads;
   for (const SetPiece& piece : set_.pieces) {
     step.pieces.push_back({piece.name, set_.folder + piece.name});
     // As private as the most private piece.

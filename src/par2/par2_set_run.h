@@ -14,6 +14,7 @@ namespace partiva {
 struct Par2SetSettings {
   std::string file;  // a manifest (.info), an SFV file (.sfv) or any piece
   int percent = 10;  // recovery data as a share of the set's bytes, 1 to 100
+  int threads = 0;   // that make the PAR2 files; 0: one on every core the process may run on
 };
 
 // One run on the caller's thread. The log: a short header, the lists read,

@@ -46,6 +46,7 @@ Par2Made MakeAndProvePar2(const Par2Step& step, RunHost& host, WorkFolder& work,
   }
   Par2Request request{step.folder, step.stem, step.pieces, ChoosePar2SliceSize(sizes, step.percent), 0, Par2Creator()};
   request.permission_bits = step.permission_bits;
+  request.threads = step.threads;
   request.recovery_slices = Par2RecoverySliceCount(total, request.slice_size, step.percent);
   host.AddToLog(true, "Making PAR2 files: slices of " + std::to_string(request.slice_size) + " bytes, " +
                           Plural(request.recovery_slices, "recovery slice", "recovery slices") + " (" +

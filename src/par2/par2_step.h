@@ -19,6 +19,7 @@ struct Par2Step {
   std::vector<Par2Input> pieces;  // in the set's order
   int percent = 0;                // recovery data as a share of the set's bytes, 1 to 100
   mode_t permission_bits = 0666;  // the pieces': the PAR2 files take no more
+  int threads = 0;                // 0: one on every core the process may run on
 };
 
 inline constexpr int kMaxPar2Percent = 100;

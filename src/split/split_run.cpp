@@ -577,6 +577,7 @@ void SplitRun::WritePar2() {
     if (auto refusal = ForeignPar2AtAName()) throw RunError(*refusal);
   }
   Par2Step step{PieceFolder(), ExtractFileName(settings_.source), {}, settings_.par2_percent, source_mode_};
+  step.threads = settings_.par2_threads;
   for (size_t i = 0; i < pieces_.size(); ++i) {
     step.pieces.push_back({ExtractFileName(piece_paths_[i]), pieces_[i].CurrentPath()});
   }

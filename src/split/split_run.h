@@ -30,6 +30,9 @@ struct SplitSettings {
   // PAR2 files' recovery data as a share of the set's bytes (0: no PAR2
   // files, else 1 to kMaxPar2Percent), made from the proven pieces.
   int32_t par2_percent = 0;
+  // The threads that make the PAR2 files; 0: one on every core the process
+  // may run on.
+  int32_t par2_threads = 0;
   // An open stream (standard input) to read the source from, to its end, in
   // place of the file source names; source is then the set's name alone.
   // -1: the source is the file source names.

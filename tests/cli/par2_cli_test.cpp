@@ -198,7 +198,39 @@ TEST(CliPar2, UsageErrors) {
   }
   EXPECT_EQ(RunProgram(PARTIVA_CLI_PATH, {"par2"}).exit_status, 2);
   EXPECT_EQ(RunProgram(PARTIVA_CLI_PATH, {"split", set.dir.File("src.bin"), "--par2", "0"}).exit_status, 2);
+  for (const char* threads : {"0", "1025", "two", "-1", ""}) {
+    auto run = RunProgram(PARTIVA_CLI_PATH, {"par2", set.Path("src.bin.info"), "--threads", threads});
+    EXPECT_EQ(run.exit_status, 2) << threads << run.err;
+    auto split = RunProgram(PARTIVA_CLI_PATH, {"split", set.dir.File("src.bin"), "--par2", "5", "--threads", threads});
+    EXPECT_EQ(split.exit_status, 2) << threads << split.err;
+  }
   EXPECT_TRUE(set.Par2Names().empty());
+}
+
+// --threads changes the work, not the files: split and par2 on one thread
+// and on seven write the same PAR2 files.
+TEST(CliPar2, TheThreadCountChangesNothingInTheFiles) {
+  SplitSet set;
+  std::vector<std::string> files[2];
+  for (int run = 0; run < 2; ++run) {
+    const std::string threads = run == 0 ? "1" : "7";
+    auto made = RunProgram(PARTIVA_CLI_PATH, {"par2", set.Path("src.bin.info"), "--share", "30", "--threads", threads});
+    ASSERT_EQ(made.exit_status, 0) << made.out << made.err;
+    for (const std::string& name : set.Par2Names()) files[run].push_back(ReadFile(set.Path(name)));
+  }
+  ASSERT_FALSE(files[0].empty());
+  EXPECT_TRUE(files[0] == files[1]);
+  for (int run = 0; run < 2; ++run) {
+    const std::string out = set.dir.File(run == 0 ? "one" : "seven");
+    std::filesystem::create_directory(out);
+    auto split = RunProgram(PARTIVA_CLI_PATH, {"split", set.dir.File("src.bin"), "--size", "64K", "--par2", "30",
+                                               "--threads", run == 0 ? "1" : "7", "--out", out});
+    ASSERT_EQ(split.exit_status, 0) << split.out << split.err;
+  }
+  for (const std::string& name : FileNames(set.dir.File("one"))) {
+    if (!name.ends_with(".par2")) continue;
+    EXPECT_TRUE(ReadFile(set.dir.File("one/" + name)) == ReadFile(set.dir.File("seven/" + name))) << name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+// The team of threads: every task once, on as many threads as asked, and a
+// task's exception raised to the caller after the others ran.
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "support/usable_cores.h"
+#include "support/work_team.h"
+
+namespace partiva {
+namespace {
+
+TEST(WorkTeam, RunsEveryTaskOnceOnTheTeamsThreads) {
+  for (const int threads : {1, 3, 8}) {
+    WorkTeam team(threads);
+    EXPECT_EQ(team.Threads(), threads);
+    for (int round = 0; round < 50; ++round) {
+      const size_t count = static_cast<size_t>(round % 7) * 5;
+      std::vector<std::atomic<int>> runs(count);
+      std::mutex mutex;
+      std::set<std::thread::id> ids;
+      team.Run(count, [&](size_t i) {
+        ++runs[i];
+        std::lock_guard lock(mutex);
+        ids.insert(std::this_thread::get_id());
+      });
+      for (size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i], 1) << threads << " threads, task " << i;
+      EXPECT_LE(ids.size(), static_cast<size_t>(threads));
+    }
+  }
+}
+
+TEST(WorkTeam, ATasksExceptionReachesTheCallerAfterTheRest) {
+  WorkTeam team(4);
+  std::atomic<int> ran = 0;
+  EXPECT_THROW(team.Run(40,
+                        [&](size_t i) {
+                          ++ran;
+                          if (i == 5) throw std::runtime_error("task 5");
+                        }),
+               std::runtime_error);
+  EXPECT_EQ(ran, 40);
+  team.Run(3, [&](size_t) { ++ran; });  // the team still works
+  EXPECT_EQ(ran, 43);
+}
+
+TEST(UsableCores, TheProcesssAffinityNotTheMachines) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  EXPECT_EQ(UsableCores(), CPU_COUNT(&set));
+  EXPECT_EQ(ThreadsOrUsableCores(0), UsableCores());
+  EXPECT_EQ(ThreadsOrUsableCores(5), 5);
+}
+
+}  // namespace
+}  // namespace partiva
