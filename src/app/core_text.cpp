@@ -27,6 +27,11 @@ const char* const kForms[] = {
     QT_TRANSLATE_NOOP("CoreText", "Joined file does not match the recovery pieces"),
     QT_TRANSLATE_NOOP("CoreText", "Joined file does not match %1"),
     QT_TRANSLATE_NOOP("CoreText", "Set FAILED verification: %1."),
+    // What to do next, after a failure.
+    QT_TRANSLATE_NOOP("CoreText", "Repair can rebuild them."),
+    QT_TRANSLATE_NOOP("CoreText", "Repair with: %1"),
+    QT_TRANSLATE_NOOP("CoreText", "Free %1 on %2."),
+    QT_TRANSLATE_NOOP("CoreText", "Free space on %1."),
     QT_TRANSLATE_NOOP("CoreText", "%1 missing"),
     QT_TRANSLATE_NOOP("CoreText", "%1 short"),
     QT_TRANSLATE_NOOP("CoreText", "%1 long"),

@@ -16,7 +16,9 @@
 #include "log_follower.h"
 #include "message_bar.h"
 #include "run_worker.h"
+#include "run/next_step.h"
 #include "run/progress_text.h"
+#include "set/bad_pieces_text.h"
 #include "support/shown_text.h"
 #include "url_opener.h"
 #include "window_run_host.h"
@@ -162,8 +164,8 @@ void RunControl::ShowStop() {
                                                 partiva::ByteAmountText(meter_.Total(), DecimalSeparator())));
     }
   }
+  if (!cancelled) lines << WhatIsWrongAndWhatNext();
   const bool repairable = kind_ == RunKind::Verify && outcome.repairable;
-  if (repairable) lines << tr("The recovery pieces beside the set can rebuild what is missing or damaged.");
   QString title = Shown(cancelled ? TextsOf(kind_).cancelled : TextsOf(kind_).failed);
   QString text = lines.join('\n');
   if (repairable) {
@@ -175,6 +177,18 @@ void RunControl::ShowStop() {
   }
   SetProgressFailed(!cancelled);
   TellDesktop(title, text, !cancelled);
+}
+
+// The pieces the run found wrong, by name, and what the user can do about
+// it, in the bar's own words.
+QStringList RunControl::WhatIsWrongAndWhatNext() const {
+  QStringList lines;
+  for (const std::string& line : partiva::BadPiecesLines(last_outcome_.damaged, last_outcome_.missing)) {
+    lines << CoreText(line);
+  }
+  const std::string next = partiva::NextStepText(last_outcome_.next_step, DecimalSeparator());
+  if (!next.empty()) lines << CoreText(next);
+  return lines;
 }
 
 // Where the run was when the user stopped it, instead of a speed and a time

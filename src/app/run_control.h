@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -93,6 +94,7 @@ class RunControl : public QObject {
   void ShowPhase(partiva::RunPhase phase, int64_t total);
   void ShowProgressPosition(int position);
   void ShowProgressBytes(int64_t done, int64_t total);
+  QStringList WhatIsWrongAndWhatNext() const;
   void ShowWhereItStopped();
   void OpenOutputFolder();
   void TellDesktop(const QString& title, const QString& text, bool failure);

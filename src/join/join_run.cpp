@@ -20,6 +20,7 @@
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
+#include "run/free_space.h"
 #include "run/block_pump.h"
 #include "run/file_sink.h"
 #include "run/output_batch.h"
@@ -124,6 +125,7 @@ class JoinRun {
   bool UseRecoveryPieces();
   bool RecoveryCoversMissingPieces();
   bool OpenOutput();
+  RunOutcome Outcome();
   void CopyPiece(size_t index);
   void CopyBlocks(const BlockSource& piece, const std::function<int64_t()>& piece_length,
                   const std::string& piece_name);
@@ -155,6 +157,7 @@ class JoinRun {
   int64_t source_size_ = 0;
   int64_t target_size_ = 0;
   std::string output_path_;
+  std::optional<SpaceShortfall> shortfall_;  // the room the output needs and did not find
   std::string output_name_;
   // Written under a temporary name in the run's own work folder and put in
   // place once every check has held: until then an earlier file of the
@@ -177,7 +180,7 @@ class JoinRun {
 RunOutcome JoinRun::Execute() {
   if (!Start() || !OpenOutput()) {
     AdviseFromPar2();
-    return run_.Finish();
+    return Outcome();
   }
   try {
     for (size_t index = 0; index < files_.size(); ++index) {
@@ -191,8 +194,23 @@ RunOutcome JoinRun::Execute() {
   output_.Discard();  // a join that did not succeed leaves no temporary behind
   work_.Remove();
   AdviseFromPar2();
+  return Outcome();
+}
+
+RunOutcome JoinRun::Outcome() {
   RunOutcome outcome = run_.Finish();
   outcome.rebuilt = rebuilt_;
+  if (outcome.Succeeded()) return outcome;
+  if (settings_.set) {
+    for (const SetPiece& piece : settings_.set->pieces) {
+      if (!piece.found) outcome.missing.push_back(piece.name);
+    }
+  }
+  if (shortfall_ || outcome.stop == StopReason::kShortWrite) {
+    const std::string folder = target_.empty() ? "." : target_;
+    std::optional<SpaceShortfall> now = shortfall_ ? shortfall_ : SpaceShortfallIn(folder, source_size_);
+    outcome.next_step = {NextStep::Kind::kFreeSpace, "", now ? now->folder : folder, now ? now->Missing() : 0};
+  }
   return outcome;
 }
 
@@ -252,6 +270,10 @@ bool JoinRun::OpenOutput() {
   }
   if (auto problem = OutputIsNoFile(output_path_)) return EndWithoutOutput(*problem);
   if (auto problem = NameTakingProblem(output_path_)) return EndWithoutOutput(*problem);
+  // The whole output must fit before its first byte is written; a file it
+  // replaces is kept until the new one has its name, so it frees nothing.
+  shortfall_ = SpaceShortfallIn(target_.empty() ? "." : target_, RoundedToBlocks(source_size_, kFileSystemBlock));
+  if (shortfall_) return EndWithoutOutput("The join " + SpaceShortfallText(*shortfall_));
   for (const std::string& left : RemoveStaleWorkFolders(target_, files_)) run_.Host().AddToLog(true, left);
   try {
     // The output's name is a set of its own in the output folder: a second

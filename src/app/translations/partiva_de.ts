@@ -68,6 +68,22 @@
         <translation>Satz hat die Prüfung NICHT bestanden: %1.</translation>
     </message>
     <message>
+        <source>Repair can rebuild them.</source>
+        <translation>Reparieren kann sie wiederherstellen.</translation>
+    </message>
+    <message>
+        <source>Repair with: %1</source>
+        <translation>Reparieren mit: %1</translation>
+    </message>
+    <message>
+        <source>Free %1 on %2.</source>
+        <translation>%1 auf %2 freigeben.</translation>
+    </message>
+    <message>
+        <source>Free space on %1.</source>
+        <translation>Platz auf %1 freigeben.</translation>
+    </message>
+    <message>
         <source>%1 missing</source>
         <translation>%1 fehlt</translation>
     </message>
