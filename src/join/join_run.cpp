@@ -209,7 +209,7 @@ RunOutcome JoinRun::Outcome() {
   if (shortfall_ || outcome.stop == StopReason::kShortWrite) {
     const std::string folder = target_.empty() ? "." : target_;
     std::optional<SpaceShortfall> now = shortfall_ ? shortfall_ : SpaceShortfallIn(folder, source_size_);
-    outcome.next_step = {NextStep::Kind::kFreeSpace, "", now ? now->folder : folder, now ? now->Missing() : 0};
+    outcome.next_step = {NextStep::Kind::kFreeSpace, "", now ? now->folder : FolderAsShown(folder), now ? now->Missing() : 0};
   }
   return outcome;
 }

@@ -16,10 +16,12 @@ std::optional<int64_t> FreeBytesIn(const std::string& folder) {
 std::optional<SpaceShortfall> SpaceShortfallIn(const std::string& folder, int64_t needed) {
   const std::optional<int64_t> free = FreeBytesIn(folder);
   if (!free || needed <= *free) return std::nullopt;
-  std::string shown = folder;
-  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-  if (shown.empty()) shown = ".";
-  return SpaceShortfall{shown, needed, *free};
+  return SpaceShortfall{FolderAsShown(folder), needed, *free};
+}
+
+std::string FolderAsShown(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder.empty() ? "." : folder;
 }
 
 std::string SpaceShortfallText(const SpaceShortfall& shortfall, char decimal_separator) {

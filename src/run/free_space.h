@@ -13,6 +13,9 @@ namespace partiva {
 // (statvfs f_bavail); nothing when the system cannot say.
 std::optional<int64_t> FreeBytesIn(const std::string& folder);
 
+// The folder as messages name it: without its last separators; "." for "".
+std::string FolderAsShown(std::string folder);
+
 // What a run needs beyond what the folder's file system has.
 struct SpaceShortfall {
   std::string folder;  // as the user gave it, without its last separator

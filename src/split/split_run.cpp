@@ -239,7 +239,9 @@ RunOutcome SplitRun::Run() {
     // Nothing was written, so there is nothing to close or verify.
     buffer_.reset();
     run_.EndOfCopy();
-    return run_.Finish();
+    RunOutcome outcome = run_.Finish();
+    outcome.next_step = FreeSpaceStep(outcome);
+    return outcome;
   }
 
   proof_ = std::make_unique<PiecesProof>(settings_.max_buffer_size, settings_.from_disk, run_.CancelRequest());
@@ -267,8 +269,8 @@ NextStep SplitRun::FreeSpaceStep(const RunOutcome& outcome) const {
   if (now) {
     step.folder = now->folder;
     step.bytes = now->Missing();
-  } else if (step.folder.size() > 1 && step.folder.back() == '/') {
-    step.folder.pop_back();
+  } else {
+    step.folder = FolderAsShown(step.folder);
   }
   return step;
 }
