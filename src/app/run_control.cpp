@@ -230,17 +230,22 @@ void RunControl::ShowPhase(partiva::RunPhase phase, int64_t total) {
 }
 
 void RunControl::ShowProgressPosition(int position) {
-  controls_.progress->setValue(position);
-  // The run's last positions arrive after its thread has ended.
-  if (InProgress()) notices_->SetTaskbarProgress(position / 100.0);
   if (meter_.UpdatePosition(position, clock_())) {
     controls_.progress_text->setText(CoreText(meter_.Text(DecimalSeparator())));
   }
+  ShowBarAt(meter_.BarPosition(position));
 }
 
 void RunControl::ShowProgressBytes(int64_t done, int64_t total) {
   meter_.Update(done, total, clock_());
   controls_.progress_text->setText(CoreText(meter_.Text(DecimalSeparator())));
+  ShowBarAt(meter_.BarPosition(controls_.progress->value()));
+}
+
+void RunControl::ShowBarAt(int position) {
+  controls_.progress->setValue(position);
+  // The run's last positions arrive after its thread has ended.
+  if (InProgress()) notices_->SetTaskbarProgress(position / 100.0);
 }
 
 // The user who went to another window hears of the end there; closing the

@@ -94,6 +94,7 @@ class RunControl : public QObject {
   void ShowPhase(partiva::RunPhase phase, int64_t total);
   void ShowProgressPosition(int position);
   void ShowProgressBytes(int64_t done, int64_t total);
+  void ShowBarAt(int position);
   QStringList WhatIsWrongAndWhatNext() const;
   void ShowWhereItStopped();
   void OpenOutputFolder();

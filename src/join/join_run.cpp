@@ -20,6 +20,7 @@
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
+#include "run/disk_wait.h"
 #include "run/free_space.h"
 #include "run/block_pump.h"
 #include "run/file_sink.h"
@@ -487,9 +488,8 @@ void JoinRun::CheckAndName(uint32_t source_crc) {
     CheckAgainstTheOriginal(listed, source_crc);
     if (run_.Failed()) return;
   }
-  run_.BeginPhase(RunPhase::kWaitingForDisk, 0);
   try {
-    FlushToDisk({output_path_});  // the output folder's file system, which holds the temporary
+    WaitForTheDisk(run_, {output_path_});  // the output folder's file system, which holds the temporary
   } catch (const FileError& error) {
     run_.StepFailed("The device did not confirm the joined file", error.what());
     return;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "recovery/recovery_layout.h"
+#include "run/disk_wait.h"
 #include "run/block_pump.h"
 #include "run/file_sink.h"
 #include "run/output_batch.h"
@@ -656,9 +657,8 @@ bool SplitRun::FlushOutputs() {
   std::vector<std::string> paths = piece_paths_;
   for (const ReplacementFile& listing : listings_) paths.push_back(listing.FinalPath());
   for (const ReplacementFile& piece : recovery_) paths.push_back(piece.FinalPath());
-  run_.BeginPhase(RunPhase::kWaitingForDisk, 0);
   try {
-    FlushToDisk(paths);
+    WaitForTheDisk(run_, paths);
   } catch (const FileError& raised) {
     run_.StepFailed("The device did not confirm the pieces", raised.what());
     return false;
