@@ -158,7 +158,8 @@ class JoinRun {
   int64_t source_size_ = 0;
   int64_t target_size_ = 0;
   std::string output_path_;
-  std::optional<SpaceShortfall> shortfall_;  // the room the output needs and did not find
+  std::optional<SpaceShortfall> shortfall_;
+  std::vector<std::string> damaged_;  // pieces the lists prove damaged, in the set's order  // the room the output needs and did not find
   std::string output_name_;
   // Written under a temporary name in the run's own work folder and put in
   // place once every check has held: until then an earlier file of the
@@ -202,6 +203,7 @@ RunOutcome JoinRun::Outcome() {
   RunOutcome outcome = run_.Finish();
   outcome.rebuilt = rebuilt_;
   if (outcome.Succeeded()) return outcome;
+  outcome.damaged = damaged_;
   if (settings_.set) {
     for (const SetPiece& piece : settings_.set->pieces) {
       if (!piece.found) outcome.missing.push_back(piece.name);
@@ -539,6 +541,7 @@ void JoinRun::CheckAgainstTheOriginal(const PieceSet* listed, uint32_t output_cr
   std::vector<std::string> notes;
   for (const CrcFinding& finding : DiagnoseSetCrcs(set, crcs)) {
     (finding.fault == CrcFault::Damaged ? faults : notes).push_back(finding.text);
+    if (finding.fault == CrcFault::Damaged && !finding.name.empty()) damaged_.push_back(finding.name);
   }
   const std::string lists = set.ListNames();
   if (faults.empty()) {

@@ -54,6 +54,16 @@ class FailureBarTest : public MainFormTest {
     ASSERT_TRUE(WaitForRun());
   }
 
+  void Join(const std::string& piece) {
+    Click(Tool("JoinPageButton"));
+    Type(Edit("JoinSourceEdit"), Q(piece));
+    std::filesystem::create_directory(dir.File("joined"));
+    Type(Edit("JoinTargetEdit"), Q(dir.File("joined")));
+    ASSERT_TRUE(Button("JoinButton")->isEnabled());
+    Click(Button("JoinButton"));
+    ASSERT_TRUE(WaitForRun());
+  }
+
   void Split(const std::string& target) {
     testkit::WriteFile(Source(), testkit::RandomBytes(3 * kMiB, 7));
     Click(Tool("SplitPageButton"));
@@ -107,6 +117,24 @@ TEST_P(FailureBarTable, TheBarNamesWhatIsWrongAndWhatToDoNext) {
          return true;
        },
        0, {"data.bin.0002 damaged"}, {"data.bin.0002 beschädigt"}},
+      {"a join of a damaged piece",
+       [](FailureBarTest& t, testkit::SmallTmpfs&) {
+         t.MakeSet();
+         std::string bytes = testkit::ReadFile(t.Piece(3));
+         bytes[5] = static_cast<char>(bytes[5] ^ 1);
+         testkit::WriteFile(t.Piece(3), bytes);
+         t.Join(t.Piece(1));
+         return true;
+       },
+       0, {"data.bin.0003 damaged"}, {"data.bin.0003 beschädigt"}},
+      {"a join with a piece missing",
+       [](FailureBarTest& t, testkit::SmallTmpfs&) {
+         t.MakeSet();
+         std::filesystem::remove(t.Piece(2));
+         t.Join(t.Piece(1));
+         return true;
+       },
+       0, {"data.bin.0002 missing"}, {"data.bin.0002 fehlt"}},
       {"missing pieces",
        [](FailureBarTest& t, testkit::SmallTmpfs&) {
          t.MakeSet();
