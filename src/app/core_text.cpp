@@ -27,6 +27,11 @@ const char* const kForms[] = {
     QT_TRANSLATE_NOOP("CoreText", "Joined file does not match the recovery pieces"),
     QT_TRANSLATE_NOOP("CoreText", "Joined file does not match %1"),
     QT_TRANSLATE_NOOP("CoreText", "Set FAILED verification: %1."),
+    // What to do next, after a failure.
+    QT_TRANSLATE_NOOP("CoreText", "Repair can rebuild them."),
+    QT_TRANSLATE_NOOP("CoreText", "Repair with: %1"),
+    QT_TRANSLATE_NOOP("CoreText", "Free %1 on %2."),
+    QT_TRANSLATE_NOOP("CoreText", "Free space on %1."),
     QT_TRANSLATE_NOOP("CoreText", "%1 missing"),
     QT_TRANSLATE_NOOP("CoreText", "%1 short"),
     QT_TRANSLATE_NOOP("CoreText", "%1 long"),
@@ -55,6 +60,10 @@ const char* const kForms[] = {
     // What a join rebuilt ("a.0007 rebuilt from the recovery pieces").
     QT_TRANSLATE_NOOP("CoreText", "%1 rebuilt from the recovery pieces"),
     QT_TRANSLATE_NOOP("CoreText", "%1 to %2"),
+    // Why Split or Join is disabled.
+    QT_TRANSLATE_NOOP("CoreText", "the output folder does not exist"),
+    QT_TRANSLATE_NOOP("CoreText", "a custom size is a whole number of KB from 1 to 2,147,483,647"),
+    QT_TRANSLATE_NOOP("CoreText", "more than 9,999 pieces"),
     // The Split page's count.
     QT_TRANSLATE_NOOP("CoreText", "%1 TOO MANY!"),
     // Where a cancelled run stopped, and the phases it names ("while copying").

@@ -129,6 +129,8 @@ void JoinPage::UpdateJoinInfo() {
   ui_->Label14->setText(JoinCountText(view.count_label));
   ui_->JoinSetStateLabel->setText(SetStateText(view.state_line));
   ui_->JoinButton->setEnabled(view.join_enabled && !run_in_progress_);
+  ui_->JoinDisabledLabel->setText(CoreText(QString::fromStdString(view.disabled_reason)));
+  ui_->JoinDisabledLabel->setVisible(!view.disabled_reason.empty());
   // Verify writes nothing, so it needs a set but no output folder.
   ui_->VerifyButton->setEnabled(!join_set_->pieces.empty() && !run_in_progress_);
 }

@@ -16,7 +16,9 @@
 #include "log_follower.h"
 #include "message_bar.h"
 #include "run_worker.h"
+#include "run/next_step.h"
 #include "run/progress_text.h"
+#include "set/bad_pieces_text.h"
 #include "support/shown_text.h"
 #include "window_run_host.h"
 
@@ -164,8 +166,8 @@ void RunControl::ShowStop() {
                                                 partiva::ByteAmountText(meter_.Total(), DecimalSeparator())));
     }
   }
+  if (!cancelled) lines << WhatIsWrongAndWhatNext();
   const bool repairable = kind_ == RunKind::Verify && outcome.repairable;
-  if (repairable) lines << tr("The recovery pieces beside the set can rebuild what is missing or damaged.");
   QString title = Shown(cancelled ? TextsOf(kind_).cancelled : TextsOf(kind_).failed);
   QString text = lines.join('\n');
   if (repairable) {
@@ -177,6 +179,18 @@ void RunControl::ShowStop() {
   }
   SetProgressFailed(!cancelled);
   TellDesktop(title, text, !cancelled, std::nullopt);
+}
+
+// The pieces the run found wrong, by name, and what the user can do about
+// it, in the bar's own words.
+QStringList RunControl::WhatIsWrongAndWhatNext() const {
+  QStringList lines;
+  for (const std::string& line : partiva::BadPiecesLines(last_outcome_.damaged, last_outcome_.missing)) {
+    lines << CoreText(line);
+  }
+  const std::string next = partiva::NextStepText(last_outcome_.next_step, DecimalSeparator());
+  if (!next.empty()) lines << CoreText(next);
+  return lines;
 }
 
 // Where the run was when the user stopped it, instead of a speed and a time
@@ -228,17 +242,22 @@ void RunControl::ShowPhase(partiva::RunPhase phase, int64_t total) {
 }
 
 void RunControl::ShowProgressPosition(int position) {
-  controls_.progress->setValue(position);
-  // The run's last positions arrive after its thread has ended.
-  if (InProgress()) notices_->SetTaskbarProgress(position / 100.0);
   if (meter_.UpdatePosition(position, clock_())) {
     controls_.progress_text->setText(CoreText(meter_.Text(DecimalSeparator())));
   }
+  ShowBarAt(meter_.BarPosition(position));
 }
 
 void RunControl::ShowProgressBytes(int64_t done, int64_t total) {
   meter_.Update(done, total, clock_());
   controls_.progress_text->setText(CoreText(meter_.Text(DecimalSeparator())));
+  ShowBarAt(meter_.BarPosition(controls_.progress->value()));
+}
+
+void RunControl::ShowBarAt(int position) {
+  controls_.progress->setValue(position);
+  // The run's last positions arrive after its thread has ended.
+  if (InProgress()) notices_->SetTaskbarProgress(position / 100.0);
 }
 
 // The user who went to another window hears of the end there; closing the

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -95,6 +96,8 @@ class RunControl : public QObject {
   void ShowPhase(partiva::RunPhase phase, int64_t total);
   void ShowProgressPosition(int position);
   void ShowProgressBytes(int64_t done, int64_t total);
+  void ShowBarAt(int position);
+  QStringList WhatIsWrongAndWhatNext() const;
   void ShowWhereItStopped();
   void OpenOutputFolder(const QString& output_folder);
   QString FolderProblemText(const QString& folder, const FolderOpenFailure& failure) const;

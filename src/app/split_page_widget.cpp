@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <cstring>
+#include <filesystem>
 
 #include "core_text.h"
 #include "decimal_separator.h"
@@ -130,10 +131,21 @@ void SplitPage::SplitSourceEditChange() {
   state_.SplitSource = ui_->SplitSourceEdit->text();
   state_.SourceSize = partiva::GetFileSize64(Encode(state_.SplitSource));
   state_.SplitSize = partiva::DefaultSplitSize(state_.SourceSize);
+  FillTargetFromSource();
   UpdateSplitInfo();
   // The proposed size shows in whole KB; the exact byte count stays.
   QSignalBlocker detach_split_edit(ui_->SplitEdit);
   ui_->SplitEdit->setText(QString::fromStdString(partiva::SplitKbText(state_.SplitSize)));
+}
+
+// A typed path that names a file fills an empty output folder as Browse
+// does: the pieces go beside the file unless the user says otherwise.
+void SplitPage::FillTargetFromSource() {
+  if (!ui_->SplitTargetEdit->text().isEmpty()) return;
+  const std::string path = Encode(state_.SplitSource);
+  std::error_code error;
+  if (path.empty() || !std::filesystem::is_regular_file(path, error)) return;
+  ui_->SplitTargetEdit->setText(Decode(partiva::ExtractFilePath(path)));
 }
 
 void SplitPage::BrowseSourceButtonClick() {
@@ -186,6 +198,9 @@ void SplitPage::UpdateSplitInfo() {
   ui_->SplitCombo->setCurrentIndex(view.preset_index);
   ui_->Label8->setText(CoreText(QString::fromStdString(view.count_label)));
   ui_->SplitButton->setEnabled(view.split_enabled && !run_in_progress_);
+  // A run in progress says so itself; the line is for what the user can mend.
+  ui_->SplitDisabledLabel->setText(CoreText(QString::fromStdString(view.disabled_reason)));
+  ui_->SplitDisabledLabel->setVisible(!view.disabled_reason.empty());
   const int32_t recovery_pieces = ui_->RecoveryPiecesSpin->value();
   ui_->RecoveryCountLabel->setText(
       RecoveryCountText(partiva::SplitRecoveryPieceCount(state_.SourceSize, state_.SplitSize, recovery_pieces)));

@@ -32,6 +32,7 @@ class SplitPage : public QWidget {
   // is never replaced.
   void ChooseSplitSource(const QString& path);
   void UpdateSplitInfo();
+  void FillTargetFromSource();
   // Split stays off while a run is in progress.
   void SetRunInProgress(bool running);
   // From here on, changes of SplitCombo and SplitEdit run nothing.

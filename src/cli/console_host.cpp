@@ -91,7 +91,7 @@ void ConsoleHost::DrawProgress() {
   winsize size{};
   const int columns = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
   const std::string amount = meter_.Started() ? meter_.Text() : std::string();
-  std::fprintf(stderr, "\r%s\033[K", ProgressLine(position_, amount, columns).c_str());
+  std::fprintf(stderr, "\r%s\033[K", ProgressLine(meter_.BarPosition(position_), amount, columns).c_str());
   std::fflush(stderr);
   progress_drawn_ = true;
   last_drawn_ = ProgressMeter::Clock::now();

@@ -5,12 +5,14 @@
 #include "par2/par2_listing.h"
 #include "par2/par2_set_check.h"
 #include "recovery/recovery_set.h"
+#include "join/join_output_path.h"
 #include "run/folder_exists.h"
 #include "set/piece_runs.h"
 #include "set/piece_set.h"
 #include "support/number_format.h"
 #include "support/text_to_int.h"
 #include "support/path_parts.h"
+#include "support/shown_text.h"
 
 namespace partiva {
 namespace {
@@ -58,6 +60,16 @@ std::vector<PieceRun> WrongSizeRuns(const PieceSet& set) {
     }));
   }
   return RunsOf(names, wrong);
+}
+
+// The size the set's list gives the original, where it has one: the pieces
+// found fall short of it when one is missing. The name says which file the
+// join will make.
+std::string OriginalSizeLabel(const JoinPageView& view, char decimal_separator) {
+  const int64_t size = view.set.manifest ? view.set.manifest->original_size : view.total;
+  std::string label = JoinSizeLabel(size, decimal_separator);
+  if (!view.output_name.empty()) label += " (" + EscapeControlCharacters(view.output_name) + ")";
+  return label;
 }
 
 }  // namespace
@@ -118,9 +130,12 @@ JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& 
   view.state_line = JoinSetStateLine(set, par2_beside);
   const size_t fewest = set.FewestPiecesToJoin();
   view.set = std::move(set);
-  view.size_label = JoinSizeLabel(view.total, decimal_separator);
+  if (!view.files.empty()) view.output_name = JoinOutputName(view.files.front());
+  view.size_label = OriginalSizeLabel(view, decimal_separator);
   view.count_label = JoinCountLabel(view.files.size(), fewest);
-  view.join_enabled = (view.files.size() >= fewest || rebuildable) && FolderExists(join_target);
+  const bool enough = view.files.size() >= fewest || rebuildable;
+  view.join_enabled = enough && FolderExists(join_target);
+  if (enough && !view.join_enabled) view.disabled_reason = kNoOutputFolderReason;
   return view;
 }
 

@@ -22,6 +22,8 @@
 #include "recovery/recovery_original_check.h"
 #include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
+#include "run/disk_wait.h"
+#include "run/free_space.h"
 #include "run/block_pump.h"
 #include "run/file_sink.h"
 #include "run/output_batch.h"
@@ -127,6 +129,7 @@ class JoinRun {
   bool UseRecoveryPieces();
   bool RecoveryCoversMissingPieces();
   bool OpenOutput();
+  RunOutcome Outcome();
   void CopyPiece(size_t index);
   void CopyBlocks(const BlockSource& piece, const std::function<int64_t()>& piece_length,
                   const std::string& piece_name);
@@ -163,6 +166,8 @@ class JoinRun {
   int64_t source_size_ = 0;
   int64_t target_size_ = 0;
   std::string output_path_;
+  std::optional<SpaceShortfall> shortfall_;
+  std::vector<std::string> damaged_;  // pieces the lists prove damaged, in the set's order  // the room the output needs and did not find
   std::string output_name_;
   // Written under a temporary name in the run's own work folder and put in
   // place once every check has held: until then an earlier file of the
@@ -190,7 +195,7 @@ class JoinRun {
 RunOutcome JoinRun::Execute() {
   if (!Start() || !OpenOutput()) {
     AdviseFromPar2();
-    return run_.Finish();
+    return Outcome();
   }
   try {
     for (size_t index = 0; index < files_.size(); ++index) {
@@ -204,8 +209,24 @@ RunOutcome JoinRun::Execute() {
   output_.Discard();  // a join that did not succeed leaves no temporary behind
   work_.Remove();
   AdviseFromPar2();
+  return Outcome();
+}
+
+RunOutcome JoinRun::Outcome() {
   RunOutcome outcome = run_.Finish();
   outcome.rebuilt = rebuilt_;
+  if (outcome.Succeeded()) return outcome;
+  outcome.damaged = damaged_;
+  if (settings_.set) {
+    for (const SetPiece& piece : settings_.set->pieces) {
+      if (!piece.found) outcome.missing.push_back(piece.name);
+    }
+  }
+  if (shortfall_ || outcome.stop == StopReason::kShortWrite) {
+    const std::string folder = target_.empty() ? "." : target_;
+    std::optional<SpaceShortfall> now = shortfall_ ? shortfall_ : SpaceShortfallIn(folder, source_size_);
+    outcome.next_step = {NextStep::Kind::kFreeSpace, "", now ? now->folder : FolderAsShown(folder), now ? now->Missing() : 0};
+  }
   return outcome;
 }
 
@@ -265,6 +286,10 @@ bool JoinRun::OpenOutput() {
   }
   if (auto problem = OutputIsNoFile(output_path_)) return EndWithoutOutput(*problem);
   if (auto problem = NameTakingProblem(output_path_)) return EndWithoutOutput(*problem);
+  // The whole output must fit before its first byte is written; a file it
+  // replaces is kept until the new one has its name, so it frees nothing.
+  shortfall_ = SpaceShortfallIn(target_.empty() ? "." : target_, RoundedToBlocks(source_size_, kFileSystemBlock));
+  if (shortfall_) return EndWithoutOutput("The join " + SpaceShortfallText(*shortfall_));
   for (const std::string& left : RemoveStaleWorkFolders(target_, files_)) run_.Host().AddToLog(true, left);
   try {
     // The output's name is a set of its own in the output folder: a second
@@ -499,9 +524,8 @@ void JoinRun::CheckAndName(uint32_t source_crc) {
     if (run_.Failed() || run_.CancelSeen()) return;
   }
   if (!GiveOriginalTime()) return;
-  run_.BeginPhase(RunPhase::kWaitingForDisk, 0);
   try {
-    FlushToDisk({output_path_});  // the output folder's file system, which holds the temporary
+    WaitForTheDisk(run_, {output_path_});  // the output folder's file system, which holds the temporary
   } catch (const FileError& error) {
     run_.StepFailed("The device did not confirm the joined file", error.what());
     return;
@@ -630,6 +654,7 @@ void JoinRun::CheckAgainstTheOriginal(const PieceSet* listed, uint32_t output_cr
   std::vector<std::string> notes;
   for (const CrcFinding& finding : DiagnoseSetCrcs(set, crcs)) {
     (finding.fault == CrcFault::Damaged ? faults : notes).push_back(finding.text);
+    if (finding.fault == CrcFault::Damaged && !finding.name.empty()) damaged_.push_back(finding.name);
   }
   const std::string lists = set.ListNames();
   if (faults.empty()) {

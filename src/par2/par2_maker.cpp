@@ -49,7 +49,7 @@ Md5Digest PacketMd5(const std::vector<uint8_t>& packet) {
 }
 
 void WriteWhole(RawFile& file, const void* bytes, int64_t count, int64_t offset) {
-  if (file.WriteAt(bytes, count, offset) != count) ThrowFileError("cannot write", file.Path(), file.ShortWriteReason());
+  if (file.WriteAt(bytes, count, offset) != count) throw OutOfRoomError(file.ShortWriteReason());
 }
 
 // One piece's bytes in a row.

@@ -127,7 +127,7 @@ void RecoveryEncoder::EncodeStripes(int64_t group, int64_t first_stripe, int64_t
       const int64_t index = layout.RecoveryIndex(group, j);
       header_.stripe_crcs[(layout.data_count + index) * stripes + stripe] = CrcOfBlock(out[j], static_cast<size_t>(length));
       if (recovery[j].WriteAt(out[j], length, header_.length + stripe * layout.stripe_size) != length) {
-        throw FileError(recovery[j].ShortWriteReason());
+        throw OutOfRoomError(recovery[j].ShortWriteReason());
       }
     }
   }

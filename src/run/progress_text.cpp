@@ -72,6 +72,11 @@ bool ProgressMeter::UpdatePosition(int position, Clock::time_point now) {
   return true;
 }
 
+int ProgressMeter::BarPosition(int reported) const {
+  if (!bytes_reported_ || total_ <= 0) return reported;
+  return static_cast<int>(std::clamp<int64_t>(done_ * 100 / total_, 0, 100));
+}
+
 void ProgressMeter::Update(int64_t done, Clock::time_point now) {
   if (done < sample_done_) {
     // The count went back (a file read again): measure afresh from here.

@@ -46,6 +46,11 @@ class ProgressMeter {
   // "<phase>: <done>" and the speed for bytes counted without a total.
   std::string Text(char decimal_separator = '.') const;
 
+  // Where the bar stands: the share of the phase's bytes that Text shows,
+  // once the phase reports them, so that the bar and its line never tell
+  // two counts; reported (the run's own position) before that.
+  int BarPosition(int reported) const;
+
   // Whether a count is known to show.
   bool Started() const { return started_; }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "run/next_step.h"
 #include "run/read_back_proof.h"
 #include "run/run_phase.h"
 
@@ -39,6 +40,12 @@ struct RunOutcome {
   // The data pieces a join rebuilt, wholly or in part, from the recovery
   // pieces, by name in the set's order.
   std::vector<std::string> rebuilt;
+  // The pieces a check found damaged and those it found missing, by name,
+  // in the set's order: the window names them instead of counting them.
+  std::vector<std::string> damaged;
+  std::vector<std::string> missing;
+  // What the user can do about the failure, where the run knows.
+  NextStep next_step;
   // What the read-back found, piece by piece, when the run succeeded.
   std::vector<ReadBackProof> read_back;
 

@@ -62,12 +62,19 @@ SplitPageView ComputeSplitPage(int64_t source_size, int64_t split_size, const st
   view.preset_index = SplitPresetIndex(split_size);
   if (!IsValidSplitSize(split_size)) {
     view.count_label.push_back('0');  // not = "0", which GCC 12 wrongly flags with -Wrestrict
+    view.disabled_reason = kBadCustomSizeReason;
     return view;
   }
   const int64_t count = SplitPieceCount(source_size, split_size);
   view.count_label = std::to_string(count);
   if (count > kMaxPieceCount) view.count_label.append(" TOO MANY!");
-  view.split_enabled = count <= kMaxPieceCount && FolderExists(split_target);
+  const bool folder_exists = FolderExists(split_target);
+  view.split_enabled = count <= kMaxPieceCount && folder_exists;
+  if (count > kMaxPieceCount) {
+    view.disabled_reason = kTooManyPiecesReason;
+  } else if (!folder_exists) {
+    view.disabled_reason = kNoOutputFolderReason;
+  }
   return view;
 }
 

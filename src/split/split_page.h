@@ -34,11 +34,17 @@ int SplitPresetIndex(int64_t split_size);
 // A piece size the run accepts: 1 to kMaxPieceSize bytes.
 bool IsValidSplitSize(int64_t split_size);
 
+// The lines beside a disabled Split button.
+inline constexpr char kBadCustomSizeReason[] = "a custom size is a whole number of KB from 1 to 2,147,483,647";
+inline constexpr char kTooManyPiecesReason[] = "more than 9,999 pieces";
+
 struct SplitPageView {
   std::string size_label;   // Label3
   int preset_index = -1;    // SplitCombo's selection, -1 for none
   std::string count_label;  // Label8
   bool split_enabled = false;
+  // Why Split is disabled, for the line beside it; empty when it is enabled.
+  std::string disabled_reason;
 };
 
 // The page refresh. The count is the number of pieces the run makes; counts

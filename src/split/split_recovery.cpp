@@ -89,7 +89,7 @@ std::vector<ReplacementFile> WriteRecoveryPieces(const SplitRecoveryJob& job, Ru
     RawFile update = RawFile::OpenForUpdate(file.CurrentPath(), file.FinalPath());
     const std::vector<uint8_t> header = encoder.HeaderBytes(index);
     if (update.WriteAt(header.data(), static_cast<int64_t>(header.size()), 0) != static_cast<int64_t>(header.size())) {
-      throw FileError(update.ShortWriteReason());
+      throw OutOfRoomError(update.ShortWriteReason());
     }
     update.Close();
   }

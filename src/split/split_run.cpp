@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "recovery/recovery_layout.h"
+#include "run/disk_wait.h"
 #include "run/block_pump.h"
 #include "run/file_sink.h"
 #include "run/output_batch.h"
@@ -29,6 +30,8 @@
 #include "par2/par2_earlier_set.h"
 #include "par2/par2_step.h"
 #include "par2/par2_volumes.h"
+#include "run/free_space.h"
+#include "split/split_space.h"
 #include "set/recovery_piece_names.h"
 #include "split/split_recovery.h"
 #include "split/stale_listing.h"
@@ -149,6 +152,9 @@ class SplitRun {
   std::string GrewMessage() const;
   void CheckSourceUnchanged();
   std::optional<std::string> ForeignPar2AtAName() const;
+  std::optional<std::string> SpaceRefusal();
+  void StepFailed(const std::string& subject, const std::exception& raised);
+  NextStep FreeSpaceStep(const RunOutcome& outcome) const;
   std::optional<std::string> OutputThatIsTheSource() const;
   void ClosePiece();
   void CloseFiles();
@@ -209,6 +215,9 @@ class SplitRun {
   uint32_t target_crc_ = 0;
   bool piece_close_failed_ = false;
   bool succeeded_ = false;  // every check held and every output has its name
+  int64_t bytes_to_write_ = 0;                // the room the run reckoned it needs
+  std::optional<SpaceShortfall> shortfall_;   // when that room was not there
+  bool out_of_room_ = false;                  // a write after the copy found no room
 };
 
 RunOutcome SplitRun::Run() {
@@ -232,7 +241,9 @@ RunOutcome SplitRun::Run() {
     // Nothing was written, so there is nothing to close or verify.
     buffer_.reset();
     run_.EndOfCopy();
-    return run_.Finish();
+    RunOutcome outcome = run_.Finish();
+    outcome.next_step = FreeSpaceStep(outcome);
+    return outcome;
   }
 
   proof_ = std::make_unique<PiecesProof>(settings_.max_buffer_size, settings_.from_disk, run_.CancelRequest());
@@ -246,7 +257,24 @@ RunOutcome SplitRun::Run() {
   work_.Remove();
   RunOutcome outcome = run_.Finish();
   outcome.warnings = warnings_;
+  outcome.next_step = FreeSpaceStep(outcome);
   return outcome;
+}
+
+// After a refusal for want of room, or a write that found none: how much
+// more the folder's file system needs, as far as it can be told now that
+// the split's own files are gone.
+NextStep SplitRun::FreeSpaceStep(const RunOutcome& outcome) const {
+  if (!shortfall_ && !out_of_room_ && outcome.stop != StopReason::kShortWrite) return {};
+  NextStep step{NextStep::Kind::kFreeSpace, "", PieceFolder(), 0};
+  std::optional<SpaceShortfall> now = shortfall_ ? shortfall_ : SpaceShortfallIn(PieceFolder(), bytes_to_write_);
+  if (now) {
+    step.folder = now->folder;
+    step.bytes = now->Missing();
+  } else {
+    step.folder = FolderAsShown(step.folder);
+  }
+  return step;
 }
 
 // The run's work folder in the output folder, which is the set's lock, after
@@ -317,7 +345,22 @@ bool SplitRun::OpenSource() {
     run_.Error(*refusal);
     return false;
   }
+  if (auto refusal = SpaceRefusal()) {
+    run_.Error(*refusal);
+    return false;
+  }
   return true;
+}
+
+// Everything the split will write must fit before the first byte is: a
+// full disk found at the last PAR2 volume would cost the whole proven set.
+std::optional<std::string> SplitRun::SpaceRefusal() {
+  const SplitSpaceJob job{source_size_,          settings_.split_size,    settings_.recovery_pieces,
+                          settings_.par2_percent, settings_.write_sfv, ExtractFileName(settings_.source).size()};
+  bytes_to_write_ = SplitBytesToWrite(job);
+  shortfall_ = SpaceShortfallIn(PieceFolder(), bytes_to_write_);
+  if (!shortfall_) return std::nullopt;
+  return "The split " + SpaceShortfallText(*shortfall_);
 }
 
 // A file at a name of the PAR2 files this split would write that an
@@ -510,13 +553,13 @@ void SplitRun::CheckAndName(uint32_t source_crc) {
   try {
     WriteRecovery(source_crc);
   } catch (const std::exception& raised) {
-    run_.StepFailed("The recovery pieces could not be written", raised.what());
+    StepFailed("The recovery pieces could not be written", raised);
     return;
   }
   try {
     WritePar2();
   } catch (const std::exception& raised) {
-    run_.StepFailed("The PAR2 files could not be written", raised.what());
+    StepFailed("The PAR2 files could not be written", raised);
     return;
   }
   try {
@@ -537,6 +580,14 @@ void SplitRun::CheckAndName(uint32_t source_crc) {
   for (size_t i = 0; i < proofs_.size() && i < piece_paths_.size(); ++i) proofs_[i].path = piece_paths_[i];
   run_.KeepProofs(std::move(proofs_));
   succeeded_ = true;
+}
+
+// A write that found no room says so as the copy's short write does, the
+// file named once in the reason after the message.
+void SplitRun::StepFailed(const std::string& subject, const std::exception& raised) {
+  if (dynamic_cast<const OutOfRoomError*>(&raised) == nullptr) return run_.StepFailed(subject, raised.what());
+  out_of_room_ = true;
+  run_.StepFailed(subject, std::string(kShortWriteMessage) + " (" + raised.what() + ")");
 }
 
 // The target checksum from the read-back; a piece whose proof did not
@@ -621,9 +672,8 @@ bool SplitRun::FlushOutputs() {
   std::vector<std::string> paths = piece_paths_;
   for (const ReplacementFile& listing : listings_) paths.push_back(listing.FinalPath());
   for (const ReplacementFile& piece : recovery_) paths.push_back(piece.FinalPath());
-  run_.BeginPhase(RunPhase::kWaitingForDisk, 0);
   try {
-    FlushToDisk(paths);
+    WaitForTheDisk(run_, paths);
   } catch (const FileError& raised) {
     run_.StepFailed("The device did not confirm the pieces", raised.what());
     return false;

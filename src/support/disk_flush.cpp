@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <set>
 
 #include "support/file_error.h"
@@ -13,6 +15,8 @@
 
 namespace partiva {
 namespace {
+
+constexpr std::chrono::milliseconds kWaitingInterval{250};
 
 // One flush of the folder's whole file system (syncfs) instead of one per
 // file: each fsync costs a flush of the device's own cache, which for
@@ -37,6 +41,12 @@ void FlushToDisk(const std::vector<std::string>& paths) {
   std::set<std::string> folders;
   for (const std::string& path : paths) folders.insert(ExtractFilePath(path));
   for (const std::string& folder : folders) FlushFileSystemOf(folder);
+}
+
+void FlushToDisk(const std::vector<std::string>& paths, const std::function<void()>& waiting) {
+  std::future<void> flushed = std::async(std::launch::async, [&paths] { FlushToDisk(paths); });
+  while (flushed.wait_for(kWaitingInterval) != std::future_status::ready) waiting();
+  flushed.get();  // raises what the flush raised
 }
 
 void FlushAndDropFromCache(const std::vector<std::string>& paths) {

@@ -2,6 +2,7 @@
 // a verdict that says SUCCESSFUL must not rest on data held only in memory.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@ namespace partiva {
 // device. Throws FileError naming the folder whose file system reports a
 // failed write of any of them.
 void FlushToDisk(const std::vector<std::string>& paths);
+
+// FlushToDisk on a thread of its own, while the caller's thread calls
+// waiting every few hundred milliseconds (to show what is still to go).
+void FlushToDisk(const std::vector<std::string>& paths, const std::function<void()>& waiting);
 
 // FlushToDisk, then drops the files' cached pages, so that the next read of
 // them comes from the device.

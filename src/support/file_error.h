@@ -13,6 +13,14 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A write that the file system had no room for (no space, over the quota
+// or the file-size limit): the message names the file once and the reason,
+// "'a.vol03+04.par2': No space left on device".
+class OutOfRoomError : public FileError {
+ public:
+  using FileError::FileError;
+};
+
 // "<what> '<path>': <strerror(error_number)>", for example
 // "cannot open 'a.bin' for reading: No such file or directory".
 [[noreturn]] void ThrowFileError(std::string_view what, std::string_view path, int error_number);

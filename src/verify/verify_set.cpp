@@ -53,6 +53,9 @@ class VerifyRun {
     counts_[kind] += count;
   }
   void ReportMissing(const std::vector<PieceRun>& runs);
+  void NameBad(std::vector<std::string>& names, const std::string& name);
+  std::vector<std::string> InSetOrder(std::vector<std::string> names) const;
+  NextStep NextStepOf(bool repairable) const;
   RunOutcome End();
   void ReadProgress(int64_t bytes);
 
@@ -64,6 +67,8 @@ class VerifyRun {
   int64_t to_read_ = 0;
   int64_t done_ = 0;
   std::map<std::string, int> counts_;  // problems by kind, for the verdict
+  std::vector<std::string> damaged_;   // by name, for the outcome
+  std::vector<std::string> missing_;
   RecoveryPieces recovery_;
   std::optional<StripeStore> store_;  // when usable recovery pieces lie beside the set
   std::optional<SetDamage> damage_;   // what reading their stripes found
@@ -105,6 +110,9 @@ bool VerifyRun::ResolveSet() {
                            EscapeControlCharacters(set_.ListNames()));
   const char* kinds[] = {"missing", "short", "long", "extra", "gap", "gap", "not a file", "wrong size"};
   ReportMissing(set_.MissingRuns());
+  for (const SetPiece& piece : set_.pieces) {
+    if (!piece.found) NameBad(missing_, piece.name);
+  }
   for (const PieceFinding& finding : set_.findings) {
     if (finding.fault != PieceFault::Missing) Report(finding.text, kinds[static_cast<int>(finding.fault)]);
   }
@@ -139,7 +147,10 @@ void VerifyRun::FindRecovery() {
                                  std::to_string(recovery_.paths.size()) + " recovery pieces too");
   // Refused, the set's own recovery piece is lost to it as if it were damaged.
   for (const RefusedRecoveryPiece& refused : recovery_.refused) {
-    if (!refused.stray) Report(refused.Text(), "damaged");
+    if (!refused.stray) {
+      Report(refused.Text(), "damaged");
+      NameBad(damaged_, refused.name);
+    }
   }
   store_.emplace(recovery_);
 }
@@ -164,6 +175,7 @@ void VerifyRun::CheckContents() {
   }
   for (const CrcFinding& finding : DiagnoseSetCrcs(set_, crcs)) {
     Report(finding.text, finding.fault == CrcFault::Damaged ? "damaged" : "wrong listing");
+    if (finding.fault == CrcFault::Damaged) NameBad(damaged_, finding.name);
   }
 }
 
@@ -208,6 +220,7 @@ void VerifyRun::CheckWithRecovery() {
     // stripes can, and their lines below take the place of that one.
     if (finding.fault == CrcFault::Damaged && finding.name.empty() && data_damaged) continue;
     Report(finding.text, finding.fault == CrcFault::Damaged ? "damaged" : "wrong listing");
+    if (finding.fault == CrcFault::Damaged) NameBad(damaged_, finding.name);
     named.push_back(finding.name);
   }
   ReportStripeDamage(named);
@@ -235,7 +248,11 @@ void VerifyRun::ReportStripeDamage(const std::vector<std::string>& named) {
       Report(name + ": cannot be read (" + scan.read_error + ")", "unreadable");
     } else {
       Report(name + ": damaged in " + StripeStretchesText(*store_, piece, scan.bad_stripes), "damaged");
+      NameBad(damaged_, name);
     }
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (missing[i]) NameBad(missing_, names[i]);
   }
   ReportMissing(RunsOf(names, missing));
 }
@@ -321,7 +338,37 @@ RunOutcome VerifyRun::End() {
   }
   RunOutcome outcome = run_.FinishCheck(counts_.empty(), verdict);
   outcome.repairable = repairable && outcome.Reported();
+  outcome.damaged = InSetOrder(damaged_);
+  outcome.missing = InSetOrder(missing_);
+  if (outcome.Reported()) outcome.next_step = NextStepOf(outcome.repairable);
   return outcome;
+}
+
+// The set's recovery pieces first, then its PAR2 files' repair command.
+NextStep VerifyRun::NextStepOf(bool repairable) const {
+  if (repairable) return {NextStep::Kind::kRepair};
+  if (!par2_ || !par2_->Repairable() || par2_->bad_slices == 0) return {};
+  return {NextStep::Kind::kCommand, Par2RepairCommand(set_.folder, par2_->index_name)};
+}
+
+void VerifyRun::NameBad(std::vector<std::string>& names, const std::string& name) {
+  if (name.empty() || std::find(names.begin(), names.end(), name) != names.end()) return;
+  names.push_back(name);
+}
+
+// Data pieces in the set's order, then the recovery pieces by their names.
+std::vector<std::string> VerifyRun::InSetOrder(std::vector<std::string> names) const {
+  auto place = [&](const std::string& name) {
+    for (size_t i = 0; i < set_.pieces.size(); ++i) {
+      if (set_.pieces[i].name == name) return i;
+    }
+    return set_.pieces.size();
+  };
+  std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+    const size_t pa = place(a), pb = place(b);
+    return pa != pb ? pa < pb : (pa == set_.pieces.size() && a < b);
+  });
+  return names;
 }
 
 // The pieces against the slice checksums of the PAR2 files beside the set,
@@ -350,6 +397,7 @@ void VerifyRun::CheckPar2() {
       run_.Host().AddToLog(true, finding.text);
     } else {
       Report(finding.text, "damaged");
+      NameBad(damaged_, finding.name);
     }
   }
 }

@@ -38,7 +38,7 @@ TEST_F(JoinPageTest, TypingAPieceFindsItsSet) {
   Type(Edit("JoinSourceEdit"), Q(pieces + "x.bin.0002"));
   EXPECT_EQ(State().JoinSource, Q(pieces + "x.bin.0002"));
   EXPECT_EQ(State().JoinFileList, ExpectedList());
-  EXPECT_EQ(Label("Label12")->text(), Localised("  2.4 KB"));
+  EXPECT_EQ(Label("Label12")->text(), Localised("  2.4 KB") + " (x.bin)");
   EXPECT_EQ(Label("Label14")->text(), "3");
   EXPECT_FALSE(Button("JoinButton")->isEnabled());  // no output folder yet
 

@@ -61,7 +61,7 @@ TEST_F(OnePieceSetTest, ASplitOfOnePieceCountsAsOneAndJoins) {
     Click(Tool("JoinPageButton"));
     ChoosePiece();
     EXPECT_EQ(Label("Label14")->text(), "1");
-    EXPECT_EQ(Label("Label12")->text(), Localised("  4.9 KB"));
+    EXPECT_EQ(Label("Label12")->text(), Localised("  4.9 KB") + " (small.bin)");
     ASSERT_TRUE(Button("JoinButton")->isEnabled());
     EXPECT_TRUE(Button("VerifyButton")->isEnabled());
 

@@ -30,18 +30,29 @@ TEST_F(SplitPageTest, TypingASourceMeasuresItAndProposesAPieceSize) {
   EXPECT_EQ(Edit("SplitEdit")->text(), "1");
   EXPECT_EQ(Combo()->currentText(), "1 KB");
   EXPECT_EQ(Label("Label8")->text(), "3");
-  EXPECT_FALSE(Button("SplitButton")->isEnabled());  // no output folder yet
+  // The empty output folder takes the source's folder, as Browse fills it.
+  EXPECT_EQ(State().SplitTarget, Q(dir.Path() + "/"));
+  EXPECT_TRUE(Button("SplitButton")->isEnabled());
+  EXPECT_TRUE(Label("SplitDisabledLabel")->isHidden());
 
   Type(Edit("SplitTargetEdit"), Q(dir.Path()));
   EXPECT_EQ(State().SplitTarget, Q(dir.Path()));
   EXPECT_TRUE(Button("SplitButton")->isEnabled());
   Type(Edit("SplitTargetEdit"), Q(dir.File("missing")));
   EXPECT_FALSE(Button("SplitButton")->isEnabled());
+  EXPECT_FALSE(Label("SplitDisabledLabel")->isHidden());
+  EXPECT_EQ(Label("SplitDisabledLabel")->text(), "the output folder does not exist");
   Type(Edit("SplitTargetEdit"), Q(dir.Path()));
   Edit("SplitTargetEdit")->selectAll();
   QTest::keyClick(Edit("SplitTargetEdit"), Qt::Key_Backspace);  // cleared: no folder
   EXPECT_EQ(State().SplitTarget, "");
   EXPECT_FALSE(Button("SplitButton")->isEnabled());
+  // A size that is no whole number of KB says so beside the button.
+  Type(Edit("SplitTargetEdit"), Q(dir.Path()));
+  Type(Edit("SplitEdit"), "1,5");
+  EXPECT_FALSE(Button("SplitButton")->isEnabled());
+  EXPECT_EQ(Label("SplitDisabledLabel")->text(), "a custom size is a whole number of KB from 1 to 2,147,483,647");
+  Type(Edit("SplitEdit"), "1");
 
   // A path that names no file (a folder here) empties the proposal.
   Type(Edit("SplitSourceEdit"), Q(dir.Path()));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "testkit/run_program.h"
+#include "testkit/small_tmpfs.h"
 #include "testkit/temp_dir.h"
 #include "testkit/thread_sanitizer.h"
 
@@ -53,6 +54,20 @@ TEST(CliSplit, SplitsBesideTheSourceAndVerifies) {
 // Files of the set's name that the split cannot prove to be an earlier
 // split's stay; the warning that names them reaches the terminal on stderr
 // too, and the split still succeeds.
+// A split that cannot fit says so before its first piece and writes nothing.
+TEST(CliSplit, ASplitThatCannotFitRefusesAtOnce) {
+  testkit::SmallTmpfs stick(1024 * 1024);
+  if (!stick.Mounted()) GTEST_SKIP() << testkit::kNoTmpfsMessage;
+  testkit::TempDir dir;
+  testkit::WriteFile(dir.File("f.bin"), testkit::RandomBytes(3 * 1024 * 1024, 4));
+  auto run = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("f.bin"), "--size", "1M", "--out", stick.Path()});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.out.find(": ERROR: The split needs 3.0 MB in " + stick.Path() + ", 1.0 MB free\n"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("Reading"), std::string::npos) << run.out;
+  EXPECT_TRUE(testkit::FileNames(stick.Path()).empty());
+}
+
 TEST(CliSplit, AWarningGoesToStandardErrorAndTheSplitSucceeds) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("f.bin"), testkit::RandomBytes(5000, 4));

@@ -5,6 +5,8 @@
 #include "join/join_page.h"
 #include "par2/par2_maker.h"
 #include "split/split_manifest.h"
+#include "split/split_run.h"
+#include "testkit/recording_host.h"
 #include "testkit/recovery_split.h"
 #include "testkit/temp_dir.h"
 
@@ -98,17 +100,19 @@ TEST(JoinPage, RefreshShowsTheSetAndEnablesJoin) {
   JoinPageView view = ComputeJoinPage(dir.File("big.iso.0002"), out, '.');
   EXPECT_EQ(view.files, (std::vector<std::string>{dir.File("big.iso.0001"), dir.File("big.iso.0002")}));
   EXPECT_EQ(view.total, int64_t{3} << 29);
-  EXPECT_EQ(view.size_label, "  1.5 GB");
+  EXPECT_EQ(view.size_label, "  1.5 GB (big.iso)");
   EXPECT_EQ(view.count_label, "2");
   EXPECT_TRUE(view.join_enabled);
 
   EXPECT_FALSE(ComputeJoinPage(dir.File("big.iso.0002"), dir.File("missing/"), '.').join_enabled);
   EXPECT_FALSE(ComputeJoinPage(dir.File("big.iso.0002"), "", '.').join_enabled);
+  EXPECT_EQ(ComputeJoinPage(dir.File("big.iso.0002"), "", '.').disabled_reason, "the output folder does not exist");
+  EXPECT_EQ(view.disabled_reason, "");
   EXPECT_FALSE(ComputeJoinPage(dir.File("big.iso.0002"), dir.File("big.iso.info/"), '.').join_enabled);
 
   std::filesystem::remove(dir.File("big.iso.0002"));
   JoinPageView one = ComputeJoinPage(dir.File("big.iso.0001"), out, ',');
-  EXPECT_EQ(one.size_label, "1024,0 MB");
+  EXPECT_EQ(one.size_label, "1024,0 MB (big.iso)");
   EXPECT_EQ(one.count_label, "Only 1 file found!");
   EXPECT_FALSE(one.join_enabled);  // even with a valid output folder
 
@@ -121,6 +125,23 @@ TEST(JoinPage, RefreshShowsTheSetAndEnablesJoin) {
 
 // A list larger than any set can have is refused unread: the page, which
 // reads it after every keystroke, shows the pieces found and the reason.
+// With a piece missing, the pieces found fall short of the original: the
+// page shows the size the manifest gives, and the file the join makes.
+TEST(JoinPage, TheOriginalSizeIsTheManifestsWithAPieceMissing) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir.File("data.bin"), testkit::RandomBytes(300 * 1024));
+  SplitSettings settings{dir.File("data.bin"), dir.Path() + "/set/", 100 * 1024, 100 * 1024};
+  std::filesystem::create_directory(dir.File("set"));
+  testkit::RecordingHost host;
+  CancelFlag cancelled{false};
+  ASSERT_TRUE(SplitFile(settings, host, cancelled).Succeeded());
+  std::filesystem::remove(dir.File("set/data.bin.0002"));
+  const JoinPageView view = ComputeJoinPage(dir.File("set/data.bin.0001"), dir.Path(), '.');
+  EXPECT_EQ(view.total, 200 * 1024);  // the pieces found
+  EXPECT_EQ(view.size_label, "300.0 KB (data.bin)");
+  EXPECT_EQ(view.output_name, "data.bin");
+}
+
 TEST(JoinPage, AListTooLargeForAnySetIsRefusedUnread) {
   TempDir dir;
   testkit::WriteFile(dir.File("a.0001"), "one");

@@ -115,6 +115,33 @@ TEST_F(ProgressMeterTest, TheBarsPositionStandsForBytesWhereNoneAreReported) {
   EXPECT_EQ(meter.Done(), 640 * kMb);
 }
 
+// The bar stands where the line's count does: a new phase that reports 0
+// bytes is not drawn at the last phase's 100%, and a position a run sends
+// between its byte counts (half a block read) does not run ahead of them.
+TEST_F(ProgressMeterTest, TheBarShowsTheCountTheLineShows) {
+  constexpr int64_t kTotal = 300 * kMb;
+  struct Case {
+    int64_t done;
+    int reported;  // the position the run sent last
+    int bar;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 100, 0, "Checking the pieces: 0 bytes of 300 MB"},
+      {112 * kMb, 74, 37, "Checking the pieces: 112 MB of 300 MB"},
+      {kTotal, 99, 100, "Checking the pieces: 300 MB of 300 MB"},
+  };
+  meter.StartRun(kTotal);
+  meter.StartPhase("Checking the pieces", kTotal, start);
+  EXPECT_EQ(meter.BarPosition(100), 100) << "before the phase reports bytes, the run's position stands";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    meter.Update(c.done, kTotal, start + milliseconds(100));
+    EXPECT_EQ(meter.BarPosition(c.reported), c.bar);
+    EXPECT_EQ(meter.Text(), c.text);
+  }
+}
+
 TEST(WhereItStopped, NamesThePhaseAndItsCount) {
   RunOutcome outcome;
   outcome.stop = StopReason::kCancelled;

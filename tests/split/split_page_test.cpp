@@ -162,6 +162,35 @@ TEST(SplitPage, SplitNeedsAnExistingOutputFolderButNoSource) {
   }
 }
 
+// A disabled Split says why beside the button; an enabled one says nothing.
+TEST(SplitPage, ADisabledSplitSaysWhy) {
+  testkit::TempDir out;
+  struct Case {
+    const char* typed_kb;  // the custom size as typed
+    int64_t source_size;
+    std::string folder;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"100", 5000, out.Path(), ""},
+      {"100", 5000, out.File("missing"), "the output folder does not exist"},
+      {"100", 5000, "", "the output folder does not exist"},
+      {"1,5", 5000, out.Path(), "a custom size is a whole number of KB from 1 to 2,147,483,647"},
+      {"0", 5000, out.Path(), "a custom size is a whole number of KB from 1 to 2,147,483,647"},
+      {"99999999999", 5000, out.Path(), "a custom size is a whole number of KB from 1 to 2,147,483,647"},
+      {"1", 30721 * kKiB, out.Path(), "more than 9,999 pieces"},
+      {"1", 30721 * kKiB, out.File("missing"), "more than 9,999 pieces"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed_kb) + " KB into '" + c.folder + "'");
+    const SplitPageView view = ComputeSplitPage(c.source_size, CustomSplitSize(c.typed_kb), c.folder, '.');
+    EXPECT_EQ(view.disabled_reason, c.reason);
+    EXPECT_EQ(view.split_enabled, c.reason.empty());
+  }
+  // The count's own warning stays beside the line.
+  EXPECT_EQ(ComputeSplitPage(30721 * kKiB, kKiB, out.Path(), '.').count_label, "30721 TOO MANY!");
+}
+
 // Each code group of at most 255 - N data pieces gets N recovery pieces; a
 // split that writes no data piece writes none.
 TEST(SplitPage, RecoveryPiecesComeForEachGroupOfDataPieces) {

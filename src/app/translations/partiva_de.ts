@@ -68,6 +68,34 @@
         <translation>Satz hat die Prüfung NICHT bestanden: %1.</translation>
     </message>
     <message>
+        <source>Repair can rebuild them.</source>
+        <translation>Reparieren kann sie wiederherstellen.</translation>
+    </message>
+    <message>
+        <source>the output folder does not exist</source>
+        <translation>der Ausgabeordner existiert nicht</translation>
+    </message>
+    <message>
+        <source>a custom size is a whole number of KB from 1 to 2,147,483,647</source>
+        <translation>eine eigene Größe ist eine ganze Zahl KB von 1 bis 2.147.483.647</translation>
+    </message>
+    <message>
+        <source>more than 9,999 pieces</source>
+        <translation>mehr als 9.999 Teile</translation>
+    </message>
+    <message>
+        <source>Repair with: %1</source>
+        <translation>Reparieren mit: %1</translation>
+    </message>
+    <message>
+        <source>Free %1 on %2.</source>
+        <translation>%1 auf %2 freigeben.</translation>
+    </message>
+    <message>
+        <source>Free space on %1.</source>
+        <translation>Platz auf %1 freigeben.</translation>
+    </message>
+    <message>
         <source>%1 missing</source>
         <translation>%1 fehlt</translation>
     </message>
