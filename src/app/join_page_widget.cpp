@@ -159,16 +159,8 @@ int64_t JoinPage::JoinSetBytes() const {
 }
 
 bool JoinPage::eventFilter(QObject* watched, QEvent* event) {
-  // Controls that take Enter themselves (a focused button) never pass it
-  // on; what they ignore reaches the page.
-  if (watched == this && event->type() == QEvent::KeyPress && IsEnterKey(static_cast<QKeyEvent*>(event))) {
-    if (ui_->JoinButton->isEnabled()) ui_->JoinButton->click();
-    return true;
-  }
-  QString dropped = TakeDroppedFile(event);
-  if (dropped.isEmpty()) return QWidget::eventFilter(watched, event);
-  if (event->type() == QEvent::Drop) ChooseJoinSource(dropped);
-  return true;
+  if (TakePageEvent(this, watched, event, ui_->JoinButton, [this](const QString& file) { ChooseJoinSource(file); })) return true;
+  return QWidget::eventFilter(watched, event);
 }
 
 void JoinPage::changeEvent(QEvent* event) {

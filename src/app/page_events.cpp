@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPushButton>
 #include <QUrl>
 #include <QWidget>
 
@@ -41,4 +42,16 @@ void WatchControls(QWidget* page) {
   page->setAcceptDrops(true);
   page->installEventFilter(page);
   for (QWidget* child : page->findChildren<QWidget*>()) child->installEventFilter(page);
+}
+
+bool TakePageEvent(QWidget* page, QObject* watched, QEvent* event, QPushButton* default_button,
+                   const std::function<void(const QString&)>& choose) {
+  if (watched == page && event->type() == QEvent::KeyPress && IsEnterKey(static_cast<QKeyEvent*>(event))) {
+    if (default_button->isEnabled()) default_button->click();
+    return true;
+  }
+  const QString dropped = TakeDroppedFile(event);
+  if (dropped.isEmpty()) return false;
+  if (event->type() == QEvent::Drop) choose(dropped);
+  return true;
 }

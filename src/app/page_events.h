@@ -5,9 +5,13 @@
 
 #include <QString>
 
+#include <functional>
+
 class QEvent;
 class QKeyEvent;
 class QMimeData;
+class QObject;
+class QPushButton;
 class QWidget;
 
 // Enter or Return without a modifier.
@@ -22,3 +26,10 @@ QString TakeDroppedFile(QEvent* event);
 
 // Lets page see the drops and keys of every control on it.
 void WatchControls(QWidget* page);
+
+// A page's filter for the events of its controls: Enter that reaches the
+// page presses default_button when it is enabled, and a dropped file goes
+// to choose. Whether the event was taken; the page passes on any other.
+// Controls that take Enter themselves (a focused button) never pass it on.
+bool TakePageEvent(QWidget* page, QObject* watched, QEvent* event, QPushButton* default_button,
+                   const std::function<void(const QString&)>& choose);

@@ -227,16 +227,8 @@ partiva::SplitSettings SplitPage::Settings() const {
 }
 
 bool SplitPage::eventFilter(QObject* watched, QEvent* event) {
-  // Controls that take Enter themselves (a focused button) never pass it
-  // on; what they ignore reaches the page.
-  if (watched == this && event->type() == QEvent::KeyPress && IsEnterKey(static_cast<QKeyEvent*>(event))) {
-    if (ui_->SplitButton->isEnabled()) ui_->SplitButton->click();
-    return true;
-  }
-  QString dropped = TakeDroppedFile(event);
-  if (dropped.isEmpty()) return QWidget::eventFilter(watched, event);
-  if (event->type() == QEvent::Drop) ChooseSplitSource(dropped);
-  return true;
+  if (TakePageEvent(this, watched, event, ui_->SplitButton, [this](const QString& file) { ChooseSplitSource(file); })) return true;
+  return QWidget::eventFilter(watched, event);
 }
 
 void SplitPage::changeEvent(QEvent* event) {
