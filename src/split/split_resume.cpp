@@ -1,6 +1,5 @@
 #include "split/split_resume.h"
 
-#include "run/progress_text.h"
 #include "support/path_parts.h"
 #include "support/shell_quote.h"
 
@@ -85,10 +84,6 @@ std::string KeptSplitRefusal(const SplitSettings& settings, const ResumeJournal&
   return "an interrupted split of " + SourceName(settings) + " in " + settings.target + " can be resumed (" +
          DoneOfTotalText(kept.KeptBytes(), kept.header.total) +
          " done): split again with --resume to go on, or with --discard to start over";
-}
-
-std::string DoneOfTotalText(int64_t done, int64_t total) {
-  return ByteAmountText(done) + " of " + ByteAmountText(total);
 }
 
 std::string SplitResumeCommand(const SplitSettings& settings) {

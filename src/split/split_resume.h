@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "run/kept_work_text.h"
 #include "split/split_run.h"
 #include "support/file_stamp.h"
 #include "support/kept_work_folders.h"
@@ -34,9 +35,6 @@ std::string NoSplitToResumeText(const SplitSettings& settings);
 
 // The refusal of a run that was not told what to do with a kept split.
 std::string KeptSplitRefusal(const SplitSettings& settings, const ResumeJournal& kept);
-
-// "27.0 GB of 30.0 GB"
-std::string DoneOfTotalText(int64_t done, int64_t total);
 
 // The command that resumes the split, its names quoted for a shell:
 // "partiva-cli split 'a.bin' --size 1G --out '/media/stick' --resume".

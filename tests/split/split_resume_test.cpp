@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -232,6 +234,15 @@ TEST_F(SplitResumeTest, ChoicesForKeptWork) {
   EXPECT_EQ(testkit::WorkFolderNames(Out()), std::vector<std::string>{});
 }
 
+TEST_F(SplitResumeTest, VerifyListsAKeptSplit) {
+  ASSERT_EQ(StopBetweenPieces(Settings()), 1u);
+  testkit::WriteFile(Out() + "/other.bin.info", "not a manifest");
+  RecordingHost host;
+  CancelFlag cancelled{false};
+  VerifySet({Out() + "/other.bin.info"}, host, cancelled);
+  EXPECT_EQ(host.CountStartingWith("a resumable split of data.bin in this folder: 195 KB of 292 KB"), 1);
+}
+
 TEST(ResumeJournal, ACutJournalNeverClaimsARecordItDoesNotHoldWhole) {
   ResumeHeader header{"split", "a.bin", "out", {true, 1, 2, 300, 4, 5}, 300, {{"size", "100"}}};
   std::string text = JournalHeaderText(header);
@@ -268,7 +279,9 @@ TEST_F(SplitResumeTest, AKillAtAnyFileCallResumesOnceToASetThatVerifies) {
   ClearFileFaults();
   const int total = calls.load();
   ASSERT_GT(total, 5);
-  const unsigned seed = std::random_device{}();
+  // PARTIVA_KILL_SEED runs a printed seed again.
+  const char* given = std::getenv("PARTIVA_KILL_SEED");
+  const unsigned seed = given ? static_cast<unsigned>(std::stoul(given)) : std::random_device{}();
   std::cout << "kill loop seed: " << seed << "\n";
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 draw(seed);
