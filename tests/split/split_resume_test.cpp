@@ -234,6 +234,28 @@ TEST_F(SplitResumeTest, ChoicesForKeptWork) {
   EXPECT_EQ(testkit::WorkFolderNames(Out()), std::vector<std::string>{});
 }
 
+// Stops the split as piece number closes.
+void StopAtClose(const SplitSettings& settings, const std::string& piece) {
+  RecordingHost host;
+  CancelFlag cancelled{false};
+  InjectFileHook({.op = FileOp::Close, .on_call = 1, .path_suffix = piece, .action = [&cancelled] {
+                    cancelled = true;
+                  }});
+  SplitFile(settings, host, cancelled);
+  ClearFileFaults();
+}
+
+TEST_F(SplitResumeTest, AResumeOfAResume) {
+  const Files reference = Reference();
+  ASSERT_EQ(StopBetweenPieces(Settings()), 1u);
+  StopAtClose(Settings(KeptWork::kResume), "data.bin.0003");
+  EXPECT_EQ(ReadResumeJournal(WorkFolder())->pieces.size(), 3u);
+  RecordingHost host;
+  EXPECT_TRUE(Resume(host).Succeeded());
+  EXPECT_EQ(host.CountStartingWith("Resuming the split after 3 kept pieces"), 1);
+  EXPECT_EQ(Outputs(), reference);
+}
+
 TEST_F(SplitResumeTest, VerifyListsAKeptSplit) {
   ASSERT_EQ(StopBetweenPieces(Settings()), 1u);
   testkit::WriteFile(Out() + "/other.bin.info", "not a manifest");
