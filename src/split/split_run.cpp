@@ -235,6 +235,7 @@ class SplitRun {
   int64_t kept_bytes_ = 0;
   uint32_t kept_crc_ = 0;
   bool source_changed_ = false;  // the pieces are a mix of two files: nothing is kept
+  bool naming_began_ = false;
 };
 
 RunOutcome SplitRun::Run() {
@@ -459,6 +460,15 @@ void SplitRun::JournalProofs() {
 // A split that did not succeed keeps its whole pieces and their journal for
 // a resume, unless it has nothing to keep or its source changed.
 void SplitRun::KeepOrDiscard() {
+  if (kept_ && !journal_.IsOpen() && !naming_began_) {
+    // The resume failed before its journal was written anew: what the
+    // interrupted split kept stays as it was, for another try.
+    for (ReplacementFile& piece : pieces_) piece.KeepTemporary();
+    pieces_.clear();
+    work_.KeepEverything();
+    run_.NoteBeforeErrorLine(SplitKeptLine(settings_, kept_->journal.KeptBytes(), source_size_));
+    return;
+  }
   if (!journal_.IsOpen() || journaled_.empty() || source_changed_ || !named_.empty()) {
     journal_.Remove();
     DiscardOutputs();
@@ -739,6 +749,7 @@ void SplitRun::CheckAndName(uint32_t source_crc) {
   if (!FlushOutputs() || !run_.BeginNaming()) return;
   // From here on, a run killed while naming is undone by the next run's
   // clean-up (see output_batch.h), never resumed.
+  naming_began_ = true;
   journal_.Remove();
   try {
     NameOutputs();

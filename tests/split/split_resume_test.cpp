@@ -1,6 +1,7 @@
 // A split stopped in any phase keeps its whole pieces and resumes to the set
 // an uninterrupted split writes, byte for byte, which verifies.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -253,6 +254,40 @@ TEST_F(SplitResumeTest, AResumeOfAResume) {
   RecordingHost host;
   EXPECT_TRUE(Resume(host).Succeeded());
   EXPECT_EQ(host.CountStartingWith("Resuming the split after 3 kept pieces"), 1);
+  EXPECT_EQ(Outputs(), reference);
+}
+
+TEST_F(SplitResumeTest, AStreamKeepsNothingAndSaysSo) {
+  const int stream = ::open(Source().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(stream, 0);
+  SplitSettings settings{"data.bin", Out(), 100000, 65536};
+  settings.source_stream = stream;
+  RecordingHost host;
+  CancelFlag cancelled{false};
+  InjectFileHook({.op = FileOp::Close, .on_call = 1, .path_suffix = "data.bin.0002", .action = [&cancelled] {
+                    cancelled = true;
+                  }});
+  EXPECT_TRUE(SplitFile(settings, host, cancelled).Cancelled());
+  ::close(stream);
+  EXPECT_EQ(RecordingHost::Message(host.lines[host.lines.size() - 2]),
+            "A split of standard input keeps nothing for a resume: a stream cannot be read again.");
+  EXPECT_EQ(testkit::FileNames(Out()), std::vector<std::string>{});
+}
+
+// A resume that cannot write its journal anew fails and keeps the kept work
+// as it was, for a later resume.
+TEST_F(SplitResumeTest, AResumeThatFailsEarlyKeepsTheKeptWork) {
+  const Files reference = Reference();
+  ASSERT_EQ(StopBetweenPieces(Settings()), 1u);
+  const std::string blocker = WorkFolder() + "/resume-journal.new";
+  std::filesystem::create_directory(blocker);
+  RecordingHost failed;
+  EXPECT_FALSE(Resume(failed).Succeeded());
+  EXPECT_EQ(failed.CountStartingWith("Kept 195 KB of 292 KB of this split for a resume"), 1);
+  std::filesystem::remove(blocker);
+  RecordingHost host;
+  EXPECT_TRUE(Resume(host).Succeeded());
+  EXPECT_EQ(host.CountStartingWith("Resuming the split after 2 kept pieces"), 1);
   EXPECT_EQ(Outputs(), reference);
 }
 
