@@ -157,6 +157,7 @@ class SplitRun {
   void GoOnFromKept();
   std::vector<partiva::JournalPiece> ReproveKeptPieces();
   void JournalWholePiece(int64_t number, int64_t start, uint32_t crc_before);
+  void JournalPendingPiece() noexcept;
   void JournalProofs();
   void KeepOrDiscard();
   void CopyPieces();
@@ -231,6 +232,7 @@ class SplitRun {
   std::optional<KeptWorkFolder> kept_;  // the interrupted split this run goes on from
   ResumeJournalWriter journal_;
   std::vector<partiva::JournalPiece> journaled_;  // the whole pieces in the journal, in order
+  std::optional<partiva::JournalPiece> pending_;   // the last whole piece, until it is flushed
   std::vector<ReadBackProof> kept_proofs_;         // the kept pieces as this run read them again
   int64_t kept_bytes_ = 0;
   uint32_t kept_crc_ = 0;
@@ -270,6 +272,7 @@ RunOutcome SplitRun::Run() {
   } catch (const std::exception& raised) {
     run_.Error(raised.what());
   }
+  JournalPendingPiece();
   CloseAndCheck();
   if (!succeeded_) KeepOrDiscard();
   work_.Remove();
@@ -421,26 +424,39 @@ std::vector<partiva::JournalPiece> SplitRun::ReproveKeptPieces() {
 }
 
 // A piece written whole goes into the journal once it is on the device, so
-// that the journal never claims more than the disk holds.
+// that the journal never claims more than the disk holds. Its flush waits
+// until the next piece is written: by then the write-back begun with each
+// block has put it there, and the copy does not stall on the disk.
 void SplitRun::JournalWholePiece(int64_t number, int64_t start, uint32_t crc_before) {
   if (!journal_.IsOpen() || run_.Failed() || piece_close_failed_) return;
   const int64_t length = total_written_ - start;
   if (length != settings_.split_size && total_written_ != source_size_) return;  // cut short
-  const std::string& path = pieces_.back().CurrentPath();
-  const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (handle < 0) ThrowFileError("error flushing", pieces_.back().FinalPath(), errno);
-  int result;
-  while ((result = ::fdatasync(handle)) != 0 && errno == EINTR) {
-  }
-  const int error_number = errno;
-  ::close(handle);
-  if (result != 0) ThrowFileError("error flushing", pieces_.back().FinalPath(), error_number);
+  JournalPendingPiece();
   // CRC-32 is linear: the piece's own value is the running one without the
   // part before the piece, moved on by its length.
   const uint32_t crc = FinishCrc(crc_register_) ^ CombineCrc(crc_before, 0, length);
-  partiva::JournalPiece record{number, length, crc, ExtractFileName(path), false};
-  journal_.Append(JournalPieceText(record));
-  journaled_.push_back(std::move(record));
+  pending_ = partiva::JournalPiece{number, length, crc, ExtractFileName(pieces_.back().CurrentPath()), false};
+}
+
+// The whole piece that waits for its record: flushed, then written down.
+// A flush that fails leaves it out, which only costs a resume that piece;
+// the closing flush of the run reports the error.
+void SplitRun::JournalPendingPiece() noexcept {
+  if (!pending_ || !journal_.IsOpen()) return;
+  const partiva::JournalPiece record = *std::exchange(pending_, std::nullopt);
+  const int handle = ::open(JoinPath(work_.Path(), record.temporary).c_str(), O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return;
+  int result;
+  while ((result = ::fdatasync(handle)) != 0 && errno == EINTR) {
+  }
+  ::close(handle);
+  if (result != 0) return;
+  try {
+    journal_.Append(JournalPieceText(record));
+    journaled_.push_back(record);
+  } catch (const std::exception&) {
+    // A journal that cannot grow claims less, never more.
+  }
 }
 
 // The pieces the run's read-back has just proved.
