@@ -36,6 +36,8 @@
 #include "repair/repair_set.h"
 #include "run/buffer_setting.h"
 #include "run_control.h"
+#include "split/split_resume.h"
+#include "support/path_parts.h"
 #include "split/split_run.h"
 #include "split_page_widget.h"
 #include "tool_icons.h"
@@ -417,10 +419,27 @@ void TMainForm::SplitButtonClick() {
   if (!TakeBufferSetting(split_page_->BufferEdit(), RunKind::Split)) return;
   partiva::SplitSettings settings = split_page_->Settings();
   settings.max_buffer_size = state_.MaxBufferSize;
+  if (!ChooseKeptSplitWork(settings)) return;
   StartRun(RunKind::Split, state_.SplitTarget, state_.SourceSize,
            [this, settings](partiva::RunHost& host, partiva::CancelFlag& cancelled) {
              return split_run_(settings, host, cancelled);
            });
+}
+
+// Where an interrupted split of the same source kept its proved pieces, the
+// user resumes it or starts over; false when neither.
+bool TMainForm::ChooseKeptSplitWork(partiva::SplitSettings& settings) {
+  const std::optional<partiva::KeptWorkFolder> kept = partiva::FindKeptSplit(settings);
+  if (!kept) return true;
+  const QString done =
+      QString::fromStdString(partiva::DoneOfTotalText(kept->journal.KeptBytes(), kept->journal.header.total));
+  const QString name = QString::fromStdString(partiva::ExtractFileName(settings.source));
+  const std::optional<bool> resume = browser_->Dialogs().AskResume(
+      tr("An interrupted split of %1 in this folder kept what it had proved: resume it, or start over?").arg(name),
+      done);
+  if (!resume) return false;
+  settings.kept_work = *resume ? partiva::KeptWork::kResume : partiva::KeptWork::kDiscard;
+  return true;
 }
 
 void TMainForm::JoinButtonClick() {

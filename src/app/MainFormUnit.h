@@ -105,6 +105,7 @@ class TMainForm : public QWidget {
   void CancelButtonClick();
   void ShowLogPage();
   bool TakeBufferSetting(QLineEdit* edit, RunKind kind);
+  bool ChooseKeptSplitWork(partiva::SplitSettings& settings);
   void StartRun(RunKind kind, const QString& output_folder, int64_t total_bytes, RunControl::Run run);
   void RunEnded();
 

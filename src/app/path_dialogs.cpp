@@ -41,6 +41,20 @@ std::optional<QString> WindowPathDialogs::ChooseFolder(const QString& selection)
   return dfsBrowseDirectoryDlg1.Selection;
 }
 
+std::optional<bool> WindowPathDialogs::AskResume(const QString& question, const QString& done) {
+  QMessageBox box(QMessageBox::Question, "Partiva", question, QMessageBox::Cancel, owner_);
+  QPushButton* resume =
+      box.addButton(QCoreApplication::translate("PathDialogs", "Resume (%1 done)").arg(done), QMessageBox::AcceptRole);
+  QPushButton* start_over =
+      box.addButton(QCoreApplication::translate("PathDialogs", "Start over"), QMessageBox::DestructiveRole);
+  // Enter goes on with what was proved; starting over throws it away.
+  box.setDefaultButton(resume);
+  box.exec();
+  if (box.clickedButton() == resume) return true;
+  if (box.clickedButton() == start_over) return false;
+  return std::nullopt;
+}
+
 bool WindowPathDialogs::ConfirmStopRun(const QString& question) {
   QMessageBox box(QMessageBox::Warning, "Partiva", question, QMessageBox::NoButton, owner_);
   QPushButton* stop = box.addButton(QCoreApplication::translate("PathDialogs", "Stop and Close"),

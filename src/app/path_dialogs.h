@@ -28,6 +28,10 @@ class PathDialogs {
   // Asks question (whether to stop the run in progress and close); true
   // for yes.
   virtual bool ConfirmStopRun(const QString& question) = 0;
+
+  // Asks question (what an interrupted run kept for a resume, done of it):
+  // true to resume it, false to start over, nothing to start neither.
+  virtual std::optional<bool> AskResume(const QString& question, const QString& done) = 0;
 };
 
 // The real dialogs: a file-open dialog "Select File" and the folder dialog.
@@ -39,6 +43,7 @@ class WindowPathDialogs : public PathDialogs {
   std::optional<QString> ChooseNewFile(const QString& folder, const QString& file_name) override;
   std::optional<QString> ChooseFolder(const QString& selection) override;
   bool ConfirmStopRun(const QString& question) override;
+  std::optional<bool> AskResume(const QString& question, const QString& done) override;
 
  private:
   QWidget* owner_;

@@ -8,6 +8,10 @@
 // below the file's size). --pieces N asks for pieces of ceil(size / N) bytes,
 // so the last is the shortest and there are at most N of them (10 bytes in 6
 // pieces give 5 pieces of 2). The output folder defaults to the source's own.
+// --resume goes on with an interrupted split of the same source, output
+// folder and settings from the pieces it had written whole, each read again
+// from the disk; --discard removes that kept work and starts over. Without
+// either, a split that finds such kept work refuses and names both.
 // --recovery N also writes N recovery pieces (NAME.rec01 ...) per group of up
 // to 255-N pieces; a join rebuilds up to N lost or damaged pieces of a group
 // from them. --par2 PERCENT also writes PAR2 files for the pieces.
@@ -52,7 +56,15 @@ struct SplitArguments {
   std::optional<std::string> par2;
   std::optional<std::string> threads;
   std::optional<std::string> name;  // the set's name when the source is standard input
+  bool resume = false;
+  bool discard = false;
 };
+
+// What the split does with the work an interrupted split of the source kept.
+KeptWork KeptWorkArgument(const SplitArguments& args) {
+  if (args.resume) return KeptWork::kResume;
+  return args.discard ? KeptWork::kDiscard : KeptWork::kAsk;
+}
 
 constexpr char kStandardInputArgument[] = "-";
 
@@ -131,6 +143,7 @@ int SplitStream(const SplitArguments& args, int32_t buffer_size, int32_t recover
                          args.sfv,  args.from_disk, recovery_pieces, par2_percent};
   settings.source_stream = STDIN_FILENO;
   settings.par2_threads = par2_threads;
+  settings.kept_work = KeptWorkArgument(args);
   return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return SplitFile(settings, host, cancelled); });
 }
 
@@ -162,6 +175,7 @@ int Split(const SplitArguments& args) {
   SplitSettings settings{args.source, folder,         piece_size,      buffer_size,
                          args.sfv,    args.from_disk, recovery_pieces, par2_percent};
   settings.par2_threads = par2_threads;
+  settings.kept_work = KeptWorkArgument(args);
   return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return SplitFile(settings, host, cancelled); },
                       source_size);
 }
@@ -200,6 +214,12 @@ Command AddSplitCommand(CLI::App& cli) {
                    "(1 to 100) of the source's size, which any par2 client verifies and repairs the set with")
       ->type_name("PERCENT");
   AddThreadsOption(*command, args->threads);
+  CLI::Option* resume = command->add_flag(
+      "--resume", args->resume,
+      "go on with the split of SOURCE into DIR that was cancelled, failed or killed, from what it had proved");
+  command->add_flag("--discard", args->discard,
+                    "remove what an interrupted split of SOURCE into DIR kept, and split from the start")
+      ->excludes(resume);
   return {command, [args] { return Split(*args); }};
 }
 

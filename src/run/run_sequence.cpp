@@ -171,6 +171,7 @@ void RunSequence::Verdict(const std::string& line) {
 
 void RunSequence::EndLines() {
   if (reported_) LogElapsedTime(host_, start_);
+  if (before_error_line_) host_.AddToLog(true, *before_error_line_);
   if (error_) LogErrorLine(host_, *error_);
 }
 

@@ -126,6 +126,10 @@ class RunSequence {
   // stopped the run): what a check concludes is logged just before it, only then.
   bool CheckVerdictDue(bool verdict_after_error = false) const;
 
+  // A line that Finish logs just before the error line: what a run that
+  // did not succeed kept, and how to go on from it.
+  void NoteBeforeErrorLine(std::string line) { before_error_line_ = std::move(line); }
+
   // Proofs of the read-back for the outcome (the SFV file uses them).
   void KeepProofs(std::vector<ReadBackProof> proofs) { proofs_ = std::move(proofs); }
 
@@ -150,6 +154,7 @@ class RunSequence {
   std::string verdict_;
   std::optional<std::string> failed_subject_;  // the check or step the verdict names
   std::vector<ReadBackProof> proofs_;
+  std::optional<std::string> before_error_line_;
 };
 
 }  // namespace partiva

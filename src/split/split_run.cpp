@@ -1,8 +1,11 @@
 #include "split/split_run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -34,8 +37,12 @@
 #include "split/split_space.h"
 #include "set/recovery_piece_names.h"
 #include "split/split_recovery.h"
+#include "split/split_resume.h"
 #include "split/stale_listing.h"
 #include "support/crc32.h"
+#include "support/crc_combine.h"
+#include "support/kept_work_folders.h"
+#include "support/resume_journal.h"
 #include "support/disk_flush.h"
 #include "support/file_checksum.h"
 #include "support/file_error.h"
@@ -144,6 +151,19 @@ class SplitRun {
   int64_t ReadSource(uint8_t* buffer, int64_t count);
   std::string TooManyPiecesMessage() const;
   bool MakeWorkFolder();
+  // Resuming: what to do with a kept split, the work folder taken over, the
+  // kept pieces read again, the journal of the pieces this run proves.
+  bool Resumable() const { return !ReadsStream() && !size_unknown_; }
+  std::optional<std::string> KeptWorkRefusal();
+  void SettleKeptWork();
+  bool TakeWorkFolder();
+  bool OpenJournal();
+  void GoOnFromKept();
+  std::vector<partiva::JournalPiece> ReproveKeptPieces();
+  void JournalWholePiece(int64_t number, int64_t start, uint32_t crc_before);
+  void JournalPendingPiece() noexcept;
+  void JournalProofs();
+  void KeepOrDiscard();
   void CopyPieces();
   bool MoreToCopy();
   void BeginPiece(int64_t number);
@@ -218,6 +238,16 @@ class SplitRun {
   int64_t bytes_to_write_ = 0;                // the room the run reckoned it needs
   std::optional<SpaceShortfall> shortfall_;   // when that room was not there
   bool out_of_room_ = false;                  // a write after the copy found no room
+
+  std::optional<KeptWorkFolder> kept_;  // the interrupted split this run goes on from
+  ResumeJournalWriter journal_;
+  std::vector<partiva::JournalPiece> journaled_;  // the whole pieces in the journal, in order
+  std::optional<partiva::JournalPiece> pending_;   // the last whole piece, until it is flushed
+  std::vector<ReadBackProof> kept_proofs_;         // the kept pieces as this run read them again
+  int64_t kept_bytes_ = 0;
+  uint32_t kept_crc_ = 0;
+  bool source_changed_ = false;  // the pieces are a mix of two files: nothing is kept
+  bool naming_began_ = false;
 };
 
 RunOutcome SplitRun::Run() {
@@ -225,6 +255,7 @@ RunOutcome SplitRun::Run() {
   if (!refusal) refusal = NameError(settings_);
   if (!refusal) refusal = FolderError(settings_);
   if (!refusal) refusal = OutputNameError(settings_);
+  if (!refusal) refusal = KeptWorkRefusal();
   if (refusal) {
     run_.Refuse(*refusal);
     return run_.Finish();
@@ -248,12 +279,14 @@ RunOutcome SplitRun::Run() {
 
   proof_ = std::make_unique<PiecesProof>(settings_.max_buffer_size, settings_.from_disk, run_.CancelRequest());
   try {
+    GoOnFromKept();
     CopyPieces();
   } catch (const std::exception& raised) {
     run_.Error(raised.what());
   }
+  JournalPendingPiece();
   CloseAndCheck();
-  if (!succeeded_) DiscardOutputs();
+  if (!succeeded_) KeepOrDiscard();
   work_.Remove();
   RunOutcome outcome = run_.Finish();
   outcome.warnings = warnings_;
@@ -282,17 +315,226 @@ NextStep SplitRun::FreeSpaceStep(const RunOutcome& outcome) const {
 // The earlier set of the name is read once the lock keeps other runs of
 // Partiva from changing it.
 bool SplitRun::MakeWorkFolder() {
+  SettleKeptWork();
   for (const std::string& left : RemoveStaleWorkFolders(settings_.target, {settings_.source})) {
     run_.Host().AddToLog(true, left);
   }
+  if (!TakeWorkFolder()) return false;
+  earlier_ = ReadEarlierSet(settings_.target, settings_.source);
+  return OpenJournal();
+}
+
+bool SplitRun::TakeWorkFolder() {
+  const std::string set_name = ExtractFileName(settings_.source);
   try {
-    work_ = TakeSetLock(settings_.target, ExtractFileName(settings_.source), "split");
+    if (!kept_) {
+      work_ = TakeSetLock(settings_.target, set_name, "split");
+      return true;
+    }
+    std::optional<WorkFolder> work = TakeOverSetLock(settings_.target, kept_->name, set_name, "split");
+    if (!work) throw RunError("the interrupted split of " + set_name + " is being resumed by another run");
+    work_ = std::move(*work);
+    return true;
   } catch (const std::exception& error) {
     run_.Error(error.what());
     return false;
   }
-  earlier_ = ReadEarlierSet(settings_.target, settings_.source);
+}
+
+// What the run does with a split of the same source that an interrupted run
+// kept here, decided before the header: a refusal names the choices.
+std::optional<std::string> SplitRun::KeptWorkRefusal() {
+  if (ReadsStream()) {
+    if (settings_.kept_work != KeptWork::kResume) return std::nullopt;
+    return "a split of standard input cannot resume: a stream cannot be read again";
+  }
+  kept_ = FindKeptSplit(settings_);
+  switch (settings_.kept_work) {
+    case KeptWork::kAsk:
+      if (kept_) return KeptSplitRefusal(settings_, kept_->journal);
+      return std::nullopt;
+    case KeptWork::kResume:
+      if (!kept_) return NoSplitToResumeText(settings_);
+      return SplitSettingsChangeText(settings_, kept_->journal.header);
+    case KeptWork::kDiscard:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Once the source is open: kept work of a source that changed since, or
+// that the user starts over, goes.
+void SplitRun::SettleKeptWork() {
+  if (!kept_) return;
+  std::optional<std::string> why;
+  if (settings_.kept_work == KeptWork::kResume) {
+    why = SourceChangedText(settings_.source, kept_->journal.header.stamp, source_stamp_);
+    if (!why) return;
+  } else {
+    why = "Removed what an interrupted split of " + ExtractFileName(settings_.source) +
+          " had kept for a resume: the split starts over.";
+  }
+  run_.Host().AddToLog(true, *why);
+  DiscardKeptWorkFolder(settings_.target, kept_->name);
+  kept_.reset();
+}
+
+// The journal of a split that can be resumed: a new one, or that of the
+// kept split once its pieces were read again (GoOnFromKept).
+bool SplitRun::OpenJournal() {
+  if (!Resumable() || kept_) return true;
+  try {
+    work_.OwnPath(kResumeJournalName);
+    journal_ = ResumeJournalWriter::Create(work_.Path(), SplitJournalHeader(settings_, source_stamp_));
+  } catch (const std::exception& error) {
+    run_.Error(error.what());
+    return false;
+  }
   return true;
+}
+
+// A resume: the kept pieces that still hold what the journal says become
+// this run's first pieces, and the copy goes on after them.
+void SplitRun::GoOnFromKept() {
+  if (!kept_) return;
+  std::vector<partiva::JournalPiece> proved = ReproveKeptPieces();
+  std::vector<std::string> keep = {std::string(kResumeJournalName)};
+  for (const partiva::JournalPiece& piece : proved) keep.push_back(piece.temporary);
+  work_.RemoveAllBut(keep);
+  journal_ = ResumeJournalWriter::Rewrite(work_.Path(), SplitJournalHeader(settings_, source_stamp_), proved);
+  for (const partiva::JournalPiece& piece : proved) {
+    piece_paths_.push_back(PiecePath(settings_.target, settings_.source, piece.number));
+    pieces_.push_back(ReplacementFile::Resume(piece_paths_.back(), JoinPath(work_.Path(), piece.temporary)));
+    kept_crc_ = CombineCrc(kept_crc_, piece.crc, piece.length);
+    kept_bytes_ += piece.length;
+  }
+  journaled_ = std::move(proved);
+  total_written_ = kept_bytes_;
+  crc_register_ = ~kept_crc_;  // the running register of a CRC-32 that ends in kept_crc_
+  if (::lseek(source_.Handle(), kept_bytes_, SEEK_SET) != kept_bytes_) {
+    throw RunError("cannot go on reading '" + settings_.source + "' after the kept pieces");
+  }
+  run_.Host().AddToLog(true, "Resuming the split after " + std::to_string(journaled_.size()) +
+                                 (journaled_.size() == 1 ? " kept piece" : " kept pieces") + " (" +
+                                 DoneOfTotalText(kept_bytes_, source_size_) + "), each read again from the disk");
+  run_.BeginPhase(RunPhase::kCopying, source_size_);
+  run_.PhaseProgress(kept_bytes_);
+}
+
+// The kept pieces read once from the disk, up to the first that does not
+// hold what the journal says: it and every piece after it are written again.
+std::vector<partiva::JournalPiece> SplitRun::ReproveKeptPieces() {
+  const std::vector<partiva::JournalPiece>& pieces = kept_->journal.pieces;
+  run_.BeginPhase(RunPhase::kCheckingPiecesOnDisk, kept_->journal.KeptBytes());
+  std::vector<partiva::JournalPiece> proved;
+  int64_t done = 0;
+  for (const partiva::JournalPiece& piece : pieces) {
+    const std::string path = JoinPath(work_.Path(), piece.temporary);
+    const int64_t expected = std::min(settings_.split_size, source_size_ - done);
+    ChecksumResult read{0, false};
+    try {
+      if (piece.length == expected && GetFileSize64(path) == piece.length) {
+        FlushAndDropFromCache({path});
+        read = FileCrcChecked(path, settings_.max_buffer_size);
+      }
+    } catch (const std::exception&) {
+      read.ok = false;
+    }
+    if (!read.ok || read.crc != piece.crc) {
+      run_.Host().AddToLog(true, "The kept piece " + std::to_string(piece.number) +
+                                     " does not hold what the journal says: it is written again, with every piece after it.");
+      break;
+    }
+    kept_proofs_.push_back({path, 0, piece.length, piece.crc, StampOfPath(path), true});
+    proved.push_back(piece);
+    run_.PhaseProgress(done += piece.length);
+  }
+  return proved;
+}
+
+// A piece written whole goes into the journal once it is on the device, so
+// that the journal never claims more than the disk holds. Its flush waits
+// until the next piece is written: by then the write-back begun with each
+// block has put it there, and the copy does not stall on the disk.
+void SplitRun::JournalWholePiece(int64_t number, int64_t start, uint32_t crc_before) {
+  if (!journal_.IsOpen() || run_.Failed() || piece_close_failed_) return;
+  const int64_t length = total_written_ - start;
+  if (length != settings_.split_size && total_written_ != source_size_) return;  // cut short
+  JournalPendingPiece();
+  // CRC-32 is linear: the piece's own value is the running one without the
+  // part before the piece, moved on by its length.
+  const uint32_t crc = FinishCrc(crc_register_) ^ CombineCrc(crc_before, 0, length);
+  pending_ = partiva::JournalPiece{number, length, crc, ExtractFileName(pieces_.back().CurrentPath()), false};
+}
+
+// The whole piece that waits for its record: flushed, then written down.
+// A flush that fails leaves it out, which only costs a resume that piece;
+// the closing flush of the run reports the error.
+void SplitRun::JournalPendingPiece() noexcept {
+  if (!pending_ || !journal_.IsOpen()) return;
+  const partiva::JournalPiece record = *std::exchange(pending_, std::nullopt);
+  const int handle = ::open(JoinPath(work_.Path(), record.temporary).c_str(), O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return;
+  int result;
+  while ((result = ::fdatasync(handle)) != 0 && errno == EINTR) {
+  }
+  ::close(handle);
+  if (result != 0) return;
+  try {
+    journal_.Append(JournalPieceText(record));
+    journaled_.push_back(record);
+  } catch (const std::exception&) {
+    // A journal that cannot grow claims less, never more.
+  }
+}
+
+// The pieces the run's read-back has just proved.
+void SplitRun::JournalProofs() {
+  std::string records;
+  for (partiva::JournalPiece& piece : journaled_) {
+    if (!piece.proved) records += JournalProvedText(piece.number);
+    piece.proved = true;
+  }
+  try {
+    journal_.Append(records);
+  } catch (const std::exception&) {
+    // Only a resume would use them, and it reads every piece again anyway.
+  }
+}
+
+// A split that did not succeed keeps its whole pieces and their journal for
+// a resume, unless it has nothing to keep or its source changed.
+void SplitRun::KeepOrDiscard() {
+  if (kept_ && !journal_.IsOpen() && !naming_began_) {
+    // The resume failed before its journal was written anew: what the
+    // interrupted split kept stays as it was, for another try.
+    for (ReplacementFile& piece : pieces_) piece.KeepTemporary();
+    pieces_.clear();
+    work_.KeepEverything();
+    run_.NoteBeforeErrorLine(SplitKeptLine(settings_, kept_->journal.KeptBytes(), source_size_));
+    return;
+  }
+  if (!journal_.IsOpen() || journaled_.empty() || source_changed_ || !named_.empty()) {
+    journal_.Remove();
+    DiscardOutputs();
+    if (ReadsStream()) {
+      run_.NoteBeforeErrorLine("A split of standard input keeps nothing for a resume: a stream cannot be read again.");
+    }
+    return;
+  }
+  std::vector<std::string> keep = {std::string(kResumeJournalName)};
+  for (size_t i = 0; i < journaled_.size(); ++i) {
+    keep.push_back(journaled_[i].temporary);
+    pieces_[i].KeepTemporary();
+  }
+  pieces_.clear();
+  listings_.clear();
+  recovery_.clear();
+  par2_.reset();
+  work_.KeepForResume(std::move(keep));
+  int64_t kept = 0;
+  for (const partiva::JournalPiece& piece : journaled_) kept += piece.length;
+  run_.NoteBeforeErrorLine(SplitKeptLine(settings_, kept, source_size_));
 }
 
 // Opens the source and measures it; false, with the error noted, when the
@@ -378,14 +620,17 @@ std::optional<std::string> SplitRun::ForeignPar2AtAName() const {
 
 void SplitRun::CopyPieces() {
   const std::string source_name = ReadsStream() ? kStandardInputName : ExtractFileName(settings_.source);
-  int64_t piece_number = 0;
+  int64_t piece_number = static_cast<int64_t>(pieces_.size());  // those a resume kept
   while (MoreToCopy()) {
     // A stream's length is not known before it is read, so the limit that
     // the pages and the command line hold a file's size to comes here.
     if (ReadsStream() && piece_number == kMaxPieceCount) throw RunError(TooManyPiecesMessage());
+    const int64_t start = total_written_;
+    const uint32_t crc_before = FinishCrc(crc_register_);
     BeginPiece(++piece_number);
     CopyBlocks(source_name, ExtractFileName(piece_paths_.back()));
     ClosePiece();
+    JournalWholePiece(piece_number, start, crc_before);
     if (run_.StopRequested()) return;
   }
 }
@@ -468,6 +713,7 @@ std::string SplitRun::GrewMessage() const {
 // that gives no size (the files of /proc) has no stamp that means anything.
 void SplitRun::CheckSourceUnchanged() {
   if (run_.Failed() || size_unknown_ || StampOfPath(settings_.source) == source_stamp_) return;
+  source_changed_ = true;
   run_.Error("The source changed while it was being split: '" + settings_.source +
              "' is not as it was when the split started.");
 }
@@ -569,6 +815,10 @@ void SplitRun::CheckAndName(uint32_t source_crc) {
     return;
   }
   if (!FlushOutputs() || !run_.BeginNaming()) return;
+  // From here on, a run killed while naming is undone by the next run's
+  // clean-up (see output_batch.h), never resumed.
+  naming_began_ = true;
+  journal_.Remove();
   try {
     NameOutputs();
   } catch (const std::exception& raised) {
@@ -603,7 +853,13 @@ ChecksumResult SplitRun::ProveOnDisk() {
   // A piece whose close failed may hold less than the cache we read back
   // shows, so it must not pass as a successful split.
   if (piece_close_failed_) target.ok = false;
-  if (target.ok) proofs_ = proof_->TakeProofs();
+  // The pieces a resume kept were read again from the disk before the copy.
+  target.crc = CombineCrc(kept_crc_, target.crc, total_written_ - kept_bytes_);
+  if (target.ok) {
+    proofs_ = std::move(kept_proofs_);
+    for (ReadBackProof& proof : proof_->TakeProofs()) proofs_.push_back(std::move(proof));
+    JournalProofs();
+  }
   target_crc_ = target.crc;
   return target;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "run/buffer_setting.h"
+#include "run/kept_work.h"
 #include "run/run_host.h"
 #include "run/run_report.h"
 
@@ -37,6 +38,9 @@ struct SplitSettings {
   // place of the file source names; source is then the set's name alone.
   // -1: the source is the file source names.
   int source_stream = -1;
+  // What to do with the work that an interrupted split of the same source
+  // name kept in the output folder for a resume.
+  KeptWork kept_work = KeptWork::kAsk;
 };
 
 // The error line's message when a write falls short (the disk or the
@@ -52,8 +56,12 @@ inline constexpr char kShortWriteMessage[] =
 // everything flushed to the device, and only then the listings and pieces
 // take their names, the listings first; then the one verdict line, the
 // elapsed time and the error line. Until then every piece lies under a
-// temporary name; a split that is cancelled or fails removes what it wrote
-// and says so. The run holds the set's lock (set_lock.h) from before its
+// temporary name in the run's work folder. A split of a file that is
+// cancelled, fails or is killed before the naming keeps there the pieces it
+// wrote whole, with a journal of them (resume_journal.h), and says before the
+// error line how to resume it; with kept_work kResume a later split goes on
+// from the first byte not proved again. A split whose source changed, a
+// stream, or one that kept no whole piece removes what it wrote and says so. The run holds the set's lock (set_lock.h) from before its
 // first write: a second run writing the set there is refused at once. A
 // source whose stamp changes before the verdict fails the split. A file
 // that holds another file at its final name than the run saw there is not

@@ -56,6 +56,10 @@ ReplacementFile ReplacementFile::Adopt(const std::string& final_path, std::strin
   return replacement;
 }
 
+ReplacementFile ReplacementFile::Resume(const std::string& final_path, std::string temporary) {
+  return Adopt(final_path, std::move(temporary), RawFile());
+}
+
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : final_path_(std::move(other.final_path_)),
       temporary_path_(std::exchange(other.temporary_path_, {})),
@@ -119,6 +123,11 @@ void ReplacementFile::CheckFinalPathUnchanged() const {
     throw FinalNameChangedError("'" + final_path_ + "' is no longer the file this run found there: it was " +
                                 "changed or replaced meanwhile, and is left as it is");
   }
+}
+
+void ReplacementFile::KeepTemporary() noexcept {
+  file_ = RawFile();
+  temporary_path_.clear();
 }
 
 void ReplacementFile::Discard() noexcept {

@@ -39,6 +39,10 @@ class ReplacementFile {
   // cannot be made.
   static ReplacementFile Create(const std::string& final_path);
 
+  // A file of an earlier run that it wrote to temporary in its work folder
+  // and kept for a resume; this run names it like one it wrote itself.
+  static ReplacementFile Resume(const std::string& final_path, std::string temporary);
+
   ReplacementFile() = default;
   ReplacementFile(ReplacementFile&& other) noexcept;
   ReplacementFile& operator=(ReplacementFile&& other) noexcept;
@@ -78,6 +82,9 @@ class ReplacementFile {
   void Commit(Flush flush = Flush::First);
   // Closes the file quietly and removes the temporary, unless committed.
   void Discard() noexcept;
+  // Closes the file quietly and leaves the temporary where it is, for a
+  // later run to go on from; this one no longer answers for it.
+  void KeepTemporary() noexcept;
 
  private:
   // A replacement of final_path whose temporary, just created, is file.

@@ -4,6 +4,7 @@
 // (see work_folder.h): its marker, locked for the run's life, names the set.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,13 @@ class SetBusyError : public RunError {
 // when a live run of Partiva writes the set there; nothing is left behind
 // then. Throws FileError when the work folder cannot be made.
 WorkFolder TakeSetLock(const std::string& folder, std::string_view set_name, std::string_view run);
+
+// The same lock through the kept work folder work_name in folder that an
+// interrupted run of the set left for a resume (see WorkFolder::TakeOver):
+// nothing when a live run holds that folder. Throws SetBusyError as
+// TakeSetLock does.
+std::optional<WorkFolder> TakeOverSetLock(const std::string& folder, const std::string& work_name,
+                                          std::string_view set_name, std::string_view run);
 
 // "The set 'a.bin' is being written by another run of Partiva (a split,
 // process 1234)": the start of every refusal, followed by what to do.

@@ -1,10 +1,12 @@
 #include "support/work_folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
@@ -33,6 +35,25 @@ int WriteAll(int handle, std::string_view text) {
     text.remove_prefix(static_cast<size_t>(written));
   }
   return 0;
+}
+
+// The names of the regular files in the open folder.
+std::vector<std::string> FileNamesIn(int folder) {
+  std::vector<std::string> names;
+  const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (!listing) {
+    if (listed >= 0) ::close(listed);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    struct stat info {};
+    if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  ::closedir(listing);
+  return names;
 }
 
 // 0, or why the lock could not be had.
@@ -78,6 +99,37 @@ int WorkFolder::OpenAndMark(std::string_view set_name, std::string_view run) {
   return WriteAll(marker_handle_, WorkMarkerText({std::string(set_name)}, static_cast<long>(::getpid()), run));
 }
 
+std::optional<WorkFolder> WorkFolder::TakeOver(const std::string& folder, const std::string& work_name,
+                                              std::string_view set_name, std::string_view run) {
+  WorkFolder work;
+  work.parent_ = folder;
+  work.parent_handle_ = ::open(ShownFolder(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (work.parent_handle_ < 0 || !IsWorkFolderName(work_name)) return std::nullopt;
+  work.path_ = JoinPath(folder, work_name);
+  work.folder_handle_ = ::openat(work.parent_handle_, work_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (work.folder_handle_ < 0) return std::nullopt;
+  const std::string marker_name(kWorkMarkerName);
+  work.marker_handle_ = ::openat(work.folder_handle_, marker_name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info {};
+  if (work.marker_handle_ < 0 || ::fstat(work.marker_handle_, &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_uid != ::geteuid() || ::flock(work.marker_handle_, LOCK_EX | LOCK_NB) != 0) {
+    work.path_.clear();  // not ours to remove
+    return std::nullopt;
+  }
+  work.names_made_.push_back(marker_name);
+  if (::ftruncate(work.marker_handle_, 0) != 0 ||
+      WriteAll(work.marker_handle_, WorkMarkerText({std::string(set_name)}, static_cast<long>(::getpid()), run)) != 0) {
+    work.path_.clear();
+    return std::nullopt;
+  }
+  for (const std::string& name : FileNamesIn(work.folder_handle_)) {
+    if (name == marker_name) continue;
+    work.names_made_.push_back(name);
+    work.temporaries_named_ = std::max(work.temporaries_named_, WorkTemporaryNumber(name));
+  }
+  return work;
+}
+
 WorkFolder::WorkFolder(WorkFolder&& other) noexcept
     : parent_(std::move(other.parent_)),
       path_(std::exchange(other.path_, {})),
@@ -86,7 +138,9 @@ WorkFolder::WorkFolder(WorkFolder&& other) noexcept
       marker_handle_(std::exchange(other.marker_handle_, -1)),
       names_made_(std::exchange(other.names_made_, {})),
       temporaries_named_(std::exchange(other.temporaries_named_, 0)),
-      leave_for_recovery_(std::exchange(other.leave_for_recovery_, false)) {}
+      leave_for_recovery_(std::exchange(other.leave_for_recovery_, false)),
+      keep_for_resume_(std::exchange(other.keep_for_resume_, false)),
+      kept_(std::exchange(other.kept_, {})) {}
 
 WorkFolder& WorkFolder::operator=(WorkFolder&& other) noexcept {
   if (this != &other) {
@@ -99,6 +153,8 @@ WorkFolder& WorkFolder::operator=(WorkFolder&& other) noexcept {
     names_made_ = std::exchange(other.names_made_, {});
     temporaries_named_ = std::exchange(other.temporaries_named_, 0);
     leave_for_recovery_ = std::exchange(other.leave_for_recovery_, false);
+    keep_for_resume_ = std::exchange(other.keep_for_resume_, false);
+    kept_ = std::exchange(other.kept_, {});
   }
   return *this;
 }
@@ -111,6 +167,24 @@ std::string WorkFolder::TemporaryPath(std::string_view final_name) {
   return JoinPath(path_, name);
 }
 
+std::string WorkFolder::OwnPath(std::string_view name) {
+  names_made_.emplace_back(name);
+  return JoinPath(path_, name);
+}
+
+void WorkFolder::RemoveAllBut(const std::vector<std::string>& keep) noexcept {
+  if (folder_handle_ < 0 || names_made_.empty()) return;
+  std::vector<std::string> left = {names_made_.front()};  // the marker
+  for (auto name = names_made_.begin() + 1; name != names_made_.end(); ++name) {
+    if (std::find(keep.begin(), keep.end(), *name) != keep.end()) {
+      left.push_back(*name);
+    } else {
+      ::unlinkat(folder_handle_, name->c_str(), 0);
+    }
+  }
+  names_made_ = std::move(left);
+}
+
 bool WorkFolder::IsInParent(const std::string& path) const {
   const std::string folder = ExtractFilePath(path);
   struct stat wanted {}, given {};
@@ -120,7 +194,12 @@ bool WorkFolder::IsInParent(const std::string& path) const {
 }
 
 void WorkFolder::Remove() noexcept {
-  if (folder_handle_ >= 0 && leave_for_recovery_) {
+  if (folder_handle_ >= 0 && keep_for_resume_) {
+    // The marker was made first and stays, with the folder and the kept files.
+    for (auto name = names_made_.rbegin(); name + 1 < names_made_.rend(); ++name) {
+      if (std::find(kept_.begin(), kept_.end(), *name) == kept_.end()) ::unlinkat(folder_handle_, name->c_str(), 0);
+    }
+  } else if (folder_handle_ >= 0 && leave_for_recovery_) {
     // The marker was made first and stays, with the folder.
     for (auto name = names_made_.rbegin(); name + 1 < names_made_.rend(); ++name) {
       ::unlinkat(folder_handle_, name->c_str(), 0);
@@ -146,6 +225,8 @@ void WorkFolder::Remove() noexcept {
   names_made_.clear();
   path_.clear();
   leave_for_recovery_ = false;
+  keep_for_resume_ = false;
+  kept_.clear();
 }
 
 }  // namespace partiva

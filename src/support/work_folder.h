@@ -8,6 +8,7 @@
 // no name pattern alone can tell a run's temporary from a user's file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,14 @@ class WorkFolder {
   // FileError naming folder and the system's reason. Tests make it fail with
   // a Create fault on the path "<folder>/.partiva-work".
   static WorkFolder Create(const std::string& folder, std::string_view set_name, std::string_view run = {});
+
+  // Takes over the work folder work_name in folder that a run which ended
+  // early kept for a resume: locks its marker (nothing when a live run holds
+  // it or it is no marker of ours), says in it that this run, of the kind run
+  // writing set_name, holds it now, and counts every file in it as the
+  // folder's own, so that Remove clears them all.
+  static std::optional<WorkFolder> TakeOver(const std::string& folder, const std::string& work_name,
+                                            std::string_view set_name, std::string_view run = {});
 
   WorkFolder() = default;
   WorkFolder(WorkFolder&& other) noexcept;
@@ -40,6 +49,12 @@ class WorkFolder {
   // will take the name final_name; the name keeps the start of final_name
   // so that a user who finds the file sees what it was for.
   std::string TemporaryPath(std::string_view final_name);
+  // The path of the file name in the work folder, which Remove removes with
+  // the rest: for a file of the run's own with a name of its own.
+  std::string OwnPath(std::string_view name);
+  // Removes every file the folder holds but the marker and those named keep.
+  void RemoveAllBut(const std::vector<std::string>& keep) noexcept;
+
   // Whether path lies directly in Parent(), so that a file in the work
   // folder can be renamed to it without crossing file systems.
   bool IsInParent(const std::string& path) const;
@@ -52,6 +67,16 @@ class WorkFolder {
   // files that could not go back to their names, and the clean-up of a later
   // run, finding it dead, puts them back (see work_folder_scan.h).
   void LeaveForRecovery() { leave_for_recovery_ = true; }
+
+  // Keeps the folder, its marker and the files named keep (names inside the
+  // folder) through Remove, for a later run to go on from them; every other
+  // file it made goes. The lock ends with Remove all the same.
+  void KeepForResume(std::vector<std::string> keep) {
+    kept_ = std::move(keep);
+    keep_for_resume_ = true;
+  }
+  // The same for every file in it.
+  void KeepEverything() { KeepForResume(names_made_); }
 
   // Removes the files of the paths handed out that are still there, the
   // marker and the work folder (when nothing else is in it), and ends the
@@ -73,6 +98,8 @@ class WorkFolder {
   std::vector<std::string> names_made_;
   unsigned long temporaries_named_ = 0;
   bool leave_for_recovery_ = false;
+  bool keep_for_resume_ = false;
+  std::vector<std::string> kept_;
 };
 
 }  // namespace partiva

@@ -62,6 +62,16 @@ bool IsWorkTemporaryName(std::string_view name) {
   return name.size() > 1 + kTemporarySuffix.size() && name.front() == '.' && name.ends_with(kTemporarySuffix);
 }
 
+unsigned long WorkTemporaryNumber(std::string_view name) {
+  if (!IsWorkTemporaryName(name)) return 0;
+  const std::string_view kept = name.substr(1, name.size() - 1 - kTemporarySuffix.size());
+  const size_t dot = kept.rfind('.');
+  if (dot == std::string_view::npos) return 0;
+  const std::string_view digits = kept.substr(dot + 1);
+  if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  return std::stoul(std::string(digits));
+}
+
 bool IsTemporaryOfSet(std::string_view name, std::string_view set_name) {
   if (!IsWorkTemporaryName(name) || set_name.empty()) return false;
   // ".<kept part of the final name>.<number>.partiva-tmp"

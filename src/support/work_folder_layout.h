@@ -28,6 +28,9 @@ bool IsWorkFolderName(std::string_view name);
 // the name final_name (of which it keeps the first 200 bytes, so that the
 // name stays within the 255 bytes a name may have).
 std::string WorkTemporaryName(std::string_view final_name, unsigned long number);
+// The number a temporary's name was made with (see WorkTemporaryName); 0
+// for any other name.
+unsigned long WorkTemporaryNumber(std::string_view name);
 // Whether a name inside a work folder is that of a temporary.
 bool IsWorkTemporaryName(std::string_view name);
 // Whether a temporary's name is one that a run writing set_name gives its

@@ -14,6 +14,7 @@
 #include "support/naming_journal.h"
 #include "support/naming_put_back.h"
 #include "support/path_parts.h"
+#include "support/resume_journal.h"
 #include "support/work_folder_layout.h"
 
 namespace partiva {
@@ -201,7 +202,7 @@ std::optional<std::vector<std::string>> OnlyTemporaries(int work, const std::vec
       foreign = std::move(name);
       return std::nullopt;
     }
-    if (name == kNamingJournalName) continue;
+    if (name == kNamingJournalName || name == kResumeJournalName) continue;
     const bool regular_and_mine = ::fstatat(work, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                                   S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
                                   std::find(inputs.begin(), inputs.end(), IdOf(info)) == inputs.end();
@@ -241,6 +242,9 @@ void RemoveIfStale(const std::string& folder, int parent, const std::string& nam
   }
   std::optional<WorkMarker> said = ReadMarker(marker.get());
   if (!said) return;
+  // A run that ended early kept it to be resumed: only a run that starts
+  // that work over removes it.
+  if (ReadResumeJournal(JoinPath(folder, name))) return;
   const std::string shown = "the work folder '" + JoinPath(folder, name) + "' of a run of Partiva that ended early";
   bool journal_readable = true;
   const std::optional<NamingJournal> journal = ReadJournal(work, said->set_names, journal_readable);
@@ -267,6 +271,7 @@ void RemoveIfStale(const std::string& folder, int parent, const std::string& nam
   }
   for (const std::string& temporary : *temporaries) ::unlinkat(work, temporary.c_str(), 0);
   ::unlinkat(work, std::string(kNamingJournalName).c_str(), 0);
+  ::unlinkat(work, std::string(kResumeJournalName).c_str(), 0);
   ::unlinkat(work, marker_name.c_str(), 0);
   if (StillNamed(parent, name, work)) ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
 }

@@ -11,6 +11,7 @@
 #include "par2/par2_trust.h"
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
+#include "run/kept_work_text.h"
 #include "run/run_sequence.h"
 #include "set/crc_diagnosis.h"
 #include "set/listing_check.h"
@@ -77,6 +78,8 @@ class VerifyRun {
 
 RunOutcome VerifyRun::Execute() {
   run_.BeginCheck(settings_.file, "Verify");
+  // Pieces kept for a resume lie in a hidden folder that no set check sees.
+  for (const std::string& line : KeptWorkLines(ExtractFilePath(settings_.file))) run_.Host().AddToLog(true, line);
   try {
     if (ResolveSet()) {
       CheckContents();

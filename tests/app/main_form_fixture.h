@@ -65,6 +65,17 @@ class ScriptedDialogs : public PathDialogs {
     return reply;
   }
 
+  // An interrupted split's kept work: start over unless a reply is queued.
+  std::optional<bool> AskResume(const QString& question, const QString& done) override {
+    resume_questions.emplace_back(question, done);
+    if (resume_replies.empty()) return false;
+    std::optional<bool> reply = resume_replies.front();
+    resume_replies.pop_front();
+    return reply;
+  }
+
+  std::deque<std::optional<bool>> resume_replies;
+  std::vector<std::pair<QString, QString>> resume_questions;
   std::deque<std::optional<QString>> file_replies;
   std::deque<std::optional<QString>> folder_replies;
   std::deque<std::optional<QString>> new_file_replies;

@@ -108,6 +108,30 @@ TEST_F(RunFeedbackTest, AFailedRunShowsItsVerdictAndWholeErrorAboveTheLog) {
   EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Success);
 }
 
+// A split that failed after its first piece kept that piece: the next Split
+// asks, nothing starts without an answer, and Resume goes on from it.
+TEST_F(RunFeedbackTest, TheNextSplitAsksToResumeOrStartOver) {
+  PrepareSplit(dir.Path());
+  InjectFileFault({FileOp::Write, 1, ".0002", EIO});
+  RunToTheEnd("SplitButton");
+  ClearFileFaults();
+  ASSERT_FALSE(form->LastOutcome().Succeeded());
+  EXPECT_TRUE(dialogs->resume_questions.empty());
+
+  dialogs->resume_replies = {std::nullopt};
+  Click(Button("SplitButton"));
+  ASSERT_EQ(dialogs->resume_questions.size(), 1u);
+  EXPECT_TRUE(dialogs->resume_questions[0].first.contains("source.bin"));
+  EXPECT_TRUE(dialogs->resume_questions[0].second.endsWith(" of 244 KB")) << dialogs->resume_questions[0].second.toStdString();
+  EXPECT_FALSE(form->LastOutcome().Succeeded()) << "no run started";
+
+  dialogs->resume_replies = {true};
+  RunToTheEnd("SplitButton");
+  EXPECT_TRUE(form->LastOutcome().Succeeded());
+  EXPECT_TRUE(Log()->toPlainText().contains("Resuming the split after 1 kept piece"));
+  EXPECT_EQ(testkit::WorkFolderNames(dir.Path()), std::vector<std::string>{});
+}
+
 TEST_F(RunFeedbackTest, ASuccessSaysWhereTheOutputIsAndOpensItsFolder) {
   PrepareSplit(dir.Path());
   FakeOpener();

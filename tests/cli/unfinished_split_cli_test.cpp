@@ -1,5 +1,6 @@
 // A split that does not finish, whatever stops it, leaves nothing that a
-// join would take: its pieces keep temporary names until the run succeeded.
+// join would take: its pieces keep temporary names until the run succeeded,
+// in the work folder that a resume goes on from.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testkit/run_program.h"
 #include "testkit/temp_dir.h"
@@ -85,6 +87,55 @@ TEST(UnfinishedSplit, LeavesNothingAJoinTakes) {
       EXPECT_NE(join.exit_status, 0) << join.out << join.err;
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.File("joined")));
+  }
+}
+
+// A split killed or interrupted after its first piece keeps it for a resume:
+// a plain split refuses and names both ways on, another size is named, and
+// --resume ends in a set that verifies.
+TEST(UnfinishedSplit, ResumesFromTheCommandLine) {
+  for (int signal_number : {SIGKILL, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    testkit::TempDir dir;
+    const std::string out_path = dir.File("stdout");
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = StartSplit(dir, out, RLIM_INFINITY);
+    ::close(out);
+    ASSERT_GT(pid, 0);
+    WaitForSecondPiece(out_path);
+    ::kill(pid, signal_number);
+    ::waitpid(pid, nullptr, 0);
+    const std::string pieces = dir.File("pieces");
+    if (signal_number == SIGINT) {
+      EXPECT_NE(ReadFile(out_path).find(" of 256 MB of this split for a resume: partiva-cli split '" + dir.File("big") +
+                                        "' --size 1M --out '" + pieces + "' --resume (--discard removes it)"),
+                std::string::npos)
+          << ReadFile(out_path);
+    }
+    const auto split = [&](std::vector<std::string> more) {
+      std::vector<std::string> args = {"split", dir.File("big"), "--buffer", "1", "--out", pieces};
+      args.insert(args.end(), more.begin(), more.end());
+      return testkit::RunProgram(PARTIVA_CLI_PATH, args);
+    };
+    testkit::ProgramResult plain = split({"--size", "1M"});
+    EXPECT_EQ(plain.exit_status, 1);
+    EXPECT_NE(plain.out.find("split again with --resume to go on, or with --discard to start over"), std::string::npos)
+        << plain.out;
+    testkit::ProgramResult other = split({"--size", "2M", "--resume"});
+    EXPECT_EQ(other.exit_status, 1);
+    EXPECT_NE(other.out.find("ERROR: the interrupted split of big used pieces of 1 MiB: resume with --size 1M, or "
+                             "--discard"),
+              std::string::npos)
+        << other.out;
+    testkit::ProgramResult resumed = split({"--size", "1M", "--resume"});
+    EXPECT_EQ(resumed.exit_status, 0) << resumed.out;
+    EXPECT_NE(resumed.out.find("Resuming the split after "), std::string::npos) << resumed.out;
+    testkit::ProgramResult verify = testkit::RunProgram(PARTIVA_CLI_PATH, {"verify", pieces + "/big.info"});
+    EXPECT_EQ(verify.exit_status, 0) << verify.out;
+    testkit::ProgramResult again = split({"--size", "1M", "--resume"});
+    EXPECT_EQ(again.exit_status, 1);
+    EXPECT_NE(again.out.find("ERROR: no interrupted split of big in " + pieces + " to resume"), std::string::npos)
+        << again.out;
   }
 }
 

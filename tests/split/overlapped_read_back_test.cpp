@@ -63,7 +63,12 @@ class OverlappedReadBackTest : public ::testing::Test {
   std::string Out() const { return dir_.File("out"); }
   std::string Piece(int n) const { return PiecePath(Out(), Source(), n); }
   // Five pieces of 1000 bytes, two blocks each.
-  SplitSettings Split() const { return {Source(), Out(), 1000, 500}; }
+  // Each starts over from what a failed one kept for a resume.
+  SplitSettings Split() const {
+    SplitSettings settings{Source(), Out(), 1000, 500};
+    settings.kept_work = KeptWork::kDiscard;
+    return settings;
+  }
   JoinSettings Join() const {
     return {Piece(1), dir_.File("joined"), {Piece(1), Piece(2), Piece(3), Piece(4), Piece(5)}, 500};
   }

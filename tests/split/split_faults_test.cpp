@@ -109,19 +109,22 @@ TEST_F(SplitFaultTest, EachFailureLeavesItsLogAndNoSet) {
       EXPECT_EQ(host.lines.back(), Stamped("ERROR: " + *c.error));
     }
     EXPECT_EQ(host.CountStartingWith("Computing target checksum"), c.reported_target_size ? 1 : 0);
-    EXPECT_EQ(host.CountStartingWith("Removed what this split had written"), c.fault.op == FileOp::Open ? 0 : 1);
+    // What it wrote goes, or its whole pieces stay in its work folder for a resume.
+    const int kept = host.CountStartingWith("Kept ");
+    EXPECT_EQ(host.CountStartingWith("Removed what this split had written") + kept, c.fault.op == FileOp::Open ? 0 : 1);
     EXPECT_EQ(host.CountStartingWith("Checksums and sizes match, split SUCCESSFUL!"), 0);
     if (c.reported_target_size) {
       EXPECT_EQ(host.CountStartingWith("Source Size    : 3000"), 1);
       EXPECT_EQ(host.CountStartingWith("Target Size    : " + std::to_string(*c.reported_target_size)), 1);
       // The verdict, then the elapsed time, then the error line if any: nothing after.
-      const size_t verdict_at = host.lines.size() - (c.error ? 3 : 2);
+      const size_t verdict_at = host.lines.size() - (c.error ? 3 : 2) - static_cast<size_t>(kept);
       EXPECT_EQ(RecordingHost::Message(host.lines[verdict_at]), *c.verdict);
       EXPECT_EQ(RecordingHost::Message(host.lines[verdict_at + 1]).rfind("Elapsed Time: ", 0), 0u);
     } else {
       EXPECT_EQ(host.CountStartingWith("Elapsed Time: "), 0);
     }
-    EXPECT_EQ(testkit::FileNames(Out()), std::vector<std::string>{});
+    EXPECT_EQ(testkit::FinalNames(Out()), std::vector<std::string>{});
+    EXPECT_EQ(testkit::WorkFolderNames(Out()).size(), static_cast<size_t>(kept));
   }
 }
 
@@ -138,7 +141,7 @@ TEST_F(SplitFaultTest, AManifestThatFallsShortFailsTheSplit) {
   EXPECT_EQ(host.lines.back(),
             Stamped("ERROR: error writing '" + Manifest() + "': the system took fewer bytes than it was given"));
   EXPECT_EQ(testkit::ReadFile(Manifest()), "an earlier manifest");
-  EXPECT_EQ(testkit::FileNames(Out()), std::vector<std::string>{"data.bin.info"});
+  EXPECT_EQ(testkit::FinalNames(Out()), std::vector<std::string>{"data.bin.info"});
 }
 
 TEST_F(SplitFaultTest, SourcesThatCannotBeOpenedEndAfterTheHeader) {
@@ -233,7 +236,7 @@ TEST_F(SplitFaultTest, ASourceThatShrinksEndsTheRunInsteadOfSpinning) {
   EXPECT_EQ(host.lines.back(), Stamped("ERROR: " + message));
   EXPECT_EQ(host.CountStartingWith("Target Size    : 1500"), 1);
   EXPECT_EQ(host.CountStartingWith("Checksums and sizes do not match, split FAILED!"), 1);
-  EXPECT_EQ(testkit::FileNames(Out()), std::vector<std::string>{});
+  EXPECT_EQ(testkit::FinalNames(Out()), std::vector<std::string>{});
 }
 
 // A file-size limit makes the kernel accept only part of a write: the run must

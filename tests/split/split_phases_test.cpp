@@ -1,6 +1,6 @@
 // Every phase of a split is a phase of the one run frame: a Cancel in any of
 // them, the closing passes included, ends the run cancelled with nothing
-// named and what it wrote removed; once the outputs take their names, that
+// named (its proved pieces stay in its work folder for a resume); once the outputs take their names, that
 // step finishes.
 #include <gtest/gtest.h>
 
@@ -70,6 +70,8 @@ TEST_F(SplitPhasesTest, ACancelInAnyPhaseEndsTheRunWithNothingNamed) {
   };
   for (const PhaseCase& c : cases) {
     SCOPED_TRACE(std::string(PhaseName(c.phase)));
+    std::filesystem::remove_all(Out());  // what the case before kept for a resume
+    std::filesystem::create_directory(Out());
     RecordingHost host;
     CancelFlag cancelled{false};
     if (c.press) {
@@ -85,7 +87,7 @@ TEST_F(SplitPhasesTest, ACancelInAnyPhaseEndsTheRunWithNothingNamed) {
     EXPECT_EQ(outcome.error, kCancelledMessage);
     EXPECT_EQ(RecordingHost::Message(host.lines.back()), "ERROR: Operation cancelled.");
     EXPECT_EQ(host.CountStartingWith("Checksums and sizes"), 0);
-    EXPECT_EQ(testkit::FileNames(Out()), Names{}) << "nothing named, nothing left";
+    EXPECT_EQ(testkit::FinalNames(Out()), Names{}) << "nothing named";
     // Cancel stays enabled until the run ends.
     EXPECT_EQ(host.cancel_enabled, (std::vector<bool>{true, false}));
     EXPECT_EQ(cli::RunExitStatus(outcome, kCtrlCStatus), kCtrlCStatus);

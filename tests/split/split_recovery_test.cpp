@@ -42,7 +42,7 @@ TEST(SplitRecovery, ARecoveryPieceThatCannotBeWrittenFailsTheSplitAndLeavesNothi
     ClearFileFaults();
     EXPECT_FALSE(outcome.Succeeded());
     EXPECT_EQ(host.CountStartingWith("The recovery pieces could not be written, split FAILED!"), 1);
-    EXPECT_EQ(testkit::FileNames(dir.Path()), std::vector<std::string>{"a.bin"});
+    EXPECT_EQ(testkit::FinalNames(dir.Path()), std::vector<std::string>{"a.bin"});
   }
 }
 

@@ -147,7 +147,13 @@ TEST_F(SplitSpaceTest, ADiskThatFillsDuringTheRunNamesTheFileOnceAndTheRoomToFre
   EXPECT_EQ(error.find(file), error.rfind(file)) << "the file is named once: " << error;
   EXPECT_EQ(outcome.next_step.kind, NextStep::Kind::kFreeSpace);
   EXPECT_GT(outcome.next_step.bytes, 0);
-  EXPECT_EQ(testkit::FileNames(stick.Path()), std::vector<std::string>{"filler"});
+  // No final name is taken; the proven pieces wait in the hidden work
+  // folder for a resume once room is freed.
+  std::vector<std::string> named;
+  for (const std::string& name : testkit::FileNames(stick.Path())) {
+    if (!name.starts_with(".partiva-work.")) named.push_back(name);
+  }
+  EXPECT_EQ(named, std::vector<std::string>{"filler"});
 }
 
 }  // namespace

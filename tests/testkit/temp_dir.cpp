@@ -60,4 +60,16 @@ std::vector<std::string> FileNames(const std::string& folder) {
   return names;
 }
 
+std::vector<std::string> FinalNames(const std::string& folder) {
+  std::vector<std::string> names = FileNames(folder);
+  std::erase_if(names, [](const std::string& name) { return name.starts_with(".partiva-work."); });
+  return names;
+}
+
+std::vector<std::string> WorkFolderNames(const std::string& folder) {
+  std::vector<std::string> names = FileNames(folder);
+  std::erase_if(names, [](const std::string& name) { return !name.starts_with(".partiva-work."); });
+  return names;
+}
+
 }  // namespace partiva::testkit

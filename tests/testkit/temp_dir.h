@@ -32,5 +32,10 @@ std::string RandomBytes(size_t size, uint32_t seed = 1);
 void MakeSparseFile(const std::string& path, int64_t size);
 // The names of folder's entries, hidden ones too, sorted.
 std::vector<std::string> FileNames(const std::string& folder);
+// The same without the work folders (".partiva-work.*") that interrupted
+// runs keep for a resume: the names a user or a join sees.
+std::vector<std::string> FinalNames(const std::string& folder);
+// The names of those work folders, sorted.
+std::vector<std::string> WorkFolderNames(const std::string& folder);
 
 }  // namespace partiva::testkit

@@ -26,7 +26,9 @@ TEST(DiskFlush, AnUnconfirmedFlushFailsTheRun) {
   for (bool from_disk : {false, true}) {
     InjectFileFault({FileOp::Sync, 1, "", 5, 0, true});
     RecordingHost split_host;
-    RunOutcome split = SplitFile({dir.File("a.bin"), dir.Path(), 1000, 4096, true, from_disk}, split_host, cancelled);
+    SplitSettings split_settings{dir.File("a.bin"), dir.Path(), 1000, 4096, true, from_disk};
+    split_settings.kept_work = KeptWork::kDiscard;  // the first round keeps its pieces for a resume
+    RunOutcome split = SplitFile(split_settings, split_host, cancelled);
     ClearFileFaults();
     EXPECT_FALSE(split.Succeeded()) << from_disk;
     EXPECT_EQ(split_host.CountStartingWith("Checksums and sizes match, split SUCCESSFUL!"), 0) << from_disk;

@@ -523,6 +523,14 @@
         <translation>Weiterlaufen lassen</translation>
     </message>
     <message>
+        <source>Resume (%1 done)</source>
+        <translation>Fortsetzen (%1 erledigt)</translation>
+    </message>
+    <message>
+        <source>Start over</source>
+        <translation>Neu beginnen</translation>
+    </message>
+    <message>
         <source>Save Log</source>
         <translation>Protokoll speichern</translation>
     </message>
@@ -777,6 +785,10 @@
 </context>
 <context>
     <name>TMainForm</name>
+    <message>
+        <source>An interrupted split of %1 in this folder kept what it had proved: resume it, or start over?</source>
+        <translation>Eine unterbrochene Teilung von %1 in diesem Ordner hat behalten, was sie geprüft hatte: fortsetzen oder neu beginnen?</translation>
+    </message>
     <message>
         <source>Cannot read &apos;%1&apos;: %2</source>
         <translation>„%1“ kann nicht gelesen werden: %2</translation>
