@@ -29,9 +29,18 @@ struct Par2SetCheck {
   // The description of the joined file itself (its name is the set's stem),
   // when the PAR2 files protect it: no piece is checked against it.
   std::optional<Par2File> original;
-  int64_t bad_slices = 0;
+  int64_t bad_slices = 0;  // slices found nowhere
+  // Slices found where a par2 client does not look: the last, shorter slice
+  // of a file shifted inside a longer one or followed by other bytes, and
+  // slices found only in files the set does not name. par2 counts them as
+  // lost, and its verdict is the one the advice must predict.
+  int64_t par2_misses = 0;
   int64_t recovery_slices = 0;
-  bool Repairable() const { return usable && bad_slices <= recovery_slices; }
+  // The pieces damaged or missing that the PAR2 files do not describe.
+  std::vector<std::string> uncovered;
+  bool Repairable() const {
+    return usable && uncovered.empty() && bad_slices + par2_misses <= recovery_slices;
+  }
 };
 
 struct Par2CheckHooks {
