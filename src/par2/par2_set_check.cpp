@@ -198,31 +198,12 @@ std::string Par2ProtectsOriginalText(const std::string& index_name, const std::s
   return EscapeControlCharacters(index_name) + " protects " + shown + ", the joined file, not its pieces";
 }
 
-bool HasPar2Index(const std::string& folder, const std::string& stem) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(folder + Par2IndexName(stem), error);
-}
-
-std::vector<std::string> Par2FilesOf(const std::string& folder, const std::string& stem) {
-  if (!HasPar2Index(folder, stem)) return {};
-  const std::string index = Par2IndexName(stem);
-  std::error_code error;
-  std::vector<std::string> volumes;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
-    const std::string name = entry.path().filename().string();
-    if (name != index && IsPar2FileOf(name, stem) && entry.is_regular_file(error)) volumes.push_back(folder + name);
-  }
-  std::sort(volumes.begin(), volumes.end());
-  volumes.insert(volumes.begin(), folder + index);
-  return volumes;
-}
-
 std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const std::string& stem,
                                                  const Par2CheckHooks& hooks) {
   const std::vector<std::string> paths = Par2FilesOf(folder, stem);
   if (paths.empty()) return std::nullopt;
   Par2SetCheck check;
-  check.index_name = Par2IndexName(stem);
+  check.index_name = ExtractFileName(paths.front());  // NAME.par2, or a volume where it is gone
   Par2Reading reading;
   try {
     reading = ReadPar2Files(paths, hooks.cancelled);
@@ -266,7 +247,12 @@ std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const
 }
 
 std::string Par2CheckingLine(const std::vector<std::string>& files) {
-  std::string line = "Checking the pieces against " + EscapeControlCharacters(ExtractFileName(files.front()));
+  const std::string first = EscapeControlCharacters(ExtractFileName(files.front()));
+  if (first.find(".vol") != std::string::npos) {
+    return "Checking the pieces against " + std::to_string(files.size()) +
+           (files.size() == 1 ? " PAR2 volume (" : " PAR2 volumes (") + first + (files.size() == 1 ? ")" : ", ...)");
+  }
+  std::string line = "Checking the pieces against " + first;
   if (files.size() > 1) line += " and its " + std::to_string(files.size() - 1) + " volumes";
   return line;
 }

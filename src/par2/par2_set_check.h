@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "par2/par2_set.h"
+#include "par2/par2_set_files.h"
 
 namespace partiva {
 
@@ -48,15 +49,8 @@ struct Par2CheckHooks {
   std::function<bool()> cancelled = [] { return false; };
 };
 
-// Whether NAME.par2 of stem is in folder ("" or ending in a separator).
-bool HasPar2Index(const std::string& folder, const std::string& stem);
-
-// The PAR2 files of stem in folder ("" or ending in a separator): NAME.par2
-// and the volumes beside it, or nothing when there is no NAME.par2.
-std::vector<std::string> Par2FilesOf(const std::string& folder, const std::string& stem);
-
 // Checks the pieces that the PAR2 files of stem describe; nothing when
-// there is no NAME.par2. Only names of pieces of stem are checked: the
+// stem has no PAR2 files (Par2FilesOf). Only names of pieces of stem are checked: the
 // joined file's description is kept aside as original, and any other name
 // is refused, all of them in one line of problems. Returns early, without
 // findings, once hooks.cancelled says so.
