@@ -62,37 +62,29 @@ std::optional<Md5Digest> FileMd5(const std::string& path) {
 // every other file named like a piece of stem, which may hold their data.
 struct ScanList {
   std::vector<Par2ScanFile> files;
-  std::vector<int64_t> sizes;                     // of files
+  std::vector<int64_t> sizes;                     // of files, as the scan read them (-1 where it could not)
   std::vector<std::optional<size_t>> scanned_as;  // for each of the set's files: its place in files
 };
 
+// One look at the folder: its listing says which files are there, and the
+// scan, which reads each to its end, what length each has, so that a set of
+// many small pieces costs no look at each.
 ScanList ListFilesToScan(const std::string& folder, const std::string& stem, const Par2Set& set) {
-  ScanList list;
-  list.scanned_as.resize(set.files.size());
-  std::set<std::string> described;
+  std::set<std::string> there;
   std::error_code error;
-  for (size_t f = 0; f < set.files.size(); ++f) {
-    const std::string& name = set.files[f].name;
-    if (!IsPieceOf(name, stem)) continue;
-    described.insert(name);
-    const std::string path = folder + name;
-    if (!std::filesystem::is_regular_file(path, error)) continue;
-    const auto size = std::filesystem::file_size(path, error);
-    list.scanned_as[f] = list.files.size();
-    list.files.push_back({path, f});
-    list.sizes.push_back(error ? -1 : static_cast<int64_t>(size));
-  }
-  std::vector<std::string> strays;
   for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
     const std::string name = entry.path().filename().string();
-    if (IsPieceOf(name, stem) && !described.contains(name) && entry.is_regular_file(error)) strays.push_back(name);
+    if (IsPieceOf(name, stem) && entry.is_regular_file(error)) there.insert(name);
   }
-  std::sort(strays.begin(), strays.end());
-  for (const std::string& name : strays) {
-    const auto size = std::filesystem::file_size(folder + name, error);
-    list.files.push_back({folder + name, std::nullopt});
-    list.sizes.push_back(error ? -1 : static_cast<int64_t>(size));
+  ScanList list;
+  list.scanned_as.resize(set.files.size());
+  for (size_t f = 0; f < set.files.size(); ++f) {
+    const std::string& name = set.files[f].name;
+    if (!IsPieceOf(name, stem) || there.erase(name) == 0) continue;
+    list.scanned_as[f] = list.files.size();
+    list.files.push_back({folder + name, f});
   }
+  for (const std::string& name : there) list.files.push_back({folder + name, std::nullopt});  // the strays
   return list;
 }
 
@@ -233,9 +225,10 @@ std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const
   if (check.original && check.described.empty()) {
     check.problems.push_back(Par2ProtectsOriginalText(check.index_name, stem));
   }
-  const ScanList list = ListFilesToScan(folder, stem, set);
+  ScanList list = ListFilesToScan(folder, stem, set);
   std::optional<Par2SliceScan> scan = ScanForPar2Slices(set, list.files, {hooks.progress, hooks.cancelled});
   if (!scan) return check;
+  for (const Par2FileScanResult& scanned : scan->scanned) list.sizes.push_back(scanned.length);
   PlaceByFileMd5(set, list, *scan);
   for (size_t f = 0; f < set.files.size(); ++f) {
     if (!IsPieceOf(set.files[f].name, stem)) continue;
