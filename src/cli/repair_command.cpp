@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "par2/par2_protected_set.h"
 #include "repair/repair_set.h"
 
 namespace partiva::cli {
@@ -13,7 +14,13 @@ namespace {
 
 int Repair(const std::string& file) {
   if (file.empty()) throw UsageProblem("no file given");
-  RepairSettings settings{file};
+  std::string opening = file;
+  if (IsPar2FileName(opening)) {
+    const Par2ProtectedSet set = SetProtectedBy(opening);
+    if (!set.error.empty()) return CommandFailure("repair", set.error);
+    opening = set.file;
+  }
+  RepairSettings settings{opening};
   return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return RepairSet(settings, host, cancelled); });
 }
 
@@ -25,7 +32,7 @@ Command AddRepairCommand(CLI::App& cli) {
       "repair", "rebuild the missing and damaged pieces of the set that FILE belongs to from its recovery pieces");
   command
       ->add_option("FILE", *file,
-                   "the set's manifest (NAME.info), SFV file (NAME.sfv), any piece or any recovery piece (NAME.rec01)")
+                   "the set's manifest (NAME.info), SFV file (NAME.sfv), any piece, any recovery piece (NAME.rec01) or a PAR2 file of it (NAME.par2, NAME.vol00+01.par2)")
       ->required()
       ->type_name("");
   return {command, [file] { return Repair(*file); }};

@@ -22,11 +22,12 @@ class SliceFinder {
               const Par2FileScanHooks& hooks, std::vector<Par2SliceMatch>& matches);
   // False when cancelled.
   bool Run();
+  // Once run: the bytes of the file, all of them read.
+  int64_t End() const { return base_ + filled_; }
 
  private:
   int64_t Ensure(int64_t count);
   const uint8_t* At(int64_t offset) const { return buffer_.get() + (offset - base_); }
-  int64_t End() const { return base_ + filled_; }
   bool MatchShortHere(int64_t available);
   bool MatchShort(const Par2WantedSlice& slice, int64_t offset, Par2FoundBy by);
   bool MatchWindow();
@@ -68,7 +69,7 @@ SliceFinder::SliceFinder(const std::string& path, std::optional<size_t> describe
       // A file that fits is read whole; a longer one in steps of about two slices.
       buffer_size_(std::min(2 * wanted.slice_size() + kReadAhead, std::max<int64_t>(file_.Length(), 0) + 1)),
       buffer_(new uint8_t[static_cast<size_t>(buffer_size_)]),
-      rolling_(wanted.slice_size()) {
+      rolling_(wanted.rolling()) {
   if (!described_) return;
   expected_ = wanted_.Find(*described_, 0);
   for (int64_t slice = 0; const Par2WantedSlice* next = wanted_.Find(*described_, slice); ++slice) {
@@ -229,6 +230,7 @@ Par2FileScanResult ScanFileForPar2Slices(const std::string& path, std::optional<
   try {
     SliceFinder finder(path, described, wanted, hooks, result.matches);
     result.cancelled = !finder.Run();
+    if (!result.cancelled) result.length = finder.End();
   } catch (const FileError& error) {
     result.error = error.what();
   }

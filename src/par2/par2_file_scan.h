@@ -44,6 +44,7 @@ struct Par2FileScanHooks {
 struct Par2FileScanResult {
   std::vector<Par2SliceMatch> matches;  // in offset order
   std::string error;                    // why the file could not be read to its end; empty when it was
+  int64_t length = -1;                  // the bytes read to its end; -1 where it was not
   bool cancelled = false;
 };
 

@@ -1,15 +1,37 @@
 #include "par2/par2_listing.h"
 
+#include <cstdint>
+#include <filesystem>
+
 #include "par2/par2_reader.h"
 #include "par2/par2_set_check.h"
 #include "par2/par2_volumes.h"
 #include "support/file_error.h"
 
 namespace partiva {
+namespace {
+
+// The file to read the descriptions from: the index, which holds nothing
+// else, or where it is gone the smallest of the set's volumes, since each
+// carries them too.
+std::string ListingPar2File(const std::string& folder, const std::string& stem) {
+  if (HasPar2Index(folder, stem)) return folder + Par2IndexName(stem);
+  std::string smallest;
+  uintmax_t least = UINTMAX_MAX;
+  std::error_code error;
+  for (const std::string& path : Par2FilesOf(folder, stem)) {
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size < least) smallest = path, least = size;
+  }
+  return smallest;
+}
+
+}  // namespace
 
 void ListByPar2(PieceSet& set) {
-  if (set.Listed() || !set.listing_error.empty() || !HasPar2Index(set.folder, set.stem)) return;
-  const std::string index = set.folder + Par2IndexName(set.stem);
+  if (set.Listed() || !set.listing_error.empty()) return;
+  const std::string index = ListingPar2File(set.folder, set.stem);
+  if (index.empty()) return;
   Par2Reading reading;
   try {
     reading = ReadPar2Files({index});

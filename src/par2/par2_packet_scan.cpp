@@ -82,7 +82,7 @@ std::optional<Par2PacketPlace> Par2PacketScanner::PacketAt(int64_t offset) {
   std::memcpy(place.md5.data(), header + 16, 16);
   std::memcpy(place.set_id.data(), header + 32, 16);
   std::memcpy(place.type.data(), header + 48, 16);
-  const std::optional<int64_t> longest = wanted_(place.set_id, place.type);
+  const std::optional<int64_t> longest = wanted_(place.set_id, place.type, place.md5);
   if (!longest) return std::nullopt;
   if (place.length > *longest || !MayProve(offset, place.length)) {
     Refuse(offset, 0, false);
@@ -161,7 +161,7 @@ void Par2PacketScanner::CheckCancel() const {
   if (cancelled_ && cancelled_()) throw Par2ReadCancelled{};
 }
 
-std::optional<int64_t> AnyPar2Packet(const Md5Digest&, const Par2PacketType& type) {
+std::optional<int64_t> AnyPar2Packet(const Md5Digest&, const Par2PacketType& type, const Md5Digest&) {
   if (type == Par2RecoverySliceType()) return kPar2HeaderLength + 4 + kPar2MaxSliceSize;
   return kPar2HeaderLength + kPar2MaxSmallBody;
 }

@@ -76,8 +76,11 @@ inline constexpr int64_t kPar2MaxSmallBody = 1 << 20;
 inline constexpr int64_t kPar2MaxSliceSize = int64_t{1} << 32;
 
 // The longest packet (header included) of this set and type that a scan is
-// to prove, or nothing for a packet it passes over unproven.
-using Par2PacketWanted = std::function<std::optional<int64_t>(const Md5Digest& set_id, const Par2PacketType& type)>;
+// to prove, or nothing for a packet it passes over unproven. packet_md5 is
+// what its header claims: a reader that holds a packet of that MD5 already
+// learns nothing from another.
+using Par2PacketWanted = std::function<std::optional<int64_t>(const Md5Digest& set_id, const Par2PacketType& type,
+                                                              const Md5Digest& packet_md5)>;
 
 class Par2PacketScanner {
  public:
@@ -120,7 +123,7 @@ class Par2PacketScanner {
 };
 
 // Any packet of any set: the longest a reader takes of its kind.
-std::optional<int64_t> AnyPar2Packet(const Md5Digest& set_id, const Par2PacketType& type);
+std::optional<int64_t> AnyPar2Packet(const Md5Digest& set_id, const Par2PacketType& type, const Md5Digest&);
 
 struct Par2PacketScan {
   std::vector<Par2PacketPlace> packets;

@@ -3,12 +3,35 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <random>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "support/path_parts.h"
 
 namespace partiva {
 namespace {
+
+// Ids and MD5s come from the files read, so whoever wrote them chooses
+// them: the hash is keyed by a seed of this process, which no file can know,
+// lest many ids of one hash make each lookup a walk through all of them.
+struct DigestHash {
+  static uint64_t Mix(uint64_t value) {
+    value ^= value >> 30;
+    value *= 0xBF58476D1CE4E5B9ull;
+    value ^= value >> 27;
+    value *= 0x94D049BB133111EBull;
+    return value ^ (value >> 31);
+  }
+  size_t operator()(const Md5Digest& digest) const {
+    static const uint64_t seed = std::random_device{}() * 0x9E3779B97F4A7C15ull | 1;
+    uint64_t low, high;
+    std::memcpy(&low, digest.data(), 8);
+    std::memcpy(&high, digest.data() + 8, 8);
+    return static_cast<size_t>(Mix(Mix(low ^ seed) ^ high ^ (seed << 1)));
+  }
+};
 
 Md5Digest DigestAt(const uint8_t* bytes) {
   Md5Digest digest;
@@ -50,7 +73,8 @@ class SetAssembly {
  private:
   bool FindMain();
   void ReadSetPackets(size_t source);
-  std::optional<int64_t> Wanted(size_t source, const Md5Digest& set_id, const Par2PacketType& type);
+  std::optional<int64_t> Wanted(size_t source, const Md5Digest& set_id, const Par2PacketType& type,
+                                const Md5Digest& packet_md5);
   void Read(size_t source, Par2PacketScanner& scanner, const Par2PacketPlace& place);
   void ReadMain(size_t source, Par2PacketScanner& scanner, const Par2PacketPlace& place);
   void ReadFileDescription(size_t source, Par2PacketScanner& scanner, const Par2PacketPlace& place);
@@ -67,9 +91,10 @@ class SetAssembly {
   const std::function<bool()>& cancelled_;
   int64_t total_bytes_ = 0;
   std::optional<Par2Set> main_;
-  std::set<Md5Digest> listed_;  // the file ids of the main packet
-  std::map<Md5Digest, Par2File> descriptions_;
-  std::map<Md5Digest, std::vector<Par2SliceChecksum>> checksums_;
+  std::unordered_set<Md5Digest, DigestHash> listed_;  // the file ids of the main packet
+  std::unordered_set<Md5Digest, DigestHash> proven_;  // description and checksum packets read, by their MD5
+  std::unordered_map<Md5Digest, Par2File, DigestHash> descriptions_;
+  std::unordered_map<Md5Digest, std::vector<Par2SliceChecksum>, DigestHash> checksums_;
   int64_t checksums_kept_ = 0;
   std::map<uint32_t, Par2RecoverySlice> recovery_;
   std::map<std::pair<size_t, std::string>, int64_t> refusals_;
@@ -97,7 +122,7 @@ bool SetAssembly::FindMain() {
   // The second pass counts the damaged packets of a file with a main packet.
   std::vector<int64_t> damaged;
   for (size_t source = 0; source < sources_.size(); ++source) {
-    auto mains = [](const Md5Digest&, const Par2PacketType& type) -> std::optional<int64_t> {
+    auto mains = [](const Md5Digest&, const Par2PacketType& type, const Md5Digest&) -> std::optional<int64_t> {
       if (type != Par2MainType()) return std::nullopt;
       return kPar2HeaderLength + kPar2MaxSmallBody;
     };
@@ -116,23 +141,31 @@ bool SetAssembly::FindMain() {
 void SetAssembly::ReadSetPackets(size_t source) {
   int64_t good = 0;
   Par2PacketScanner scanner(
-      *sources_[source], [&](const Md5Digest& set_id, const Par2PacketType& type) { return Wanted(source, set_id, type); },
+      *sources_[source],
+      [&](const Md5Digest& set_id, const Par2PacketType& type, const Md5Digest& packet_md5) {
+        return Wanted(source, set_id, type, packet_md5);
+      },
       cancelled_);
   while (std::optional<Par2PacketPlace> place = scanner.Next()) {
     ++good;
     Read(source, scanner, *place);
+    if (place->type == Par2FileDescriptionType() || place->type == Par2SliceChecksumType()) proven_.insert(place->md5);
   }
   Refuse(source, "damaged packets", scanner.BadPackets());
   if (good == 0) Refuse(source, "files without a good packet");
 }
 
 // Another set's packets and the kinds this reader does not use are passed
-// over unproven: they cost neither an MD5 nor memory.
-std::optional<int64_t> SetAssembly::Wanted(size_t source, const Md5Digest& set_id, const Par2PacketType& type) {
+// over unproven: they cost neither an MD5 nor memory. So are the copies of
+// a description or checksum packet already proven (every volume repeats
+// them): the same MD5 is the same packet, or a damaged one.
+std::optional<int64_t> SetAssembly::Wanted(size_t source, const Md5Digest& set_id, const Par2PacketType& type,
+                                           const Md5Digest& packet_md5) {
   if (set_id != main_->set_id) {
     Refuse(source, "packets of another set");
     return std::nullopt;
   }
+  if (proven_.contains(packet_md5)) return std::nullopt;
   if (type == Par2RecoverySliceType()) return kPar2HeaderLength + 4 + main_->slice_size;
   if (type == Par2FileDescriptionType()) return kPar2HeaderLength + 56 + kPar2MaxName;
   if (type == Par2SliceChecksumType() || type == Par2CreatorType()) return kPar2HeaderLength + kPar2MaxSmallBody;
@@ -298,7 +331,7 @@ std::optional<Par2Origin> ReadPar2Origin(Par2Bytes& bytes) {
   std::vector<uint8_t> tail(static_cast<size_t>(bytes.Size() - start));
   if (!tail.empty()) bytes.ReadAt(tail.data(), static_cast<int64_t>(tail.size()), start);
   Par2MemoryBytes window(tail, bytes.Name());
-  auto creators = [](const Md5Digest&, const Par2PacketType& type) -> std::optional<int64_t> {
+  auto creators = [](const Md5Digest&, const Par2PacketType& type, const Md5Digest&) -> std::optional<int64_t> {
     if (type != Par2CreatorType()) return std::nullopt;
     return kPar2HeaderLength + 4096;
   };

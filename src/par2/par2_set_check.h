@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "par2/par2_set.h"
+#include "par2/par2_set_files.h"
 
 namespace partiva {
 
@@ -29,9 +30,18 @@ struct Par2SetCheck {
   // The description of the joined file itself (its name is the set's stem),
   // when the PAR2 files protect it: no piece is checked against it.
   std::optional<Par2File> original;
-  int64_t bad_slices = 0;
+  int64_t bad_slices = 0;  // slices found nowhere
+  // Slices found where a par2 client does not look: the last, shorter slice
+  // of a file shifted inside a longer one or followed by other bytes, and
+  // slices found only in files the set does not name. par2 counts them as
+  // lost, and its verdict is the one the advice must predict.
+  int64_t par2_misses = 0;
   int64_t recovery_slices = 0;
-  bool Repairable() const { return usable && bad_slices <= recovery_slices; }
+  // The pieces damaged or missing that the PAR2 files do not describe.
+  std::vector<std::string> uncovered;
+  bool Repairable() const {
+    return usable && uncovered.empty() && bad_slices + par2_misses <= recovery_slices;
+  }
 };
 
 struct Par2CheckHooks {
@@ -39,15 +49,8 @@ struct Par2CheckHooks {
   std::function<bool()> cancelled = [] { return false; };
 };
 
-// Whether NAME.par2 of stem is in folder ("" or ending in a separator).
-bool HasPar2Index(const std::string& folder, const std::string& stem);
-
-// The PAR2 files of stem in folder ("" or ending in a separator): NAME.par2
-// and the volumes beside it, or nothing when there is no NAME.par2.
-std::vector<std::string> Par2FilesOf(const std::string& folder, const std::string& stem);
-
 // Checks the pieces that the PAR2 files of stem describe; nothing when
-// there is no NAME.par2. Only names of pieces of stem are checked: the
+// stem has no PAR2 files (Par2FilesOf). Only names of pieces of stem are checked: the
 // joined file's description is kept aside as original, and any other name
 // is refused, all of them in one line of problems. Returns early, without
 // findings, once hooks.cancelled says so.

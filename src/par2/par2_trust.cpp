@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "par2/par2_coverage.h"
 #include "support/crc_combine.h"
 #include "support/file_checksum.h"
 #include "support/shown_text.h"
@@ -62,6 +63,14 @@ bool FaultsProvenPiece(const Par2SetCheck& check, const PieceSet& set, const std
   return false;
 }
 
+bool OfAnotherVersion(const Par2SetCheck& check, const PieceSet& set, std::vector<std::optional<uint32_t>>& crcs) {
+  if (!set.ListedByCrcs() || !check.usable) return false;
+  if (DescribesUnlisted(check, set)) return true;
+  if (check.findings.empty()) return false;
+  ReadMissingCrcs(check, set, crcs);
+  return FaultsProvenPiece(check, set, PiecesProvenGood(set, crcs));
+}
+
 }  // namespace
 
 std::vector<bool> PiecesProvenGood(const PieceSet& set, const std::vector<std::optional<uint32_t>>& crcs) {
@@ -79,15 +88,15 @@ std::string AnotherVersionText(const std::string& index_name) {
 }
 
 bool WeighPar2Check(Par2SetCheck& check, const PieceSet& set, std::vector<std::optional<uint32_t>> crcs) {
-  if (!set.ListedByCrcs() || !check.usable) return false;
-  if (!DescribesUnlisted(check, set)) {
-    if (check.findings.empty()) return false;
-    ReadMissingCrcs(check, set, crcs);
-    if (!FaultsProvenPiece(check, set, PiecesProvenGood(set, crcs))) return false;
+  if (!OfAnotherVersion(check, set, crcs)) {
+    NoteUncoveredPieces(check, set, crcs);
+    return false;
   }
   check.usable = false;
   check.findings.clear();
   check.bad_slices = 0;
+  check.par2_misses = 0;
+  check.uncovered.clear();
   check.original.reset();
   check.problems = {AnotherVersionText(check.index_name)};
   return true;

@@ -22,7 +22,8 @@ uint32_t ZerosCrc(int64_t count) {
 
 }  // namespace
 
-Par2WantedSlices::Par2WantedSlices(const Par2Set& set) : slice_size_(set.slice_size), by_file_(set.files.size()) {
+Par2WantedSlices::Par2WantedSlices(const Par2Set& set)
+    : slice_size_(set.slice_size), rolling_(set.slice_size), by_file_(set.files.size()) {
   for (size_t f = 0; f < set.files.size(); ++f) {
     const Par2File& file = set.files[f];
     for (size_t s = 0; s < file.slices.size(); ++s) {

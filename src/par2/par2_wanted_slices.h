@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "par2/par2_set.h"
+#include "par2/rolling_crc.h"
 
 namespace partiva {
 
@@ -25,6 +26,9 @@ class Par2WantedSlices {
   explicit Par2WantedSlices(const Par2Set& set);
 
   int64_t slice_size() const { return slice_size_; }
+  // A rolling CRC over the slice size, to copy: its table costs more to
+  // make than a small file costs to scan.
+  const RollingCrc& rolling() const { return rolling_; }
   // Whether crc may be wanted: no means it is not.
   bool MayWant(uint32_t crc) const { return (filter_[crc >> filter_shift_ >> 6] >> ((crc >> filter_shift_) & 63)) & 1; }
   // The slices whose CRC-32 is crc (padding included), in file and slice order.
@@ -41,6 +45,7 @@ class Par2WantedSlices {
 
  private:
   int64_t slice_size_;
+  RollingCrc rolling_;
   // The filter has 2^(32 - filter_shift_) bits, about 64 for each slice
   // wanted: few false hits, and small enough to stay in the nearest cache.
   int filter_shift_ = 20;

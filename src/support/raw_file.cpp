@@ -34,6 +34,8 @@ void RequireRegularFile(const struct stat& info, const std::string& path, int fd
 
 }  // namespace
 
+constexpr off_t kSequentialHintFrom = off_t{1} << 20;
+
 RawFile RawFile::OpenForReading(const std::string& path) { return OpenForReading(path, path); }
 
 RawFile RawFile::OpenForReading(const std::string& path, const std::string& shown_as) {
@@ -46,8 +48,11 @@ RawFile RawFile::OpenForReading(const std::string& path, const std::string& show
   if (fd < 0) ThrowFileError("cannot open", shown_as, errno);
   if (::fstat(fd, &info) != 0) info.st_mode = S_IFREG;  // reading will tell
   RequireRegularFile(info, shown_as, fd);
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // Of the status flags only O_NONBLOCK was set, and the kernel's own read
+  // ahead covers a small file: a set of thousands of small pieces pays for
+  // each call once per piece.
+  ::fcntl(fd, F_SETFL, 0);
+  if (info.st_size > kSequentialHintFrom) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return RawFile(fd, shown_as);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <set>
 #include <optional>
 #include <vector>
 
@@ -395,8 +396,9 @@ void VerifyRun::CheckPar2() {
   WeighPar2Check(*par2_, set_, {});
   for (const std::string& problem : par2_->problems) run_.Host().AddToLog(true, problem);
   const bool counted = !counts_.empty();
+  std::set<std::string> named;  // a piece may have several lines: where its data lies
   for (const Par2PieceFinding& finding : par2_->findings) {
-    if (counted) {
+    if (counted || !named.insert(finding.name).second) {
       run_.Host().AddToLog(true, finding.text);
     } else {
       Report(finding.text, "damaged");

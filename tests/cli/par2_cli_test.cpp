@@ -138,6 +138,26 @@ TEST(CliPar2, VerifyChecksThePiecesAgainstThePar2FilesAndSaysWhenPar2CanRepair) 
   EXPECT_NE(lines.back().find(": Elapsed Time: "), std::string::npos) << verify.out;
 }
 
+// A PAR2 file opens the set it protects, whatever its name, and one that is
+// no PAR2 file is refused by name.
+TEST(CliPar2, VerifyAndRepairTakeAPar2FileOfTheSet) {
+  SplitSet set;
+  ASSERT_EQ(RunProgram(PARTIVA_CLI_PATH, {"par2", set.Path("src.bin.info"), "--share", "5"}).exit_status, 0);
+  std::filesystem::remove(set.Path("src.bin.par2"));
+  const std::string volume = set.Path(set.Par2Names().front());
+  std::filesystem::rename(volume, set.Path("other.par2"));
+  auto verify = RunProgram(PARTIVA_CLI_PATH, {"verify", set.Path("other.par2")});
+  EXPECT_EQ(verify.exit_status, 0) << verify.out << verify.err;
+  EXPECT_NE(verify.out.find(": Set verified: "), std::string::npos) << verify.out;
+  EXPECT_NE(verify.out.find("against 5 PAR2 volumes"), std::string::npos) << verify.out;
+  auto repair = RunProgram(PARTIVA_CLI_PATH, {"repair", set.Path("other.par2")});
+  EXPECT_NE(repair.out.find("src.bin"), std::string::npos) << repair.out << repair.err;
+  WriteFile(set.Path("junk.par2"), "not a PAR2 file");
+  auto junk = RunProgram(PARTIVA_CLI_PATH, {"verify", set.Path("junk.par2")});
+  EXPECT_EQ(junk.exit_status, 1);
+  EXPECT_NE(junk.err.find("holds no PAR2 set that can be read"), std::string::npos) << junk.err;
+}
+
 // A join that the set's lists refuse, for a damaged piece or a missing one,
 // says before its verdict whether the PAR2 files beside the set can rebuild
 // it, and how; a join that succeeds reads nothing of them.

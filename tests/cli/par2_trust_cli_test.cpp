@@ -214,6 +214,21 @@ TEST(CliPar2Trust, APieceThatFailsItsPar2DescriptionFailsVerifyAndJoin) {
   EXPECT_FALSE(fs::exists(set.dir.File("out/H.bin")));
 }
 
+// Swapped pieces are found in each other's place: each is damaged once,
+// whatever the lines that say where its data lies.
+TEST(CliPar2Trust, SwappedPiecesAreNamedWithWhereTheirDataLies) {
+  Par2ListedSet set;
+  fs::rename(set.dir.File("H.bin.001"), set.dir.File("x"));
+  fs::rename(set.dir.File("H.bin.002"), set.dir.File("H.bin.001"));
+  fs::rename(set.dir.File("x"), set.dir.File("H.bin.002"));
+  const ProgramResult verify = set.Verify();
+  EXPECT_EQ(verify.exit_status, 1) << verify.out;
+  EXPECT_NE(verify.out.find("H.bin.001 holds the data of H.bin.002"), std::string::npos) << verify.out;
+  EXPECT_NE(verify.out.find("H.bin.002 holds the data of H.bin.001"), std::string::npos) << verify.out;
+  EXPECT_NE(verify.out.find("Set FAILED verification: 2 damaged."), std::string::npos) << verify.out;
+  EXPECT_NE(verify.out.find("The PAR2 files can rebuild the set (0 bad slices"), std::string::npos) << verify.out;
+}
+
 // Without any list, PAR2 files of the original hold the joined file against
 // its length and MD5 before it takes its name.
 TEST(CliPar2Trust, Par2FilesOfTheOriginalCheckTheJoinedFile) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -76,6 +77,52 @@ TEST(Par2SetCheck, NamesDamagedStretchesAndMissingPiecesAndWhetherTheyCanBeRebui
                        "c.0004: damaged in bytes 2000 to 2344 (by its PAR2 slice checksums)"}));
   EXPECT_EQ(check->bad_slices, 3 + 10 + 1);
   EXPECT_FALSE(check->Repairable());
+}
+
+// Data that lies elsewhere is found there: a piece of another length costs
+// only the slices found nowhere, and the lines name where the data is.
+TEST(Par2SetCheck, FindsSlicesWhereverTheyLieAndSaysWhere) {
+  CheckFolder folder;
+  folder.MakeHere(13);
+  const std::string one = ReadFile(folder.dir.File("c.0001"));
+  WriteFile(folder.dir.File("c.0001"), one.substr(0, 4500) + "inserted" + one.substr(4500));
+  std::filesystem::rename(folder.dir.File("c.0003"), folder.dir.File("c.0009"));
+  const std::optional<Par2SetCheck> check = CheckSetAgainstPar2(folder.Folder(), "c");
+  ASSERT_TRUE(check);
+  std::vector<std::string> texts;
+  for (const Par2PieceFinding& finding : check->findings) texts.push_back(finding.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "c.0001: 10008 bytes where its PAR2 files say 10000; damaged in bytes 4000 to 4999 (by its "
+                       "PAR2 slice checksums)",
+                       "c.0003: missing (by its PAR2 files)", "c.0009 holds the data of c.0003"}));
+  EXPECT_EQ(check->bad_slices, 1);
+  EXPECT_EQ(check->par2_misses, 10);  // par2 reads no file that the set does not name
+  EXPECT_TRUE(check->Repairable());
+}
+
+// Every volume carries the set: with the index gone the volumes are read,
+// and a volume of another name that carries the set's id counts too.
+TEST(Par2SetCheck, ReadsTheVolumesWithoutTheIndexAndUnderOtherNames) {
+  CheckFolder folder;
+  folder.MakeHere(13);
+  std::filesystem::remove(folder.dir.File("c.par2"));
+  std::vector<std::string> volumes;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.dir.Path())) {
+    if (entry.path().extension() == ".par2") volumes.push_back(entry.path().filename().string());
+  }
+  std::sort(volumes.begin(), volumes.end());
+  ASSERT_GE(volumes.size(), 2u);
+  std::filesystem::rename(folder.dir.File(volumes.back()), folder.dir.File("renamed.par2"));
+  FlipByte(folder.dir.File("c.0002"), 10);
+  const std::vector<std::string> files = Par2FilesOf(folder.Folder(), "c");
+  ASSERT_EQ(files.size(), volumes.size());
+  EXPECT_EQ(files.back(), folder.dir.File("renamed.par2"));
+  const std::optional<Par2SetCheck> check = CheckSetAgainstPar2(folder.Folder(), "c");
+  ASSERT_TRUE(check && check->usable);
+  EXPECT_EQ(check->index_name, volumes.front());
+  EXPECT_EQ(check->recovery_slices, 13);
+  ASSERT_EQ(check->findings.size(), 1u);
+  EXPECT_EQ(check->findings[0].name, "c.0002");
 }
 
 // The advice runs as it is written: a shell gives par2 the path byte for
