@@ -102,6 +102,7 @@ const char* const kForms[] = {
     QT_TRANSLATE_NOOP("CoreText", "Naming the outputs"),
     QT_TRANSLATE_NOOP("CoreText", "%1: %2"),
     // The progress line, last: its forms would take any line with " of ".
+    QT_TRANSLATE_NOOP("CoreText", "%1 of %2 names left"),
     QT_TRANSLATE_NOOP("CoreText", "%1 of %2, %3, %4 left"),
     QT_TRANSLATE_NOOP("CoreText", "%1 of %2, %3"),
     QT_TRANSLATE_NOOP("CoreText", "%1 of %2"),

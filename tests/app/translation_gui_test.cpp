@@ -151,6 +151,12 @@ TEST_F(TranslationTest, EveryPhaseAndWhereARunStoppedInItIsTranslated) {
   }
 }
 
+// The naming's count of names on the progress line, in German.
+TEST_F(TranslationTest, TheNamesLeftAreTranslated) {
+  German();
+  EXPECT_EQ(CoreText(QString("Naming the outputs: 3 of 12 names left")), "Benennen der Ausgaben: noch 3 von 12 Namen");
+}
+
 // The Join page's line on the set, each of its parts.
 TEST_F(TranslationTest, TheJoinPagesStateLineIsTranslated) {
   testkit::SplitFolder set;
