@@ -57,13 +57,13 @@ const char* const kForms[] = {
     QT_TRANSLATE_NOOP("CoreText", "PAR2 files beside the set"),
     QT_TRANSLATE_NOOP("CoreText", "PAR2 files list the set"),
     QT_TRANSLATE_NOOP("CoreText", "and %1 more"),
-    // What a join rebuilt ("a.0007 rebuilt from the recovery pieces").
-    QT_TRANSLATE_NOOP("CoreText", "%1 rebuilt from the recovery pieces"),
-    QT_TRANSLATE_NOOP("CoreText", "%1 to %2"),
-    // Why Split or Join is disabled.
+    // Why Split or Join is disabled: before "%1 to %2", which would take the size's range.
     QT_TRANSLATE_NOOP("CoreText", "the output folder does not exist"),
     QT_TRANSLATE_NOOP("CoreText", "a custom size is a whole number of KB from 1 to 2,147,483,647"),
     QT_TRANSLATE_NOOP("CoreText", "more than 9,999 pieces"),
+    // What a join rebuilt ("a.0007 rebuilt from the recovery pieces").
+    QT_TRANSLATE_NOOP("CoreText", "%1 rebuilt from the recovery pieces"),
+    QT_TRANSLATE_NOOP("CoreText", "%1 to %2"),
     // The Split page's count.
     QT_TRANSLATE_NOOP("CoreText", "%1 TOO MANY!"),
     // Where a cancelled run stopped, and the phases it names ("while copying").
@@ -102,6 +102,7 @@ const char* const kForms[] = {
     QT_TRANSLATE_NOOP("CoreText", "Naming the outputs"),
     QT_TRANSLATE_NOOP("CoreText", "%1: %2"),
     // The progress line, last: its forms would take any line with " of ".
+    QT_TRANSLATE_NOOP("CoreText", "%1 of %2 names left"),
     QT_TRANSLATE_NOOP("CoreText", "%1 of %2, %3, %4 left"),
     QT_TRANSLATE_NOOP("CoreText", "%1 of %2, %3"),
     QT_TRANSLATE_NOOP("CoreText", "%1 of %2"),

@@ -237,7 +237,7 @@ void RunControl::SetProgressFailed(bool failed) {
 // A new phase: its name on the line at once; the bar's restart comes as a
 // position of 0.
 void RunControl::ShowPhase(partiva::RunPhase phase, int64_t total) {
-  meter_.StartPhase(std::string(partiva::PhaseName(phase)), total, clock_());
+  meter_.StartPhase(std::string(partiva::PhaseName(phase)), total, clock_(), partiva::UnitOf(phase));
   controls_.progress_text->setText(CoreText(meter_.Text(DecimalSeparator())));
 }
 

@@ -13,6 +13,7 @@
 #include "cli/standard_streams.h"
 #include "run/buffer_setting.h"
 #include "run/folder_exists.h"
+#include "run/next_step.h"
 #include "support/path_parts.h"
 #include "support/shown_text.h"
 
@@ -71,6 +72,14 @@ void ReportErrorLine(const RunOutcome& outcome, std::FILE* log) {
   std::fprintf(stderr, "partiva-cli: ERROR: %s\n", EscapeControlCharacters(*outcome.error).c_str());
 }
 
+// What the user can do about a failed run goes with its error line: the
+// log does not hold it, so it is said once, wherever the log goes.
+void ReportNextStep(const RunOutcome& outcome) {
+  if (outcome.Succeeded()) return;
+  const std::string next = NextStepText(outcome.next_step);
+  if (!next.empty()) std::fprintf(stderr, "partiva-cli: %s\n", EscapeControlCharacters(next).c_str());
+}
+
 }  // namespace
 
 int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run, int64_t run_total, std::FILE* log) {
@@ -84,6 +93,7 @@ int RunOnConsole(const std::function<RunOutcome(RunHost&, CancelFlag&)>& run, in
   // The log may go to a file; a warning must still reach the user.
   FlushStandardOutput();
   ReportErrorLine(outcome, log);
+  ReportNextStep(outcome);
   for (const std::string& warning : outcome.warnings) {
     std::fprintf(stderr, "partiva-cli: %s\n", EscapeControlCharacters(warning).c_str());
   }

@@ -74,7 +74,7 @@ void ConsoleHost::SetProgressBytes(int64_t done, int64_t total) {
 
 // The phase's name shows at once, even before its first count.
 void ConsoleHost::BeginPhase(RunPhase phase, int64_t total) {
-  meter_.StartPhase(std::string(PhaseName(phase)), total, ProgressMeter::Clock::now());
+  meter_.StartPhase(std::string(PhaseName(phase)), total, ProgressMeter::Clock::now(), UnitOf(phase));
   // A phase that counts bytes starts its bar again; one that does not
   // leaves it where the last one left it.
   if (total > 0 && position_ >= 0) position_ = 0;

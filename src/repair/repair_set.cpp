@@ -12,6 +12,7 @@
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
+#include "run/disk_wait.h"
 #include "run/output_batch.h"
 #include "run/run_sequence.h"
 #include "set/listing_check.h"
@@ -423,8 +424,8 @@ bool RepairRun::ProveFixes() {
     paths.push_back(fix.CurrentPath());
   }
   Log("Reading the rebuilt pieces back from the disk");
-  run_.BeginPhase(RunPhase::kWaitingForDisk, 0);
-  FlushAndDropFromCache(paths);
+  WaitForTheDisk(run_, paths);
+  DropFromCache(paths);
   if (run_.CancelSeen()) throw Stopped{};
   to_read_ = 0;
   done_ = 0;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "run/output_names_check.h"
+#include "run/run_report.h"
 #include "support/disk_flush.h"
 #include "support/file_error.h"
 #include "support/naming_put_back.h"
@@ -22,6 +23,10 @@ namespace {
 // At most this many names on a line of the log; a longer list gives the
 // first of them and how many more.
 constexpr size_t kNamesShown = 12;
+
+// Thousands of pieces take their names in a blink: the host hears the count
+// a few times a second, as often as it can be read.
+constexpr std::chrono::milliseconds kCountInterval{200};
 
 std::string NamesText(std::vector<std::string> names, bool sorted) {
   if (sorted) std::sort(names.begin(), names.end());
@@ -61,6 +66,7 @@ void OutputBatch::Name() {
   const std::vector<NamingEntry> entries = Plan();
   WriteNamingJournal(JournalPath(), entries);
   const NamingJournal journal{entries, false};
+  ReportNamed(0, false);
   try {
     KeepAside(entries);
     Rename();
@@ -115,7 +121,20 @@ void OutputBatch::KeepAside(const std::vector<NamingEntry>& entries) {
 }
 
 void OutputBatch::Rename() {
-  for (ReplacementFile* file : files_) file->Commit(ReplacementFile::Flush::Later);
+  for (size_t i = 0; i < files_.size(); ++i) {
+    files_[i]->Commit(ReplacementFile::Flush::Later);
+    ReportNamed(i + 1, i + 1 == files_.size());
+  }
+}
+
+void OutputBatch::ReportNamed(size_t named, bool last) {
+  const auto now = std::chrono::steady_clock::now();
+  if (named > 0 && !last && now - reported_ < kCountInterval) return;
+  reported_ = now;
+  const auto done = static_cast<int64_t>(named);
+  const auto total = static_cast<int64_t>(files_.size());
+  host_.SetProgress(ProgressPosition(done, total));
+  host_.SetProgressBytes(done, total);
 }
 
 void OutputBatch::PutBack(const NamingJournal& journal) noexcept {

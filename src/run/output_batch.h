@@ -9,6 +9,7 @@
 // leaves the folder as it was before the run.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ class OutputBatch {
   // the order in which a crash may leave the names taken.
   void Add(ReplacementFile& file);
 
-  // Names every file added and logs their names. Throws RunError when a name
+  // Names every file added and logs their names. The host hears the names
+  // taken as the count of the naming phase, of the files added. Throws RunError when a name
   // can no longer be taken (nothing is renamed then), FinalNameChangedError
   // or FileError when a rename fails; the log then says what was put back.
   void Name();
@@ -41,6 +43,7 @@ class OutputBatch {
   std::vector<NamingEntry> Plan() const;
   void KeepAside(const std::vector<NamingEntry>& entries);
   void Rename();
+  void ReportNamed(size_t named, bool last);
   void PutBack(const NamingJournal& journal) noexcept;
   std::string JournalPath() const;
 
@@ -49,6 +52,7 @@ class OutputBatch {
   std::string run_;
   std::vector<ReplacementFile*> files_;
   std::vector<std::string> named_;
+  std::chrono::steady_clock::time_point reported_{};  // when the host last heard the count
 };
 
 }  // namespace partiva

@@ -45,18 +45,19 @@ void ProgressMeter::StartRun(int64_t position_total) {
   position_total_ = position_total;
 }
 
-void ProgressMeter::StartPhase(std::string name, int64_t total, Clock::time_point now) {
+void ProgressMeter::StartPhase(std::string name, int64_t total, Clock::time_point now, PhaseUnit unit) {
   const int64_t position_total = position_total_;
   *this = ProgressMeter();
   position_total_ = position_total;
   name_ = std::move(name);
+  unit_ = unit;
   total_ = total;
   sample_time_ = now;
   started_ = true;
 }
 
 void ProgressMeter::Update(int64_t done, int64_t total, Clock::time_point now) {
-  if (!started_ || total != total_) StartPhase(name_, total, now);
+  if (!started_ || total != total_) StartPhase(name_, total, now, unit_);
   bytes_reported_ = true;
   Update(done, now);
 }
@@ -67,7 +68,7 @@ bool ProgressMeter::UpdatePosition(int position, Clock::time_point now) {
   const int64_t total = started_ ? total_ : position_total_;
   if (total <= 0) return false;
   const auto at_position = static_cast<int64_t>(static_cast<double>(total) * position / 100);
-  if (!started_) StartPhase(name_, total, now);
+  if (!started_) StartPhase(name_, total, now, unit_);
   Update(std::max(done_, at_position), now);
   return true;
 }
@@ -103,6 +104,7 @@ void ProgressMeter::Update(int64_t done, Clock::time_point now) {
 std::string ProgressMeter::Text(char decimal_separator) const {
   const std::string phase = name_.empty() ? "" : name_ + ": ";
   if (total_ <= 0 && done_ <= 0 && !name_.empty()) return name_;
+  if (unit_ == PhaseUnit::kNames) return NamesLeftText();
   // A stream's length is known only at its end: its count has no total.
   std::string text = phase + ByteAmountText(done_, decimal_separator);
   if (total_ > 0) text += " of " + ByteAmountText(total_, decimal_separator);
@@ -114,6 +116,14 @@ std::string ProgressMeter::Text(char decimal_separator) const {
     text += ", " + DurationText(std::chrono::seconds(seconds)) + " left";
   }
   return text;
+}
+
+// Names are taken in a moment each: a speed would say nothing, what is left
+// says what the run still waits for.
+std::string ProgressMeter::NamesLeftText() const {
+  const std::string phase = name_.empty() ? "" : name_ + ": ";
+  const int64_t left = std::max<int64_t>(total_ - done_, 0);
+  return phase + std::to_string(left) + " of " + std::to_string(total_) + " names left";
 }
 
 }  // namespace partiva

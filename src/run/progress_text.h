@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "run/run_phase.h"
+
 namespace partiva {
 
 // A byte count in the units of the pages (1 KB = 1024 bytes): "512 bytes",
@@ -25,9 +27,9 @@ class ProgressMeter {
   // A new run: forgets the previous one. position_total: the bytes that the
   // bar's position stands for while the run reports no byte counts (0: none).
   void StartRun(int64_t position_total);
-  // A phase of the run, named name, of total bytes (0: it counts none),
-  // started at now: its count and speed start afresh.
-  void StartPhase(std::string name, int64_t total, Clock::time_point now);
+  // A phase of the run, named name, of total bytes (or names, by unit; 0:
+  // it counts none), started at now: its count and speed start afresh.
+  void StartPhase(std::string name, int64_t total, Clock::time_point now, PhaseUnit unit = PhaseUnit::kBytes);
   // A count of total bytes without a phase name, started at now.
   void Start(int64_t total, Clock::time_point now) { StartPhase("", total, now); }
   // done bytes of the total at now. Times come from the caller, so a test
@@ -43,7 +45,8 @@ class ProgressMeter {
 
   // "<phase>: <done> of <total>", then the speed and the time left once a
   // speed has been measured; the phase's name alone when it counts no bytes;
-  // "<phase>: <done>" and the speed for bytes counted without a total.
+  // "<phase>: <done>" and the speed for bytes counted without a total;
+  // "<phase>: <left> of <total> names left" for a count of names.
   std::string Text(char decimal_separator = '.') const;
 
   // Where the bar stands: the share of the phase's bytes that Text shows,
@@ -60,7 +63,10 @@ class ProgressMeter {
   double Rate() const { return rate_; }
 
  private:
+  std::string NamesLeftText() const;
+
   std::string name_;
+  PhaseUnit unit_ = PhaseUnit::kBytes;
   int64_t position_total_ = 0;
   bool started_ = false;
   bool bytes_reported_ = false;  // in this phase

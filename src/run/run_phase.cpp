@@ -40,4 +40,6 @@ std::string_view PhaseName(RunPhase phase) {
   return "";
 }
 
+PhaseUnit UnitOf(RunPhase phase) { return phase == RunPhase::kNaming ? PhaseUnit::kNames : PhaseUnit::kBytes; }
+
 }  // namespace partiva

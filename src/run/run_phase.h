@@ -33,6 +33,11 @@ enum class RunPhase {
 // on the disk".
 std::string_view PhaseName(RunPhase phase);
 
+// What a phase's count is of: bytes, or the names its outputs take, which
+// the progress line shows as the names still left.
+enum class PhaseUnit { kBytes, kNames };
+PhaseUnit UnitOf(RunPhase phase);
+
 // What a long pass needs of its run's frame: to say how far it is (bytes of
 // the phase done so far) and to see a Cancel. Called on the run's thread.
 struct PhaseWatch {

@@ -49,13 +49,17 @@ void FlushToDisk(const std::vector<std::string>& paths, const std::function<void
   flushed.get();  // raises what the flush raised
 }
 
-void FlushAndDropFromCache(const std::vector<std::string>& paths) {
-  FlushToDisk(paths);
+void DropFromCache(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     RawFile file = RawFile::OpenForReading(path);
     file.DropCachedPages();
     file.Close();
   }
+}
+
+void FlushAndDropFromCache(const std::vector<std::string>& paths) {
+  FlushToDisk(paths);
+  DropFromCache(paths);
 }
 
 }  // namespace partiva

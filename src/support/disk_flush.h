@@ -17,8 +17,11 @@ void FlushToDisk(const std::vector<std::string>& paths);
 // waiting every few hundred milliseconds (to show what is still to go).
 void FlushToDisk(const std::vector<std::string>& paths, const std::function<void()>& waiting);
 
-// FlushToDisk, then drops the files' cached pages, so that the next read of
-// them comes from the device.
+// Drops the files' cached pages, so that the next read of them comes from
+// the device: for files already flushed (FlushToDisk).
+void DropFromCache(const std::vector<std::string>& paths);
+
+// FlushToDisk, then DropFromCache.
 void FlushAndDropFromCache(const std::vector<std::string>& paths);
 
 }  // namespace partiva

@@ -151,6 +151,24 @@ TEST_F(TranslationTest, EveryPhaseAndWhereARunStoppedInItIsTranslated) {
   }
 }
 
+// The line beside a disabled button, in German, each reason whole: none is
+// taken apart by the engine's forms ("%1 to %2").
+TEST_F(TranslationTest, TheReasonsForADisabledButtonAreTranslatedWhole) {
+  German();
+  EXPECT_EQ(CoreText(QString("a custom size is a whole number of KB from 1 to 2,147,483,647")),
+            "eine eigene Größe ist eine ganze Zahl KB von 1 bis 2.147.483.647");
+  EXPECT_EQ(CoreText(QString("the output folder does not exist")), "der Ausgabeordner existiert nicht");
+  EXPECT_EQ(CoreText(QString("more than 9,999 pieces")), "mehr als 9.999 Teile");
+  Type(Edit("SplitEdit"), "0");
+  EXPECT_EQ(Label("SplitDisabledLabel")->text(), "eine eigene Größe ist eine ganze Zahl KB von 1 bis 2.147.483.647");
+}
+
+// The naming's count of names on the progress line, in German.
+TEST_F(TranslationTest, TheNamesLeftAreTranslated) {
+  German();
+  EXPECT_EQ(CoreText(QString("Naming the outputs: 3 of 12 names left")), "Benennen der Ausgaben: noch 3 von 12 Namen");
+}
+
 // The Join page's line on the set, each of its parts.
 TEST_F(TranslationTest, TheJoinPagesStateLineIsTranslated) {
   testkit::SplitFolder set;

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <cstdio>
 
 #include "app_translation.h"
 #include "main_form_fixture.h"
@@ -36,6 +37,39 @@ class WindowFitTest : public MainFormTest {
     Label("Label8")->setText("9999");
   }
 
+  // Both pages with a disabled button and the line that says why: the
+  // longest reason on the Split page, a missing folder on the Join page.
+  void DisableBothButtons() {
+    for (const char* name : {"reason.bin.0001", "reason.bin.0002"}) {
+      std::FILE* file = std::fopen(dir.File(name).c_str(), "wb");
+      ASSERT_NE(file, nullptr);
+      std::fputs("piece", file);
+      std::fclose(file);
+    }
+    Click(Tool("SplitPageButton"));
+    Type(Edit("SplitEdit"), "0");
+    Click(Tool("JoinPageButton"));
+    Type(Edit("JoinSourceEdit"), Q(dir.File("reason.bin.0001")));
+    Type(Edit("JoinTargetEdit"), Q(dir.File("missing")));
+    ASSERT_FALSE(Button("SplitButton")->isEnabled());
+    ASSERT_FALSE(Button("JoinButton")->isEnabled());
+  }
+
+  // Whether the label shows all of its text: as tall as its lines need at
+  // its width, and inside its page, whose scroll area brings any part of
+  // the page into view (or inside the window, off the pages).
+  static bool Whole(QWidget* window, QLabel* label) {
+    const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+    if (label->height() < needed) return false;
+    for (QWidget* w = label->parentWidget(); w && w != window; w = w->parentWidget()) {
+      if (auto* area = qobject_cast<QScrollArea*>(w)) {
+        QWidget* page = area->widget();
+        return page->rect().contains(QRect(label->mapTo(page, QPoint(0, 0)), label->size()));
+      }
+    }
+    return window->rect().contains(QRect(label->mapTo(window, QPoint(0, 0)), label->size()));
+  }
+
   // Whether the control can be seen: inside the window, or inside its
   // page's scroll area, which brings it into view.
   static bool Reachable(QWidget* window, QWidget* control) {
@@ -49,10 +83,11 @@ class WindowFitTest : public MainFormTest {
   }
 
   // Each page in turn: the window inside the screen, every caption whole,
-  // every control reachable.
-  void CheckEveryPage(const char* language) {
+  // every control reachable; at the window's least size, unless the window
+  // is left as it is.
+  void CheckEveryPage(const char* language, bool at_least_size = true) {
     QRect area = form->screen()->availableGeometry();
-    form->resize(form->minimumSizeHint());
+    if (at_least_size) form->resize(form->minimumSizeHint());
     QTest::qWait(20);
     EXPECT_LE(form->width(), area.width()) << language;
     EXPECT_LE(form->height(), area.height()) << language;
@@ -68,6 +103,7 @@ class WindowFitTest : public MainFormTest {
             EXPECT_GE(label->width(), label->sizeHint().width()) << name;
             EXPECT_GE(label->height(), label->sizeHint().height()) << name;
           }
+          if (!label->text().isEmpty()) EXPECT_TRUE(Whole(form.get(), label)) << name;
         }
         if (qobject_cast<QAbstractButton*>(control)) {
           EXPECT_GE(control->width(), control->minimumSizeHint().width()) << name;
@@ -89,6 +125,23 @@ TEST_F(WindowFitTest, NothingIsCutOffOrOutOfReachInEnglishOrGerman) {
     Speak(german);
     FillTheLabels();
     CheckEveryPage(german ? "de" : "en");
+  }
+}
+
+// The line beside a disabled button is part of its page: at the window's
+// least size it lies inside the page, never below its edge.
+TEST_F(WindowFitTest, TheReasonBesideADisabledButtonIsNeverCutOff) {
+  // The line appears in a window already at its least size: the page makes
+  // room for it there.
+  form->resize(form->minimumSizeHint());
+  QTest::qWait(20);
+  DisableBothButtons();
+  CheckEveryPage("en, disabled in place", false);
+  for (bool german : {false, true}) {
+    Speak(german);
+    ASSERT_FALSE(Label("SplitDisabledLabel")->isHidden());
+    ASSERT_FALSE(Label("JoinDisabledLabel")->isHidden());
+    CheckEveryPage(german ? "de, disabled" : "en, disabled");
   }
 }
 

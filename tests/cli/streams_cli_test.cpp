@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "testkit/file_size_limit.h"
@@ -198,6 +199,37 @@ TEST(CliStreams, TheErrorLineReachesStandardErrorOnce) {
     EXPECT_NE(where.find("a.bin.0002"), std::string::npos) << where;
     if (!c.on_stdout) EXPECT_EQ(run.out, "");
   }
+}
+
+// A failed run that knows what to do about it says so on standard error
+// too, once, beside its error line: the log does not hold it.
+TEST(CliStreams, TheNextStepReachesStandardErrorOnce) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir.File("a.bin"), testkit::RandomBytes(2500000, 5));
+  ASSERT_EQ(RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("a.bin"), "--size", "1M", "--recovery", "1"}).exit_status,
+            0);
+  std::filesystem::remove(dir.File("a.bin.0002"));
+  const auto log_to_null = [] {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+  };
+  const auto log_with_errors = [] { ::dup2(STDOUT_FILENO, STDERR_FILENO); };
+  for (const auto& [what, in_child, on_stdout] :
+       {std::tuple{">/dev/null", std::function<void()>(log_to_null), false},
+        std::tuple{"2>&1", std::function<void()>(log_with_errors), true}}) {
+    SCOPED_TRACE(what);
+    auto run = RunProgram(PARTIVA_CLI_PATH, {"verify", dir.File("a.bin.0001")}, in_child);
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+    const std::string& where = on_stdout ? run.out : run.err;
+    EXPECT_EQ(Count(where, "partiva-cli: Repair can rebuild them."), 1u) << where;
+    EXPECT_EQ(Count(where, "Repair can rebuild them."), 1u) << where;
+  }
+  // A run that succeeds has no next step to say.
+  auto run = RunProgram(PARTIVA_CLI_PATH, {"repair", dir.File("a.bin.0001")});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  run = RunProgram(PARTIVA_CLI_PATH, {"verify", dir.File("a.bin.0001")});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err.find("partiva-cli:"), std::string::npos) << run.err;
 }
 
 // The data's pipes go through bash, where pipefail sees each program's status.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -162,6 +163,27 @@ TEST(RepairSet, ACancelInAnyPhaseChangesNothing) {
     EXPECT_EQ(SetState(split), damaged);
     EXPECT_EQ(host.cancel_enabled, (std::vector<bool>{true, false}));
   }
+}
+
+// The flush of the rebuilt pieces is the split's and the join's closing
+// wait: it counts the bytes still to reach the disk down to none, before the
+// pieces are read back from there.
+TEST(RepairSet, TheFlushCountsTheBytesStillToReachTheDisk) {
+  RecoverySplit split(9 * kMiB + 77, 2 * kMiB, 1);
+  split.Remove(split.Piece(2));
+  RecordingHost host;
+  CancelFlag cancelled{false};
+  RunOutcome outcome = RepairSet({split.Manifest()}, host, cancelled);
+  ASSERT_TRUE(outcome.Succeeded()) << LogText(host);
+  const std::vector<RunPhase>& phases = host.phases;
+  const auto waiting = std::find(phases.begin(), phases.end(), RunPhase::kWaitingForDisk);
+  ASSERT_NE(waiting, phases.end());
+  EXPECT_EQ(std::find(phases.begin(), waiting, RunPhase::kCheckingRebuilt), waiting);
+  const std::vector<RecordingHost::Count> counts = host.CountsIn(RunPhase::kWaitingForDisk);
+  ASSERT_FALSE(counts.empty());
+  const int64_t total = counts.front().total;
+  for (const RecordingHost::Count& count : counts) EXPECT_EQ(count.total, total);
+  if (total > 0) EXPECT_EQ(counts.back().done, total) << "all of it on the disk";
 }
 
 // A repair that an error stopped says so in its verdict, and its error is

@@ -92,6 +92,23 @@ TEST_F(ProgressMeterTest, EachPhaseNamesItselfAndCountsAfresh) {
   EXPECT_EQ(meter.Text(), "Naming the outputs");
 }
 
+// The naming counts names, not bytes: the line says how many are left, and
+// the bar stands where the line does.
+TEST_F(ProgressMeterTest, TheNamingShowsTheNamesLeft) {
+  meter.StartRun(0);
+  meter.StartPhase("Naming the outputs", 0, start, PhaseUnit::kNames);
+  EXPECT_EQ(meter.Text(), "Naming the outputs");
+  meter.Update(0, 12, start + milliseconds(10));
+  EXPECT_EQ(meter.Text(), "Naming the outputs: 12 of 12 names left");
+  meter.Update(9, 12, start + seconds(1));
+  EXPECT_EQ(meter.Text(), "Naming the outputs: 3 of 12 names left");
+  EXPECT_EQ(meter.BarPosition(0), 75);
+  meter.Update(12, 12, start + seconds(2));
+  EXPECT_EQ(meter.Text(), "Naming the outputs: 0 of 12 names left");
+  meter.StartPhase("Copying", 3 * kGb, start + seconds(3), UnitOf(RunPhase::kCopying));
+  EXPECT_EQ(meter.Text(), "Copying: 0 bytes of 3.0 GB");
+}
+
 // A stream's length is known only at its end: its bytes count without a total.
 TEST_F(ProgressMeterTest, BytesOfAStreamCountWithoutATotal) {
   meter.StartPhase("Copying", 0, start);

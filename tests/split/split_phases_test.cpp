@@ -108,6 +108,23 @@ TEST_F(SplitPhasesTest, ACancelWhileTheOutputsTakeTheirNamesComesTooLate) {
   EXPECT_EQ(cli::RunExitStatus(outcome, kCtrlCStatus), 0);
 }
 
+// The naming counts the outputs' names, from none taken to all of them:
+// three pieces, the manifest, the recovery piece and the SFV file.
+TEST_F(SplitPhasesTest, TheNamingCountsTheNamesTaken) {
+  RecordingHost host;
+  CancelFlag cancelled{false};
+  RunOutcome outcome = SplitFile(Settings(false, 1), host, cancelled);
+  ASSERT_TRUE(outcome.Succeeded()) << outcome.error.value_or("");
+  const std::vector<RecordingHost::Count> counts = host.CountsIn(RunPhase::kNaming);
+  ASSERT_GE(counts.size(), 3u);
+  EXPECT_EQ(counts[0].total, 0) << "the phase begins before the names are counted";
+  EXPECT_EQ(counts[1].done, 0);
+  EXPECT_EQ(counts[1].total, 6);
+  EXPECT_EQ(counts.back().done, 6);
+  EXPECT_EQ(counts.back().total, 6);
+  EXPECT_EQ(host.ProgressIn(RunPhase::kNaming).back(), 100);
+}
+
 // Each phase restarts the bar and names itself; the copy's positions stay
 // those of its blocks.
 TEST_F(SplitPhasesTest, EveryPassIsANamedPhase) {

@@ -19,8 +19,13 @@ void RecordingHost::SetProgress(int position) {
   phase_progress_.emplace_back(phases.empty() ? RunPhase::kStarting : phases.back(), position);
 }
 
-void RecordingHost::BeginPhase(RunPhase phase, int64_t /*total*/) {
+void RecordingHost::SetProgressBytes(int64_t done, int64_t total) {
+  counts_.push_back({phases.empty() ? RunPhase::kStarting : phases.back(), done, total});
+}
+
+void RecordingHost::BeginPhase(RunPhase phase, int64_t total) {
   phases.push_back(phase);
+  counts_.push_back({phase, 0, total});
   if (phase_cancel_flag_ && phase == cancel_phase_) {
     *phase_cancel_flag_ = true;
     phase_cancel_flag_ = nullptr;
@@ -33,6 +38,14 @@ std::vector<int> RecordingHost::ProgressIn(RunPhase phase) const {
     if (in == phase) positions.push_back(position);
   }
   return positions;
+}
+
+std::vector<RecordingHost::Count> RecordingHost::CountsIn(RunPhase phase) const {
+  std::vector<Count> counts;
+  for (const Count& count : counts_) {
+    if (count.phase == phase) counts.push_back(count);
+  }
+  return counts;
 }
 
 std::string RecordingHost::Message(const std::string& line) {

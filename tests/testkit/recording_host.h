@@ -19,7 +19,18 @@ class RecordingHost : public RunHost {
   void ClearLog() override { lines.clear(); }
   void SetProgress(int position) override;
   void SetCancelEnabled(bool enabled) override { cancel_enabled.push_back(enabled); }
+  void SetProgressBytes(int64_t done, int64_t total) override;
   void BeginPhase(RunPhase phase, int64_t total) override;
+
+  // A phase's count as the host heard it.
+  struct Count {
+    RunPhase phase;
+    int64_t done;
+    int64_t total;
+  };
+  // The counts reported while the run was in phase: first its total as it
+  // began (done 0), then each SetProgressBytes.
+  std::vector<Count> CountsIn(RunPhase phase) const;
 
   // Sets *flag inside the n-th AddToLog call (counting from 1, clears included).
   void CancelAtLine(CancelFlag* flag, int n) { cancel_flag_ = flag, cancel_at_ = n; }
@@ -49,6 +60,7 @@ class RecordingHost : public RunHost {
   int cancel_at_ = -1;
   std::string cancel_prefix_;
   std::vector<std::pair<RunPhase, int>> phase_progress_;
+  std::vector<Count> counts_;
   CancelFlag* phase_cancel_flag_ = nullptr;
   RunPhase cancel_phase_ = RunPhase::kStarting;
 };

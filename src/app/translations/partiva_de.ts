@@ -164,6 +164,10 @@
         <translation>Nichts zu reparieren: jeder Streifen jedes Teils hat seine Prüfsumme.</translation>
     </message>
     <message>
+        <source>%1 of %2 names left</source>
+        <translation>noch %1 von %2 Namen</translation>
+    </message>
+    <message>
         <source>%1 of %2, %3, %4 left</source>
         <translation>%1 von %2, %3, noch %4</translation>
     </message>
