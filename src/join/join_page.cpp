@@ -115,8 +115,8 @@ JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& 
                              char decimal_separator) {
   JoinPageView view;
   PieceSet set = join_source.empty() ? PieceSet{} : ResolveChosenPiece(join_source);
-  // Without a manifest or SFV, the PAR2 index's descriptions are the list:
-  // read only then, and only the index.
+  // Without a manifest or SFV, the PAR2 files' descriptions are the list:
+  // read only then (the index, or the smallest volume where it is gone).
   ListByPar2(set);
   view.files = set.Paths();
   for (const SetPiece& piece : set.pieces) view.total += piece.size;
@@ -125,8 +125,9 @@ JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& 
   // names alone are looked at here, on every keystroke.
   const bool rebuildable = view.files.size() == 1 && !set.recovery_names.empty();
   // The PAR2 index that verify would check the set against, by its name:
-  // one look at the folder, nothing read, where another list decides.
-  const bool par2_beside = !set.pieces.empty() && HasPar2Index(set.folder, set.stem);
+  // one look at the folder, nothing read, where another list decides. A
+  // set that its PAR2 files list has been looked at already.
+  const bool par2_beside = set.par2_path.empty() && !set.pieces.empty() && HasPar2Index(set.folder, set.stem);
   view.state_line = JoinSetStateLine(set, par2_beside);
   const size_t fewest = set.FewestPiecesToJoin();
   view.set = std::move(set);

@@ -1,7 +1,6 @@
 #include "par2/par2_set_check.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -16,6 +15,7 @@
 #include "support/number_format.h"
 #include "support/path_parts.h"
 #include "support/raw_file.h"
+#include "support/shell_quote.h"
 #include "support/shown_text.h"
 
 namespace partiva {
@@ -159,30 +159,6 @@ std::string ForeignNamesText(const std::string& index_name, const std::string& s
          EscapeControlCharacters(stem) + ", not used";
 }
 
-// text in single quotes, where a shell takes every byte as it is; a quote
-// ends the quoting for an escaped one, and a control character, which the
-// log must not show raw, stands as $'\xHH' (bash, zsh, ksh).
-std::string ShellWord(const std::string& text) {
-  std::string word = "'";
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-    if (byte < 0x20 || byte == 0x7F || c1) {
-      char escaped[16];
-      if (c1) {
-        std::snprintf(escaped, sizeof escaped, "'$'\\x%02X\\x%02X''", byte, static_cast<unsigned char>(text[++i]));
-      } else {
-        std::snprintf(escaped, sizeof escaped, "'$'\\x%02X''", byte);
-      }
-      word += escaped;
-    } else {
-      word += byte == '\'' ? std::string("'\\''") : std::string(1, text[i]);
-    }
-  }
-  return word + "'";
-}
-
 }  // namespace
 
 std::string Par2ProtectsOriginalText(const std::string& index_name, const std::string& stem) {
@@ -252,7 +228,7 @@ std::string Par2CheckingLine(const std::vector<std::string>& files) {
 
 std::string Par2RepairCommand(const std::string& folder, const std::string& index_name) {
   // "--": a name that begins with a dash is no option.
-  return "par2 repair -- " + ShellWord(folder + index_name);
+  return "par2 repair -- " + ShellQuotedForLog(folder + index_name);
 }
 
 std::optional<std::string> Par2RepairAdvice(const Par2SetCheck& check, const std::string& folder) {

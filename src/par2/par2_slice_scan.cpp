@@ -1,7 +1,5 @@
 #include "par2/par2_slice_scan.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "par2/par2_wanted_slices.h"
+#include "support/usable_cores.h"
 
 namespace partiva {
 namespace {
@@ -16,16 +15,10 @@ namespace {
 // What the buffers of the files scanned at once may take together.
 constexpr int64_t kBufferBudget = int64_t{256} << 20;
 
-int CoresToUse() {
-  cpu_set_t cores;
-  if (sched_getaffinity(0, sizeof cores, &cores) == 0) return std::max(1, CPU_COUNT(&cores));
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 int ThreadsFor(const Par2ScanHooks& hooks, int64_t slice_size, size_t files) {
   const int64_t per_file = 2 * slice_size + (int64_t{1} << 20);
   const int64_t by_memory = std::max<int64_t>(1, kBufferBudget / per_file);
-  const int64_t wanted = hooks.threads > 0 ? hooks.threads : CoresToUse();
+  const int64_t wanted = ThreadsOrUsableCores(hooks.threads);
   return static_cast<int>(std::clamp<int64_t>(std::min(wanted, by_memory), 1, std::max<int64_t>(1, files)));
 }
 

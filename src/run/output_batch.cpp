@@ -94,7 +94,7 @@ std::vector<NamingEntry> OutputBatch::Plan() const {
       ThrowFileError("cannot name", file.FinalPath(), "it lies outside the run's output folder");
     }
     file.CheckFinalPathUnchanged();
-    const bool earlier = StampOfName(file.FinalPath()).exists;
+    const bool earlier = file.FoundAtFinalPath();
     entries.push_back({ExtractFileName(file.FinalPath()), InodeOf(file.CurrentPath()), earlier ? long(i + 1) : 0});
   }
   return entries;

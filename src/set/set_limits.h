@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace partiva {
 
@@ -19,5 +20,8 @@ inline constexpr int64_t kMaxPieceCount = 9999;
 // split_size (valid) bytes makes: the last one holds the rest, so an exact
 // multiple makes no empty piece after it, and an empty source makes none.
 int64_t SplitPieceCount(int64_t source_size, int64_t split_size);
+
+// The sizes of those pieces, in order: all split_size but the last.
+std::vector<int64_t> SplitPieceSizes(int64_t source_size, int64_t split_size);
 
 }  // namespace partiva

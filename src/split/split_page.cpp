@@ -87,9 +87,7 @@ int64_t SplitPar2RecoveryBytes(int64_t source_size, int64_t split_size, int32_t 
   if (!IsValidSplitSize(split_size) || percent <= 0 || source_size <= 0) return 0;
   const int64_t count = SplitPieceCount(source_size, split_size);
   if (count > kMaxPieceCount) return 0;
-  std::vector<int64_t> piece_sizes(static_cast<size_t>(count), split_size);
-  piece_sizes.back() = source_size - (count - 1) * split_size;
-  const int64_t slice_size = ChoosePar2SliceSize(piece_sizes, percent);
+  const int64_t slice_size = ChoosePar2SliceSize(SplitPieceSizes(source_size, split_size), percent);
   return Par2RecoverySliceCount(source_size, slice_size, percent) * slice_size;
 }
 

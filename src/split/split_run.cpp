@@ -612,10 +612,8 @@ std::optional<std::string> SplitRun::ForeignPar2AtAName() const {
   const std::string stem = ExtractFileName(settings_.source);
   if (size_unknown_ && total_written_ == 0) return ForeignPar2Refusal(PieceFolder(), stem, {Par2IndexName(stem)});
   if (source_size_ == 0) return std::nullopt;
-  const int64_t count = SplitPieceCount(source_size_, settings_.split_size);
-  std::vector<int64_t> sizes(static_cast<size_t>(count), settings_.split_size);
-  sizes.back() = source_size_ - (count - 1) * settings_.split_size;
-  return ForeignPar2Refusal(PieceFolder(), stem, Par2NamesFor(stem, sizes, settings_.par2_percent));
+  return ForeignPar2Refusal(PieceFolder(), stem,
+                            Par2NamesFor(stem, SplitPieceSizes(source_size_, settings_.split_size), settings_.par2_percent));
 }
 
 void SplitRun::CopyPieces() {

@@ -50,9 +50,7 @@ int64_t RecoveryBytes(const SplitSpaceJob& job) {
 // the volumes hold the recovery slices besides.
 int64_t Par2Bytes(const SplitSpaceJob& job, int64_t count) {
   if (job.par2_percent <= 0) return 0;
-  std::vector<int64_t> sizes(static_cast<size_t>(count), job.piece_size);
-  sizes.back() = job.source_size - (count - 1) * job.piece_size;
-  const int64_t slice = ChoosePar2SliceSize(sizes, job.par2_percent);
+  const int64_t slice = ChoosePar2SliceSize(SplitPieceSizes(job.source_size, job.piece_size), job.par2_percent);
   const int recovery = Par2RecoverySliceCount(job.source_size, slice, job.par2_percent);
   const int64_t slices = (job.source_size + slice - 1) / slice + count;
   const int64_t described = count * (kPar2PacketsPerPiece + static_cast<int64_t>(job.stem_length)) +

@@ -64,6 +64,9 @@ class ReplacementFile {
   // Create takes it as the final path stands then; a run that looked
   // earlier gives what it saw.
   void ExpectAtFinalPath(const FileStamp& seen) { seen_at_final_ = seen; }
+  // Whether a file stood at the final path when the run looked: once
+  // CheckFinalPathUnchanged holds, whether one stands there now.
+  bool FoundAtFinalPath() const { return seen_at_final_.exists; }
 
   // Throws FinalNameChangedError when the final path no longer holds what
   // the run saw there.
