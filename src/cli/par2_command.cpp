@@ -9,8 +9,8 @@
 
 #include "cli/commands.h"
 #include "cli/number_argument.h"
-#include "par2/par2_set_run.h"
 #include "par2/par2_step.h"
+#include "protect/par2_set_run.h"
 
 namespace partiva::cli {
 namespace {

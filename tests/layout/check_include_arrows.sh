@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that every folder of src/ includes only the folders below it:
-# support <- run <- set <- recovery <- par2 <- split, join, verify, repair <- cli, app,
+# support <- run <- set <- recovery <- par2 <- split, join, verify, repair, protect <- cli, app,
 # and about <- app. An include that reaches up or sideways is named with its
 # file and line, and the check fails.
 set -euo pipefail
@@ -14,9 +14,9 @@ allowed() {
     set) echo "support run set" ;;
     recovery) echo "support run set recovery" ;;
     par2) echo "$core" ;;
-    split | join | verify | repair) echo "$core $1" ;;
-    cli) echo "$core split join verify repair cli" ;;
-    app) echo "$core split join verify repair app about" ;;
+    split | join | verify | repair | protect) echo "$core $1" ;;
+    cli) echo "$core split join verify repair protect cli" ;;
+    app) echo "$core split join verify repair protect app about" ;;
     about) echo "about" ;;
     *) echo "" ;;
   esac

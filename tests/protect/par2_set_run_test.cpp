@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "par2/par2_reader.h"
-#include "par2/par2_set_run.h"
+#include "protect/par2_set_run.h"
 #include "testkit/recording_host.h"
 #include "testkit/split_folder.h"
 

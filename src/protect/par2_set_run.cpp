@@ -1,4 +1,4 @@
-#include "par2/par2_set_run.h"
+#include "protect/par2_set_run.h"
 
 #include <optional>
 #include <vector>
