@@ -12,8 +12,8 @@
 #include "cli/number_argument.h"
 #include "cli/standard_streams.h"
 #include "run/buffer_setting.h"
-#include "run/folder_exists.h"
 #include "run/next_step.h"
+#include "support/folder_exists.h"
 #include "support/path_parts.h"
 #include "support/shown_text.h"
 

@@ -5,8 +5,8 @@
 #include "par2/par2_maker.h"
 #include "par2/par2_slice_size.h"
 #include "recovery/recovery_layout.h"
-#include "run/folder_exists.h"
 #include "split/split_presets.h"
+#include "support/folder_exists.h"
 #include "support/number_format.h"
 #include "support/text_to_int.h"
 

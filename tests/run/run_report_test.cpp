@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "run/buffer_setting.h"
-#include "run/folder_exists.h"
 #include "run/run_report.h"
 #include "support/crc32.h"
 #include "support/file_faults.h"
@@ -74,17 +73,6 @@ TEST(Settings, BufferEntries) {
   EXPECT_EQ(MaxBufferSizeFromText("0", current), std::nullopt);
   EXPECT_EQ(MaxBufferSizeFromText("-5", current), std::nullopt);
   EXPECT_EQ(MaxBufferSizeFromText("2048", current), std::nullopt);
-}
-
-TEST(Settings, FolderExists) {
-  testkit::TempDir dir;
-  testkit::WriteFile(dir.File("file"), "x");
-  EXPECT_TRUE(FolderExists(dir.Path()));
-  EXPECT_TRUE(FolderExists(dir.Path() + "/"));
-  EXPECT_TRUE(FolderExists("/"));
-  EXPECT_FALSE(FolderExists(dir.File("file")));
-  EXPECT_FALSE(FolderExists(dir.File("missing")));
-  EXPECT_FALSE(FolderExists(""));
 }
 
 }  // namespace

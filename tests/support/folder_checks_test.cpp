@@ -9,11 +9,23 @@
 #include <string>
 
 #include "split/folder_piece_limit.h"
+#include "support/folder_exists.h"
 #include "support/folder_writable.h"
 #include "testkit/temp_dir.h"
 
 namespace partiva {
 namespace {
+
+TEST(Settings, FolderExists) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir.File("file"), "x");
+  EXPECT_TRUE(FolderExists(dir.Path()));
+  EXPECT_TRUE(FolderExists(dir.Path() + "/"));
+  EXPECT_TRUE(FolderExists("/"));
+  EXPECT_FALSE(FolderExists(dir.File("file")));
+  EXPECT_FALSE(FolderExists(dir.File("missing")));
+  EXPECT_FALSE(FolderExists(""));
+}
 
 TEST(FolderTakesNewFiles, AWritableFolderTakesThemAndKeepsNoProbe) {
   testkit::TempDir dir;

@@ -1,4 +1,4 @@
-#include "run/folder_exists.h"
+#include "support/folder_exists.h"
 
 #include <sys/stat.h>
 
