@@ -4,6 +4,8 @@
 
 namespace partiva {
 
+bool IsValidSplitSize(int64_t split_size) { return split_size > 0 && split_size <= kMaxPieceSize; }
+
 int64_t SplitPieceCount(int64_t source_size, int64_t split_size) {
   return source_size / split_size + (source_size % split_size != 0);
 }

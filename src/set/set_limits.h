@@ -16,6 +16,9 @@ namespace partiva {
 inline constexpr int64_t kMaxPieceSize = int64_t{2147483647} * 1024;
 inline constexpr int64_t kMaxPieceCount = 9999;
 
+// A piece size the run accepts: 1 to kMaxPieceSize bytes.
+bool IsValidSplitSize(int64_t split_size);
+
 // The number of pieces a split of source_size bytes into pieces of
 // split_size (valid) bytes makes: the last one holds the rest, so an exact
 // multiple makes no empty piece after it, and an empty source makes none.

@@ -53,8 +53,6 @@ int SplitPresetIndex(int64_t split_size) {
   return -1;
 }
 
-bool IsValidSplitSize(int64_t split_size) { return split_size > 0 && split_size <= kMaxPieceSize; }
-
 SplitPageView ComputeSplitPage(int64_t source_size, int64_t split_size, const std::string& split_target,
                                char decimal_separator) {
   SplitPageView view;

@@ -31,9 +31,6 @@ std::string SplitSizeLabel(int64_t source_size, char decimal_separator);
 // The first preset row of exactly split_size bytes, or -1.
 int SplitPresetIndex(int64_t split_size);
 
-// A piece size the run accepts: 1 to kMaxPieceSize bytes.
-bool IsValidSplitSize(int64_t split_size);
-
 // The lines beside a disabled Split button.
 inline constexpr char kBadCustomSizeReason[] = "a custom size is a whole number of KB from 1 to 2,147,483,647";
 inline constexpr char kTooManyPiecesReason[] = "more than 9,999 pieces";
