@@ -1,26 +1,11 @@
 #!/usr/bin/env bash
-# Checks that every folder of src/ includes only the folders below it:
-# support <- run <- set <- recovery <- par2 <- split, join, verify, repair, protect <- cli, app,
-# and about <- app. An include that reaches up or sideways is named with its
-# file and line, and the check fails.
+# Checks that every folder of src/ includes only the folders below it, along
+# the arrows of folder_arrows.sh. An include that reaches up or sideways is
+# named with its file and line, and the check fails.
 set -euo pipefail
 src="$1"
 
-allowed() {
-  local core="support run set recovery par2"
-  case "$1" in
-    support) echo "support" ;;
-    run) echo "support run" ;;
-    set) echo "support run set" ;;
-    recovery) echo "support run set recovery" ;;
-    par2) echo "$core" ;;
-    split | join | verify | repair | protect) echo "$core $1" ;;
-    cli) echo "$core split join verify repair protect cli" ;;
-    app) echo "$core split join verify repair protect app about" ;;
-    about) echo "about" ;;
-    *) echo "" ;;
-  esac
-}
+source "$(dirname "$0")/folder_arrows.sh"
 
 status=0
 for dir in "$src"/*/; do
