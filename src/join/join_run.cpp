@@ -261,7 +261,7 @@ bool JoinRun::Start() {
     // is a guard.
     run_.Host().AddToLog(false, kNotEnoughFiles);
     buffer_.reset();
-    run_.EndOfCopy();
+    run_.NoteCancel();
     return false;
   }
   for (const std::string& path : files) source_size_ += GetFileSize64(path);
@@ -391,7 +391,8 @@ const Par2SetCheck* JoinRun::Par2Check() {
   int64_t done = 0;
   Par2CheckHooks hooks{[&](int64_t bytes) { watch.progress(done += bytes); }, [&] { return watch.cancelled(); }};
   par2_ = CheckSetAgainstPar2(set.folder, set.stem, hooks);
-  if (run_.CancelSeen()) par2_.reset();
+  run_.NoteCancel();
+  if (run_.Cancelled()) par2_.reset();
   if (!par2_) return nullptr;
   WeighPar2Check(*par2_, set, CopiedCrcs(set));
   return &*par2_;
@@ -404,7 +405,9 @@ const Par2SetCheck* JoinRun::Par2Check() {
 // files that the manifest or SFV prove to be of another version advise
 // nothing.
 void JoinRun::AdviseFromPar2() {
-  if (!settings_.set || run_.CancelSeen()) return;
+  if (!settings_.set) return;
+  run_.NoteCancel();
+  if (run_.Cancelled()) return;
   if (!set_incomplete_ && run_.Reason() != StopReason::kCheckFailed) return;
   const bool logged = par2_read_;  // by the closing checks, as the faults of the verdict
   const Par2SetCheck* check = Par2Check();
@@ -420,7 +423,7 @@ void JoinRun::AdviseFromPar2() {
 bool JoinRun::EndWithoutOutput(const std::string& message) {
   buffer_.reset();
   run_.Error(message);
-  run_.EndOfCopy();
+  run_.NoteCancel();
   return false;
 }
 
@@ -503,7 +506,8 @@ void JoinRun::CloseAndCheck() {
     output_closed = false;
   }
   const uint32_t source_crc = FinishCrc(crc_register_);
-  if (run_.EndOfCopy() || !output_closed) {
+  run_.NoteCancel();
+  if (run_.CopyStopped() || !output_closed) {
     proof_->Abandon();  // no report will use it
     return;
   }
@@ -521,7 +525,9 @@ void JoinRun::CheckAndName(uint32_t source_crc) {
   }
   if (settings_.set && !listed) {
     CheckAgainstPar2();
-    if (run_.Failed() || run_.CancelSeen()) return;
+    if (run_.Failed()) return;
+    run_.NoteCancel();
+    if (run_.Cancelled()) return;
   }
   if (!GiveOriginalTime()) return;
   try {
@@ -548,7 +554,8 @@ void JoinRun::CheckAndName(uint32_t source_crc) {
 void JoinRun::CheckAgainstPar2() {
   const PieceSet& set = *settings_.set;
   const Par2SetCheck* check = Par2Check();
-  if (run_.CancelSeen()) return;
+  run_.NoteCancel();
+  if (run_.Cancelled()) return;
   if (!check) {
     if (!set.par2_path.empty()) {
       run_.CheckFailed({ExtractFileName(set.par2_path) + " is gone"}, "Joined file cannot be checked against its list");
@@ -561,7 +568,8 @@ void JoinRun::CheckAgainstPar2() {
   for (const Par2PieceFinding& finding : check->findings) faults.push_back(finding.text);
   if (!check->usable && !set.par2_path.empty()) faults.push_back("The pieces cannot be checked against " + index);
   if (faults.empty() && check->original) CheckAgainstOriginalsDescription(*check, faults);
-  if (run_.CancelSeen()) return;
+  run_.NoteCancel();
+  if (run_.Cancelled()) return;
   if (!faults.empty()) {
     run_.CheckFailed(faults, "Joined file does not match " + index);
     return;

@@ -90,17 +90,18 @@ RunOutcome StreamJoinRun::Execute() {
   }
   if (auto refusal = Refusal()) {
     run_.Error(*refusal);
-    run_.EndOfCopy();
+    run_.NoteCancel();
     return run_.Finish();
   }
   try {
     Join(Mode());
   } catch (const RunCancelled&) {
-    run_.CancelSeen();
+    run_.NoteCancel();
   } catch (const std::exception& error) {
     run_.Error(error.what());
   }
-  const bool passed = !run_.Failed() && !run_.CancelSeen();
+  if (!run_.Failed()) run_.NoteCancel();
+  const bool passed = !run_.Failed();
   // The verdict says how much went out also after an error: the reader
   // has that much, and no more of it can be trusted to be whole.
   return run_.FinishCheck(passed, Verdict(), true);
@@ -324,7 +325,8 @@ void StreamJoinRun::PumpPiece(PumpPass pass, int64_t length) {
 }
 
 void StreamJoinRun::StopIfCancelled() {
-  if (run_.CancelSeen()) throw RunCancelled{};
+  run_.NoteCancel();
+  if (run_.Cancelled()) throw RunCancelled{};
 }
 
 // What went out against the original's size and CRC-32 as the recovery

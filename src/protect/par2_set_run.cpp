@@ -55,7 +55,7 @@ RunOutcome Par2SetRun::Execute() {
                  EscapeControlCharacters(set_.stem) + ", checked against the set and read back from the disk.";
     }
   } catch (const Par2Stopped&) {
-    run_.CancelSeen();
+    run_.NoteCancel();
     passed = false;
   } catch (const std::exception& error) {
     run_.Error(error.what());
@@ -108,7 +108,7 @@ bool Par2SetRun::MakeFiles() {
   run_.BeginPhase(RunPhase::kMakingPar2, to_read_);
   Par2Hooks hooks;
   hooks.progress = [&](int64_t bytes) { run_.PhaseProgress(done_ += bytes); };
-  hooks.cancelled = [&] { return run_.CancelSeen(); };
+  hooks.cancelled = run_.CancelHook();
   made_ = MakeAndProvePar2(step, run_.Host(), *work_, hooks);
   return true;
 }

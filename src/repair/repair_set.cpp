@@ -117,9 +117,9 @@ RunOutcome RepairRun::Execute() {
       }
     }
   } catch (const Stopped&) {
-    run_.EndOfCopy();
+    run_.NoteCancel();
   } catch (const RunCancelled&) {
-    run_.CancelSeen();
+    run_.NoteCancel();
   } catch (const std::exception& error) {
     run_.Error(error.what());
   }
@@ -218,7 +218,8 @@ bool RepairRun::RebuildAll() {
   for (int64_t group = 0; group < layout.GroupCount(); ++group) {
     for (int64_t stripe = 0; stripe < layout.StripeCount(); ++stripe) {
       if (!RebuildStripe(group, stripe)) return false;
-      if (run_.CancelSeen()) throw Stopped{};
+      run_.NoteCancel();
+      if (run_.Cancelled()) throw Stopped{};
     }
   }
   return true;
@@ -397,7 +398,8 @@ void RepairRun::CopyGoodStarts() {
                        " no longer has its checksum");
       }
       WriteStripe(piece, stripe, buffer_.data(), false);
-      if (run_.CancelSeen()) throw Stopped{};
+      run_.NoteCancel();
+      if (run_.Cancelled()) throw Stopped{};
     }
   }
 }
@@ -426,7 +428,8 @@ bool RepairRun::ProveFixes() {
   Log("Reading the rebuilt pieces back from the disk");
   WaitForTheDisk(run_, paths);
   DropFromCache(paths);
-  if (run_.CancelSeen()) throw Stopped{};
+  run_.NoteCancel();
+  if (run_.Cancelled()) throw Stopped{};
   to_read_ = 0;
   done_ = 0;
   for (const auto& [piece, fix] : fixes_) {
@@ -435,7 +438,7 @@ bool RepairRun::ProveFixes() {
     }
   }
   run_.BeginPhase(RunPhase::kCheckingRebuilt, to_read_);
-  ScanHooks hooks{[this](int64_t bytes) { Progress(bytes); }, [this] { return run_.CancelSeen(); }};
+  ScanHooks hooks{[this](int64_t bytes) { Progress(bytes); }, run_.CancelHook()};
   bool all_good = true;
   for (const auto& [piece, fix] : fixes_) {
     std::optional<PieceScan> scan = ScanPiece(*store_, piece, fix.CurrentPath(), hooks, buffer_);

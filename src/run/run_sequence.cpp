@@ -84,21 +84,25 @@ void RunSequence::DisableCancel() {
   host_.SetCancelEnabled(false);
 }
 
-bool RunSequence::CancelSeen() {
-  if (reason_ == StopReason::kCancelled) return true;
-  if (reason_ == StopReason::kShortWrite || !cancel_request_.load()) return false;
+void RunSequence::NoteCancel() {
+  if (reason_ == StopReason::kCancelled || reason_ == StopReason::kShortWrite || !cancel_request_.load()) return;
   // The cancel is why the run stopped and has the error line; an error met
   // on the way is logged, not lost.
   if (error_) LogErrorLine(host_, *error_);
   reason_ = StopReason::kCancelled;
   error_ = kCancelledMessage;
-  return true;
 }
 
-bool RunSequence::EndOfCopy() { return CancelSeen() || reason_ == StopReason::kShortWrite; }
+std::function<bool()> RunSequence::CancelHook() {
+  return [this] {
+    NoteCancel();
+    return Cancelled();
+  };
+}
 
 bool RunSequence::BeginNaming() {
-  if (CancelSeen()) return false;
+  NoteCancel();
+  if (Cancelled()) return false;
   DisableCancel();
   BeginPhase(RunPhase::kNaming, 0);
   return true;
@@ -126,10 +130,11 @@ bool RunSequence::ReportCopy(uint32_t source_crc, int64_t source_size, int64_t t
   try {
     target = target_checksum();
   } catch (const RunCancelled&) {
-    CancelSeen();
+    NoteCancel();
     return false;
   }
-  if (CancelSeen()) return false;
+  NoteCancel();
+  if (Cancelled()) return false;
   host_.AddToLog(true, "Source Checksum: " + CrcToHex(source_crc));
   host_.AddToLog(true, "Target Checksum: " + CrcToHex(target.crc));
   host_.AddToLog(true, "Source Size    : " + std::to_string(source_size));

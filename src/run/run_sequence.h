@@ -82,12 +82,17 @@ class RunSequence {
   // Whether the copy must stop now: Cancel was pressed or a write fell short.
   bool StopRequested() const { return cancel_request_.load() || reason_ == StopReason::kShortWrite; }
   // The one Cancel check of every phase: latches a Cancel press seen so far,
-  // and gives true once the run is cancelled; nothing that follows may name
-  // an output or write a report. (A short write stays the reason it stopped.)
-  bool CancelSeen();
-  // At the end of the copy: true when the run was stopped by Cancel or a
-  // short write, so that no report follows.
-  bool EndOfCopy();
+  // so that the run is cancelled from then on and nothing that follows may
+  // name an output or write a report. (A short write stays the reason it
+  // stopped.)
+  void NoteCancel();
+  // Whether the run is cancelled: a Cancel press that NoteCancel latched.
+  bool Cancelled() const { return reason_ == StopReason::kCancelled; }
+  // At the end of the copy, after NoteCancel: whether Cancel or a short write
+  // stopped the run, so that no report follows.
+  bool CopyStopped() const { return Cancelled() || reason_ == StopReason::kShortWrite; }
+  // The Cancel hook of a pass that stops when the run is cancelled: NoteCancel, then Cancelled.
+  std::function<bool()> CancelHook();
   // The outputs are about to take their final names: false, with the run
   // cancelled, when Cancel came first; otherwise Cancel is disabled, since
   // the naming must finish once it has begun.

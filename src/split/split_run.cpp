@@ -271,7 +271,7 @@ RunOutcome SplitRun::Run() {
   if (!OpenSource() || !MakeWorkFolder()) {
     // Nothing was written, so there is nothing to close or verify.
     buffer_.reset();
-    run_.EndOfCopy();
+    run_.NoteCancel();
     RunOutcome outcome = run_.Finish();
     outcome.next_step = FreeSpaceStep(outcome);
     return outcome;
@@ -774,7 +774,8 @@ void SplitRun::CloseFiles() {
 // pass is a phase of the run that a Cancel ends like the copy.
 void SplitRun::CloseAndCheck() {
   CloseFiles();
-  if (run_.EndOfCopy()) {
+  run_.NoteCancel();
+  if (run_.CopyStopped()) {
     proof_->Abandon();  // no report will use it
     return;
   }
@@ -788,7 +789,7 @@ void SplitRun::CloseAndCheck() {
   try {
     CheckAndName(source_crc);
   } catch (const RunCancelled&) {
-    run_.CancelSeen();
+    run_.NoteCancel();
   }
 }
 
@@ -888,7 +889,7 @@ void SplitRun::WritePar2() {
   }
   run_.BeginPhase(RunPhase::kMakingPar2, source_size_);
   int64_t done = 0;
-  const Par2Hooks hooks{[&](int64_t bytes) { run_.PhaseProgress(done += bytes); }, [&] { return run_.CancelSeen(); }};
+  const Par2Hooks hooks{[&](int64_t bytes) { run_.PhaseProgress(done += bytes); }, run_.CancelHook()};
   try {
     par2_ = MakeAndProvePar2(step, run_.Host(), work_, hooks);
   } catch (const Par2Stopped&) {

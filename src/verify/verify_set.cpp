@@ -87,7 +87,7 @@ RunOutcome VerifyRun::Execute() {
       CheckPar2();
     }
   } catch (const RunCancelled&) {
-    run_.CancelSeen();
+    run_.NoteCancel();
   } catch (const std::exception& error) {
     run_.Error(error.what());
   }
@@ -199,7 +199,7 @@ void VerifyRun::CheckWithRecovery() {
     if (Readable(piece) && !is_data_piece(piece)) to_read_ += piece.size;
   }
   run_.BeginPhase(RunPhase::kCheckingSet, to_read_);
-  ScanHooks hooks{[&](int64_t bytes) { ReadProgress(bytes); }, [&] { return run_.CancelSeen(); }};
+  ScanHooks hooks{[&](int64_t bytes) { ReadProgress(bytes); }, run_.CancelHook()};
   damage_ = ScanSetDamage(*store_, hooks);
   if (!damage_) throw RunCancelled{};
 
@@ -297,7 +297,8 @@ std::optional<uint32_t> VerifyRun::PieceCrc(const std::string& path) {
     while (int64_t got = file.Read(buffer_.get(), buffer_size_)) {
       crc_register = UpdateCrcBlock(buffer_.get(), static_cast<size_t>(got), crc_register);
       ReadProgress(got);
-      if (run_.CancelSeen()) throw RunCancelled{};
+      run_.NoteCancel();
+      if (run_.Cancelled()) throw RunCancelled{};
     }
     // What the check read is of no use in memory afterwards.
     file.DropCachedPages();
@@ -389,9 +390,10 @@ void VerifyRun::CheckPar2() {
   to_read_ = 0;
   for (const SetPiece& piece : set_.pieces) to_read_ += Readable(piece) ? piece.size : 0;
   run_.BeginPhase(RunPhase::kCheckingPar2, to_read_);
-  Par2CheckHooks hooks{[&](int64_t bytes) { ReadProgress(bytes); }, [&] { return run_.CancelSeen(); }};
+  Par2CheckHooks hooks{[&](int64_t bytes) { ReadProgress(bytes); }, run_.CancelHook()};
   par2_ = CheckSetAgainstPar2(set_.folder, set_.stem, hooks);
-  if (run_.CancelSeen()) throw RunCancelled{};
+  run_.NoteCancel();
+  if (run_.Cancelled()) throw RunCancelled{};
   if (!par2_) return;
   WeighPar2Check(*par2_, set_, {});
   for (const std::string& problem : par2_->problems) run_.Host().AddToLog(true, problem);

@@ -61,7 +61,8 @@ TEST(RunSequence, OneVerdictAfterEveryCheckThenTheTimeThenTheError) {
     CancelFlag cancel{false};
     RunSequence run(host, cancel, "join");
     run.Begin("a.0001", "out/", "Join", 9, 9);
-    ASSERT_FALSE(run.EndOfCopy());
+    run.NoteCancel();
+    ASSERT_FALSE(run.CopyStopped());
     run.ReportCopy(0xCBF43926u, 9, 9, [&] { return c.target; });
     c.after_report(run);
     RunOutcome outcome = run.Finish();
@@ -98,7 +99,8 @@ TEST(RunSequence, AStoppedCopyHasNoReport) {
     }
     EXPECT_TRUE(run.StopRequested());
     run.Error("a later error");
-    EXPECT_TRUE(run.EndOfCopy());
+    run.NoteCancel();
+    EXPECT_TRUE(run.CopyStopped());
     RunOutcome outcome = run.Finish();
     const std::string stop_line = cancelled ? "ERROR: Operation cancelled." : "ERROR: short";
     EXPECT_EQ(Messages(host).back(), stop_line);
