@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   const Par2Reading reading = ReadPar2Files(par2_files);
   if (!reading.set) return std::fprintf(stderr, "no PAR2 set in those files\n"), 1;
   const Par2Set& set = *reading.set;
-  const std::string folder = ExtractFilePath(par2_files[0]);
+  const std::string folder = FolderOfPath(par2_files[0]);
   Par2DecodeRequest request;
   request.slice_size = set.slice_size;
   request.threads = std::atoi(argv[1]);

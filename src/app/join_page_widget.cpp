@@ -103,7 +103,7 @@ void JoinPage::BrowseJoinSourceButtonClick() {
 void JoinPage::ChooseJoinSource(const QString& path) {
   ui_->JoinSourceEdit->setText(path);
   if (ui_->JoinTargetEdit->text().isEmpty()) {
-    ui_->JoinTargetEdit->setText(Decode(partiva::ExtractFilePath(Encode(ui_->JoinSourceEdit->text()))));
+    ui_->JoinTargetEdit->setText(Decode(partiva::FolderOfPath(Encode(ui_->JoinSourceEdit->text()))));
   }
 }
 

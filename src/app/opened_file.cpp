@@ -31,7 +31,7 @@ std::string FirstListedName(const std::string& list, const std::string& extensio
 // The first piece of the set of a file beside it (a list or a recovery
 // piece) whose name is the set's stem and one extension, as the folder holds it.
 std::string FirstPieceBeside(const std::string& file) {
-  std::string folder = partiva::ExtractFilePath(file);
+  std::string folder = partiva::FolderOfPath(file);
   std::string name = partiva::ExtractFileName(file);
   std::string stem = name.substr(0, name.rfind('.'));
   std::vector<std::string> members = partiva::FindSetMembers(folder, stem);
@@ -68,7 +68,7 @@ bool IsFile(const std::string& path) {
 std::optional<OpenedFile> PlacePar2File(const std::string& path) {
   const std::optional<std::string> stem = Par2Stem(partiva::ExtractFileName(path));
   if (!stem) return std::nullopt;
-  const std::string folder = partiva::ExtractFilePath(path);
+  const std::string folder = partiva::FolderOfPath(path);
   const std::vector<std::string> members = partiva::FindSetMembers(folder, *stem);
   if (!members.empty()) return OpenedFile{OpenedFilePage::Join, partiva::JoinPath(folder, members.front())};
   for (const char* extension : {kManifestExtension, kSfvExtension}) {
@@ -81,7 +81,7 @@ std::optional<OpenedFile> PlacePar2File(const std::string& path) {
 OpenedFileProblem ProblemOf(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
-    std::string folder = partiva::ExtractFilePath(path);
+    std::string folder = partiva::FolderOfPath(path);
     struct stat folder_info {};
     if (errno == ENOENT && !folder.empty() && ::stat(folder.c_str(), &folder_info) != 0) {
       return OpenedFileProblem::FolderMissing;
@@ -111,7 +111,7 @@ OpenedFile PlaceOpenedFile(const std::string& path) {
       // its set is chosen.
     }
     if (first.empty()) return {OpenedFilePage::Join, FirstPieceBeside(path)};
-    return {OpenedFilePage::Join, partiva::JoinPath(partiva::ExtractFilePath(path), first)};
+    return {OpenedFilePage::Join, partiva::JoinPath(partiva::FolderOfPath(path), first)};
   }
   if (partiva::PieceSetStem(partiva::ExtractFileName(path))) return {OpenedFilePage::Join, path};
   return {OpenedFilePage::Split, path};

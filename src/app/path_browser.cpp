@@ -22,7 +22,7 @@ std::optional<QString> PathBrowser::BrowseForFile(const QLineEdit* edit) {
   QString folder, file_name;
   if (!edit->text().isEmpty()) {
     std::string path = Encode(edit->text());
-    folder = Decode(partiva::ExtractFilePath(path));
+    folder = Decode(partiva::FolderOfPath(path));
     file_name = Decode(partiva::ExtractFileName(path));
   } else {
     folder = settings_.LastFolder(edit->objectName());

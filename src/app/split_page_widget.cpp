@@ -145,7 +145,7 @@ void SplitPage::FillTargetFromSource() {
   const std::string path = Encode(state_.SplitSource);
   std::error_code error;
   if (path.empty() || !std::filesystem::is_regular_file(path, error)) return;
-  ui_->SplitTargetEdit->setText(Decode(partiva::ExtractFilePath(path)));
+  ui_->SplitTargetEdit->setText(Decode(partiva::FolderOfPath(path)));
 }
 
 void SplitPage::BrowseSourceButtonClick() {
@@ -155,7 +155,7 @@ void SplitPage::BrowseSourceButtonClick() {
 void SplitPage::ChooseSplitSource(const QString& path) {
   ui_->SplitSourceEdit->setText(path);
   if (ui_->SplitTargetEdit->text().isEmpty()) {
-    ui_->SplitTargetEdit->setText(Decode(partiva::ExtractFilePath(Encode(path))));
+    ui_->SplitTargetEdit->setText(Decode(partiva::FolderOfPath(Encode(path))));
   }
 }
 

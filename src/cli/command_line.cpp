@@ -37,7 +37,7 @@ std::optional<std::string> InputFileProblem(std::string_view verb, const std::st
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     if (errno != ENOENT) return cannot + std::strerror(errno);
-    std::string folder = ExtractFilePath(path);
+    std::string folder = FolderOfPath(path);
     if (folder.size() > 1) folder.pop_back();
     if (!folder.empty() && !FolderExists(folder)) return cannot + "the folder '" + folder + "' does not exist";
     return cannot + "the file does not exist";

@@ -53,7 +53,7 @@ int Join(const JoinArguments& args) {
   // The piece first: a missing folder or file is the problem to name, not
   // the empty set of pieces that discovery would find there.
   if (auto problem = InputFileProblem("join", args.piece)) return CommandFailure("join", *problem);
-  std::string folder = args.out.empty() ? ExtractFilePath(args.piece) : args.out;
+  std::string folder = args.out.empty() ? FolderOfPath(args.piece) : args.out;
   if (folder.empty()) folder.push_back('.');  // not = ".", which GCC 12 wrongly flags with -Wrestrict
   if (auto problem = FolderTakesNewFiles(folder)) return CommandFailure("join", *problem);
 

@@ -111,7 +111,7 @@ int32_t RecoveryArgument(const std::string& text) {
 // The source's own folder, without the trailing separator that would double
 // in every piece path; "." for a bare file name.
 std::string SourceFolder(const std::string& source) {
-  std::string folder = ExtractFilePath(source);
+  std::string folder = FolderOfPath(source);
   if (folder.size() > 1) folder.pop_back();
   if (folder.empty()) folder.push_back('.');  // not = ".", which GCC 12 wrongly flags with -Wrestrict
   return folder;

@@ -37,7 +37,7 @@ std::string JoinOutputName(const std::string& first_piece) {
   const std::string piece_name = ExtractFileName(first_piece);
   std::optional<std::string> stem = PieceSetStem(piece_name);
   if (!stem) return piece_name;  // no number to remove
-  if (auto name = NameFromManifest(ExtractFilePath(first_piece), *stem)) return *name;
+  if (auto name = NameFromManifest(FolderOfPath(first_piece), *stem)) return *name;
   return *stem;
 }
 

@@ -96,7 +96,7 @@ std::optional<std::string> SetBeingWrittenProblem(const std::vector<std::string>
   if (files.empty()) return std::nullopt;
   const std::optional<std::string> stem = PieceSetStem(ExtractFileName(files.front()));
   if (!stem) return std::nullopt;
-  const std::optional<SetWriter> writer = FindSetWriter(ExtractFilePath(files.front()), *stem);
+  const std::optional<SetWriter> writer = FindSetWriter(FolderOfPath(files.front()), *stem);
   if (!writer) return std::nullopt;
   return SetBusyText(*stem, writer->Text()) + ": join it once that run has ended.";
 }

@@ -30,7 +30,7 @@ Par2ProtectedSet SetProtectedBy(const std::string& par2_path) {
     return {{}, error.what()};
   }
   if (!reading.set) return {{}, shown + " holds no PAR2 set that can be read"};
-  const std::string folder = ExtractFilePath(par2_path);
+  const std::string folder = FolderOfPath(par2_path);
   std::optional<std::string> stem;
   for (const Par2File& described : reading.set->files) {
     if ((stem = PieceSetStem(described.name))) break;

@@ -31,11 +31,11 @@ SetAddress AddressOfSet(const std::string& file) {
   const std::string name = ExtractFileName(file);
   for (std::string_view list_extension : {".info", ".sfv"}) {
     if (name.size() > list_extension.size() && name.ends_with(list_extension)) {
-      return {ExtractFilePath(file), name.substr(0, name.size() - list_extension.size()), {}};
+      return {FolderOfPath(file), name.substr(0, name.size() - list_extension.size()), {}};
     }
   }
-  if (std::optional<std::string> stem = PieceSetStem(name)) return {ExtractFilePath(file), *stem, {}};
-  if (std::optional<std::string> stem = RecoveryPieceStem(name)) return {ExtractFilePath(file), *stem, {}};
+  if (std::optional<std::string> stem = PieceSetStem(name)) return {FolderOfPath(file), *stem, {}};
+  if (std::optional<std::string> stem = RecoveryPieceStem(name)) return {FolderOfPath(file), *stem, {}};
   return {{}, {},
           "'" + file +
               "' is no manifest (.info), SFV file (.sfv), piece (a name ending in a dot and a number) or recovery "

@@ -29,7 +29,7 @@ std::string ShownFolder(const std::string& folder) { return folder.empty() ? "."
 std::optional<std::string> NameTakingProblem(const std::string& final_path) {
   if (IsFolder(final_path)) return FolderRefusal(final_path);
   const std::string name = ExtractFileName(final_path);
-  const long limit = ::pathconf(ShownFolder(ExtractFilePath(final_path)).c_str(), _PC_NAME_MAX);
+  const long limit = ::pathconf(ShownFolder(FolderOfPath(final_path)).c_str(), _PC_NAME_MAX);
   if (limit > 0 && name.size() > static_cast<size_t>(limit)) {
     return "The name '" + name + "' has " + std::to_string(name.size()) + " bytes, more than the " +
            std::to_string(limit) + " its folder takes: choose a shorter name.";
@@ -41,7 +41,7 @@ std::optional<std::string> NamesTakingProblem(const std::vector<std::string>& fi
   std::set<std::string> folders;
   for (const std::string& path : final_paths) {
     if (auto problem = NameTakingProblem(path)) return problem;
-    folders.insert(ShownFolder(ExtractFilePath(path)));
+    folders.insert(ShownFolder(FolderOfPath(path)));
   }
   for (const std::string& folder : folders) {
     if (auto problem = FolderTakesNewFiles(folder)) return "The " + *problem;

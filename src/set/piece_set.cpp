@@ -445,7 +445,7 @@ void ListDescribedPieces(PieceSet& set, const std::string& list_path, const std:
 PieceSet ResolveChosenPiece(const std::string& chosen_path) {
   std::optional<std::string> stem = PieceSetStem(ExtractFileName(chosen_path));
   if (!stem) return {};
-  return ResolvePieceSet(ExtractFilePath(chosen_path), *stem);
+  return ResolvePieceSet(FolderOfPath(chosen_path), *stem);
 }
 
 }  // namespace partiva

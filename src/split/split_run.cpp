@@ -132,7 +132,7 @@ bool SplitMayWrite(const SplitSettings& settings, int64_t piece_count, const std
 std::optional<std::string> OutputNameError(const SplitSettings& settings) {
   const bool stream = settings.source_stream >= 0;
   const int64_t count = stream ? -1 : SplitPieceCount(GetFileSize64(settings.source), settings.split_size);
-  const std::string folder = ExtractFilePath(PiecePath(settings.target, settings.source, 1));
+  const std::string folder = FolderOfPath(PiecePath(settings.target, settings.source, 1));
   return FolderAtAnOutputName(folder, [&](const std::string& name) { return SplitMayWrite(settings, count, name); });
 }
 
@@ -191,7 +191,7 @@ class SplitRun {
   void HandleEarlierPieces();
   std::vector<std::string> TemporaryPaths() const;
   // The pieces' folder as their paths give it: "" or ending in a separator.
-  std::string PieceFolder() const { return ExtractFilePath(PiecePath(settings_.target, settings_.source, 1)); }
+  std::string PieceFolder() const { return FolderOfPath(PiecePath(settings_.target, settings_.source, 1)); }
 
   const SplitSettings settings_;  // a copy: edits of the page during the run do not reach it
   RunSequence run_;

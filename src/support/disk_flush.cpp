@@ -39,7 +39,7 @@ void FlushFileSystemOf(const std::string& folder) {
 
 void FlushToDisk(const std::vector<std::string>& paths) {
   std::set<std::string> folders;
-  for (const std::string& path : paths) folders.insert(ExtractFilePath(path));
+  for (const std::string& path : paths) folders.insert(FolderOfPath(path));
   for (const std::string& folder : folders) FlushFileSystemOf(folder);
 }
 

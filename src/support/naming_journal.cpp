@@ -62,7 +62,7 @@ void WriteDurably(const std::string& path, std::string_view text, bool create) {
   }
   if (!create) return;
   // The journal's own entry must outlive a crash as well as its text.
-  const std::string folder = ExtractFilePath(path);
+  const std::string folder = FolderOfPath(path);
   const int folder_handle = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_handle < 0 || ::fsync(folder_handle) != 0) error = errno;
   if (folder_handle >= 0) ::close(folder_handle);

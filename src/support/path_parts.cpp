@@ -2,7 +2,7 @@
 
 namespace partiva {
 
-std::string ExtractFilePath(std::string_view path) {
+std::string FolderOfPath(std::string_view path) {
   auto slash = path.rfind(kPathSeparator);
   if (slash == std::string_view::npos) return {};
   return std::string(path.substr(0, slash + 1));

@@ -10,7 +10,7 @@ namespace partiva {
 inline constexpr char kPathSeparator = '/';
 
 // Everything up to and including the last separator; empty when there is none.
-std::string ExtractFilePath(std::string_view path);
+std::string FolderOfPath(std::string_view path);
 
 // Everything after the last separator.
 std::string ExtractFileName(std::string_view path);

@@ -30,7 +30,7 @@ ReplacementFile ReplacementFile::Create(const std::string& final_path, WorkFolde
 }
 
 ReplacementFile ReplacementFile::Create(const std::string& final_path) {
-  WorkFolder work = WorkFolder::Create(ExtractFilePath(final_path), ExtractFileName(final_path));
+  WorkFolder work = WorkFolder::Create(FolderOfPath(final_path), ExtractFileName(final_path));
   ReplacementFile replacement = Create(final_path, work);
   replacement.own_work_ = std::move(work);
   return replacement;

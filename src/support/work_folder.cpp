@@ -186,7 +186,7 @@ void WorkFolder::RemoveAllBut(const std::vector<std::string>& keep) noexcept {
 }
 
 bool WorkFolder::IsInParent(const std::string& path) const {
-  const std::string folder = ExtractFilePath(path);
+  const std::string folder = FolderOfPath(path);
   struct stat wanted {}, given {};
   return parent_handle_ >= 0 && ::fstat(parent_handle_, &wanted) == 0 &&
          ::stat(folder.empty() ? "." : folder.c_str(), &given) == 0 && wanted.st_dev == given.st_dev &&

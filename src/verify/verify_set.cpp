@@ -80,7 +80,7 @@ class VerifyRun {
 RunOutcome VerifyRun::Execute() {
   run_.BeginCheck(settings_.file, "Verify");
   // Pieces kept for a resume lie in a hidden folder that no set check sees.
-  for (const std::string& line : KeptWorkLines(ExtractFilePath(settings_.file))) run_.Host().AddToLog(true, line);
+  for (const std::string& line : KeptWorkLines(FolderOfPath(settings_.file))) run_.Host().AddToLog(true, line);
   try {
     if (ResolveSet()) {
       CheckContents();

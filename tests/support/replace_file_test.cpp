@@ -25,7 +25,7 @@ TEST(ReplacementFile, TakesTheNameOnlyWhenCommitted) {
   {
     ReplacementFile file = ReplacementFile::Create(path, work);
     file.File().Write("new", 3);
-    EXPECT_EQ(ExtractFilePath(file.CurrentPath()), work.Path() + "/");
+    EXPECT_EQ(FolderOfPath(file.CurrentPath()), work.Path() + "/");
     EXPECT_EQ(testkit::ReadFile(path), "earlier");
   }  // dropped without Commit
   EXPECT_EQ(testkit::FileNames(dir.Path()), (Names{work_name, "f"}));
@@ -63,8 +63,8 @@ TEST(ReplacementFile, OnItsOwnTakesTheNameOnlyWhenCommitted) {
     ReplacementFile file = ReplacementFile::Create(path);
     file.File().Write("new", 3);
     EXPECT_EQ(testkit::ReadFile(path), "earlier");
-    const std::string work = ExtractFilePath(file.CurrentPath());
-    EXPECT_EQ(ExtractFilePath(work.substr(0, work.size() - 1)), dir.Path() + "/");
+    const std::string work = FolderOfPath(file.CurrentPath());
+    EXPECT_EQ(FolderOfPath(work.substr(0, work.size() - 1)), dir.Path() + "/");
     EXPECT_TRUE(SetBeingWritten(dir.Path(), "f"));
   }  // dropped without Commit
   EXPECT_EQ(testkit::FileNames(dir.Path()), Names{"f"});

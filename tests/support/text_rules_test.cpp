@@ -80,7 +80,7 @@ TEST(PathParts, SplitAtTheLastSeparator) {
       {"", "", "", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;
+    EXPECT_EQ(FolderOfPath(c.path), c.folder) << c.path;
     EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
     EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
   }
