@@ -26,7 +26,6 @@ class RecoveryEncoder {
   RecoveryEncoder(const RecoveryLayout& layout, const std::string& set_name, uint32_t source_crc);
 
   const RecoveryLayout& Layout() const { return header_.layout; }
-  int64_t HeaderLength() const { return header_.length; }
 
   // Writes the recovery data of group (its stripes, after room for the
   // header) into the existing files recovery_files (the group's rows in
