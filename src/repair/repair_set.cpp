@@ -27,7 +27,6 @@
 #include "support/raw_file.h"
 #include "support/replace_file.h"
 #include "run/run_guard.h"
-#include "run/run_sequence.h"
 #include "support/set_lock.h"
 #include "support/work_folder.h"
 #include "support/work_folder_scan.h"

@@ -23,7 +23,6 @@
 #include "support/file_checksum.h"
 #include "support/memory_block.h"
 #include "support/raw_file.h"
-#include "run/read_back_proof.h"
 #include "run/run_phase.h"
 
 namespace partiva {

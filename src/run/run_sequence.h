@@ -19,9 +19,7 @@
 #include "run/run_host.h"
 #include "run/run_report.h"
 #include "support/file_checksum.h"
-#include "run/run_host.h"
 #include "run/run_phase.h"
-#include "run/run_report.h"
 
 namespace partiva {
 

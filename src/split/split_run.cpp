@@ -53,7 +53,6 @@
 #include "support/raw_file.h"
 #include "support/replace_file.h"
 #include "run/run_guard.h"
-#include "run/run_sequence.h"
 #include "support/set_lock.h"
 #include "support/shown_text.h"
 #include "support/text_file_write.h"

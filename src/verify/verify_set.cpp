@@ -23,7 +23,6 @@
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "run/run_guard.h"
-#include "run/run_sequence.h"
 #include "support/shown_text.h"
 
 namespace partiva {
