@@ -4,6 +4,7 @@
 
 #include "set/listing_text.h"
 #include "support/crc32.h"
+#include "support/hex_digit.h"
 #include "support/run_error.h"
 #include "support/shown_text.h"
 
@@ -18,13 +19,6 @@ std::string_view TrimTrailingBlanks(std::string_view text) {
 }
 
 bool AllBlank(std::string_view text) { return TrimTrailingBlanks(text).empty(); }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Long lines are cut in messages, and control characters shown as escapes:
 // the file may be anything.
