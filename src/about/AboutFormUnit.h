@@ -99,7 +99,7 @@ class TAboutBox : public QDialog {
   // 13; a larger desktop face enlarges the whole box by its ratio, so the
   // box keeps its look and its text still fits.
   double scale_ = 1.0;
-  QFrame* Panel1 = nullptr;
+  QFrame* Panel1 = nullptr;  // the sunken frame around the icon and the program's name, version and copyright
   QLabel* ProgramIcon = nullptr;
   QLabel* ProductName = nullptr;
   QLabel* Version = nullptr;

@@ -115,6 +115,9 @@ class TMainForm : public QWidget {
   void RestoreSize();
   void KeepOnScreen();
 
+  // MainForm.ui keeps the design's numbered names: Panel5 is the tool bar row
+  // of page buttons along the top, and Notebook1 the stack of the four
+  // pages (Split, Join, Log, Read Me) below it.
   std::unique_ptr<Ui::MainForm> ui_;
   std::unique_ptr<WindowSettings> settings_;
   std::unique_ptr<PathBrowser> browser_;

@@ -61,6 +61,12 @@ class JoinPage : public QWidget {
   void JoinTargetEditChange();
   void BrowseJoinTargetButtonClick();
 
+  // JoinPage.ui keeps the design's numbered names for its plain labels:
+  //   Label10  "Source Files", the buddy of JoinSourceEdit
+  //   Label11  "Original File Size:"; Label12 beside it shows the joined file's size
+  //   Label13  "Number of Files:"; Label14 beside it shows how many pieces the set has
+  //   Label15  "Output Folder", the buddy of JoinTargetEdit
+  //   Label16  "Max Buffer Size (MB)", the buddy of the buffer-size edit
   std::unique_ptr<Ui::JoinPage> ui_;
   TMainFormState& state_;
   PathBrowser& browser_;

@@ -49,6 +49,8 @@ class LogPage : public QWidget {
   void ShowLogMenu(const QPoint& position);
   void NameControlsForScreenReaders();
 
+  // LogPage.ui keeps the design's numbered names: Memo1 is the run's log,
+  // read-only, and ProgressBar1 the bar of the run's current phase.
   std::unique_ptr<Ui::LogPage> ui_;
   PathBrowser& browser_;
   MessageBar* message_bar_ = nullptr;

@@ -28,5 +28,7 @@ class ReadMePage : public QWidget {
  private:
   void FollowFont();
 
+  // ReadMePage.ui keeps the design's numbered name: Memo2 shows readme.txt
+  // (or the translated readme of the window's language).
   std::unique_ptr<Ui::ReadMePage> ui_;
 };

@@ -63,6 +63,14 @@ class SplitPage : public QWidget {
   void RecoveryPiecesSpinChange();
   void Par2ShareSpinChange();
 
+  // SplitPage.ui keeps the design's numbered names for its plain labels:
+  //   Label1  "Source File", the buddy of SplitSourceEdit
+  //   Label2  "Original File Size:"; Label3 beside it shows the source's size
+  //   Label4  "Split Size", the buddy of the preset list
+  //   Label6  "Custom Split Size (KB)", the buddy of the custom-size edit
+  //   Label7  "Number of Files:"; Label8 beside it shows how many pieces the split makes
+  //   Label5  "Output Folder", the buddy of SplitTargetEdit
+  //   Label9  "Max Buffer Size (MB)", the buddy of the buffer-size edit
   std::unique_ptr<Ui::SplitPage> ui_;
   TMainFormState& state_;
   PathBrowser& browser_;
