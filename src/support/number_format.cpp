@@ -23,12 +23,16 @@ std::string FormatFourDigits(int64_t value) {
 }
 
 std::string FormatGrouped(int64_t value) {
-  std::string digits = std::to_string(value);
-  const int first_digit = value < 0 ? 1 : 0;
-  for (int at = static_cast<int>(digits.size()) - 3; at > first_digit; at -= 3) {
-    digits.insert(static_cast<size_t>(at), ",");
+  // Built forwards, a comma before each group of three from the right:
+  // inserting into the digits in place makes GCC 12 warn (-Wrestrict).
+  const std::string digits = std::to_string(value);
+  const size_t first_digit = value < 0 ? 1 : 0;
+  std::string grouped = digits.substr(0, first_digit);
+  for (size_t at = first_digit; at < digits.size(); ++at) {
+    if (at > first_digit && (digits.size() - at) % 3 == 0) grouped += ',';
+    grouped += digits[at];
   }
-  return digits;
+  return grouped;
 }
 
 }  // namespace partiva

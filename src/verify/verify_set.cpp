@@ -350,9 +350,9 @@ RunOutcome VerifyRun::End() {
 
 // The set's recovery pieces first, then its PAR2 files' repair command.
 NextStep VerifyRun::NextStepOf(bool repairable) const {
-  if (repairable) return {NextStep::Kind::kRepair};
+  if (repairable) return {NextStep::Kind::kRepair, "", "", 0};
   if (!par2_ || !par2_->Repairable() || par2_->bad_slices == 0) return {};
-  return {NextStep::Kind::kCommand, Par2RepairCommand(set_.folder, par2_->index_name)};
+  return {NextStep::Kind::kCommand, Par2RepairCommand(set_.folder, par2_->index_name), "", 0};
 }
 
 void VerifyRun::NameBad(std::vector<std::string>& names, const std::string& name) {

@@ -99,5 +99,15 @@ TEST(NumberFormat, FixedAndFourDigitForms) {
   EXPECT_EQ(FormatFourDigits(10000), "10000");
 }
 
+TEST(NumberFormat, GroupsOfThreeFromTheRight) {
+  EXPECT_EQ(FormatGrouped(0), "0");
+  EXPECT_EQ(FormatGrouped(999), "999");
+  EXPECT_EQ(FormatGrouped(1000), "1,000");
+  EXPECT_EQ(FormatGrouped(1048576), "1,048,576");
+  EXPECT_EQ(FormatGrouped(-123456), "-123,456");
+  EXPECT_EQ(FormatGrouped(-1000), "-1,000");
+  EXPECT_EQ(FormatGrouped(INT64_MIN), "-9,223,372,036,854,775,808");
+}
+
 }  // namespace
 }  // namespace partiva
