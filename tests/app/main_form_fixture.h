@@ -88,8 +88,12 @@ class ScriptedDialogs : public PathDialogs {
  private:
   static std::optional<QString> Next(std::deque<std::optional<QString>>& replies) {
     if (replies.empty()) return std::nullopt;
-    std::optional<QString> reply = replies.front();
+    // Taken apart from the optional: copying an optional<QString> makes
+    // GCC 12 warn of an uninitialised member (-Wmaybe-uninitialized).
+    const bool given = replies.front().has_value();
+    QString reply = given ? *replies.front() : QString();
     replies.pop_front();
+    if (!given) return std::nullopt;
     return reply;
   }
 };

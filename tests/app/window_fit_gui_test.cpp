@@ -103,12 +103,16 @@ class WindowFitTest : public MainFormTest {
             EXPECT_GE(label->width(), label->sizeHint().width()) << name;
             EXPECT_GE(label->height(), label->sizeHint().height()) << name;
           }
-          if (!label->text().isEmpty()) EXPECT_TRUE(Whole(form.get(), label)) << name;
+          if (!label->text().isEmpty()) {
+            EXPECT_TRUE(Whole(form.get(), label)) << name;
+          }
         }
         if (qobject_cast<QAbstractButton*>(control)) {
           EXPECT_GE(control->width(), control->minimumSizeHint().width()) << name;
         }
-        if (control->focusPolicy() != Qt::NoFocus) EXPECT_TRUE(Reachable(form.get(), control)) << name;
+        if (control->focusPolicy() != Qt::NoFocus) {
+          EXPECT_TRUE(Reachable(form.get(), control)) << name;
+        }
       }
     }
     for (QToolButton* tool : form->findChildren<QToolButton*>()) {

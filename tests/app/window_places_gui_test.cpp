@@ -88,7 +88,9 @@ TEST_F(WindowPlacesTest, AFileGivenAtStartGoesToThePageThatTakesIt) {
     EXPECT_EQ(Notebook()->currentIndex(), c.page) << c.opened;
     EXPECT_TRUE(Tool(c.page == 0 ? "SplitPageButton" : "JoinPageButton")->isChecked()) << c.opened;
     EXPECT_EQ(Edit(c.edit)->text(), Q(c.expected)) << c.opened;
-    if (c.page == 1) EXPECT_TRUE(Button("JoinButton")->isEnabled()) << c.opened;
+    if (c.page == 1) {
+      EXPECT_TRUE(Button("JoinButton")->isEnabled()) << c.opened;
+    }
   }
 }
 

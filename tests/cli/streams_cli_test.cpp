@@ -197,7 +197,9 @@ TEST(CliStreams, TheErrorLineReachesStandardErrorOnce) {
     const std::string& where = c.on_stdout ? run.out : run.err;
     EXPECT_EQ(Count(where, "ERROR: "), 1u) << where;
     EXPECT_NE(where.find("a.bin.0002"), std::string::npos) << where;
-    if (!c.on_stdout) EXPECT_EQ(run.out, "");
+    if (!c.on_stdout) {
+      EXPECT_EQ(run.out, "");
+    }
   }
 }
 
@@ -251,7 +253,7 @@ TEST(CliStreams, ATarRoundTripThroughBothPipes) {
   testkit::WriteFile(dir.File("tree/big.bin"), big);
   testkit::WriteFile(dir.File("tree/sub/small.txt"), small);
   const std::string cli = Quoted(PARTIVA_CLI_PATH);
-  for (const std::string& extra : {"--recovery 1", "--sfv"}) {
+  for (const std::string extra : {"--recovery 1", "--sfv"}) {
     SCOPED_TRACE(extra);
     auto run = RunScript("tar c -C " + Quoted(dir.Path()) + " tree | " + cli + " split - --size 1M --name tree.tar " +
                          extra + " --out " + Quoted(dir.File("set")) + " >/dev/null && " + cli + " join " +

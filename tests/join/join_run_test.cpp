@@ -319,8 +319,11 @@ TEST_F(JoinRunTest, OnePieceJoinsWhenTheSetsListNamesIt) {
     RunOutcome outcome = JoinFiles(settings, host, cancelled_);
     EXPECT_EQ(outcome.Succeeded(), listed);
     EXPECT_EQ(std::filesystem::exists(out_ + "/one"), listed);
-    if (listed) EXPECT_EQ(ReadFile(out_ + "/one"), "only piece");
-    if (!listed) EXPECT_EQ(host.lines.back(), "Not enough source files to join!");
+    if (listed) {
+      EXPECT_EQ(ReadFile(out_ + "/one"), "only piece");
+    } else {
+      EXPECT_EQ(host.lines.back(), "Not enough source files to join!");
+    }
   }
 }
 

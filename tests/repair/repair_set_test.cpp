@@ -183,7 +183,9 @@ TEST(RepairSet, TheFlushCountsTheBytesStillToReachTheDisk) {
   ASSERT_FALSE(counts.empty());
   const int64_t total = counts.front().total;
   for (const RecordingHost::Count& count : counts) EXPECT_EQ(count.total, total);
-  if (total > 0) EXPECT_EQ(counts.back().done, total) << "all of it on the disk";
+  if (total > 0) {
+    EXPECT_EQ(counts.back().done, total) << "all of it on the disk";
+  }
 }
 
 // A repair that an error stopped says so in its verdict, and its error is

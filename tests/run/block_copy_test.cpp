@@ -40,7 +40,8 @@ class BlockCopyTest : public ::testing::Test {
     auto progress = [&](int64_t read_so_far) {
       if (cancel_after && read_so_far >= *cancel_after) cancelled = true;
     };
-    BlockCopyResult result = CopyBlock(source, target, window.data(), kWindow, {count, 14, kCrcStart, nullptr, {}}, cancelled, progress);
+    BlockCopyResult result =
+        CopyBlock(source, target, window.data(), kWindow, {count, 14, kCrcStart, nullptr, {}}, cancelled, progress);
     target.Close();
     return result;
   }
