@@ -194,7 +194,9 @@ TEST(WorkFolderScan, LeavesAStaleFolderThatHoldsSomethingElse) {
         RemoveStaleWorkFolders(dir.Path(), {c.reads_the_piece ? stale + "/.a.bin.0001.1.partiva-tmp" : source});
     EXPECT_EQ(fs::exists(stale) ? testkit::FileNames(stale) : Names{}, held);
     ASSERT_EQ(said.size(), c.said ? 1u : 0u);
-    if (c.said) EXPECT_TRUE(said[0].starts_with("Left the work folder '" + stale + "' of a run of Partiva")) << said[0];
+    if (c.said) {
+      EXPECT_TRUE(said[0].starts_with("Left the work folder '" + stale + "' of a run of Partiva")) << said[0];
+    }
     EXPECT_EQ(testkit::ReadFile(source), "the user's data");
   }
 }
