@@ -10,6 +10,7 @@
 
 #include "cli/exit_status.h"
 #include "join/join_run.h"
+#include "protect/par2_set_run.h"
 #include "repair/repair_set.h"
 #include "split/split_run.h"
 #include "testkit/recording_host.h"
@@ -59,6 +60,10 @@ TEST(EveryRun, AnExceptionEndsItAsAnError) {
       {"repair", "Nothing to repair",
        [](const testkit::RecoverySplit& set, RunHost& host, CancelFlag& cancelled) {
          return RepairSet({set.Manifest()}, host, cancelled);
+       }},
+      {"par2", "PAR2 files written",
+       [](const testkit::RecoverySplit& set, RunHost& host, CancelFlag& cancelled) {
+         return WritePar2ForSet({set.Manifest()}, host, cancelled);
        }},
   };
   for (const RunKind& kind : kinds) {
