@@ -10,6 +10,12 @@ namespace partiva {
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
+// Smaller blocks start on a page: the kernel copies file data to and from a
+// buffer with `rep movsb`, which on this kind of processor runs at half speed
+// or less when the buffer is not so aligned (a malloc'd block starts 16 bytes
+// into its page; measured: a 2 GiB read and write through 256 KiB took 2.5 s
+// instead of 1.6 s in tmpfs).
+constexpr std::align_val_t kBlockAlignment{4096};
 
 MemoryBlock MapLargeBlock(size_t size) {
   size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
@@ -32,7 +38,7 @@ void MemoryBlockRelease::operator()(uint8_t* block) const {
   if (mapped_bytes > 0) {
     ::munmap(block, mapped_bytes);
   } else {
-    delete[] block;
+    ::operator delete[](block, kBlockAlignment);
   }
 }
 
@@ -41,7 +47,8 @@ MemoryBlock TryAllocate(int64_t size) {
   int64_t ceiling = AllocationCeiling();
   if (ceiling >= 0 && size > ceiling) return nullptr;
   if (static_cast<uint64_t>(size) >= kHugePage) return MapLargeBlock(static_cast<size_t>(size));
-  return MemoryBlock(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+  void* block = ::operator new[](static_cast<size_t>(size), kBlockAlignment, std::nothrow);
+  return MemoryBlock(static_cast<uint8_t*>(block));
 }
 
 }  // namespace partiva
