@@ -99,9 +99,9 @@ struct BarCase {
 };
 
 // The cases, each in both languages.
-class FailureBarTable : public FailureBarTest, public ::testing::WithParamInterface<bool> {};
+class FailureBarTableTest : public FailureBarTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(FailureBarTable, TheBarNamesWhatIsWrongAndWhatToDoNext) {
+TEST_P(FailureBarTableTest, TheBarNamesWhatIsWrongAndWhatToDoNext) {
   const bool german = GetParam();
   if (german) {
     ASSERT_TRUE(InstallTranslation(QLocale(QLocale::German, QLocale::Germany)));
@@ -187,7 +187,7 @@ TEST_P(FailureBarTable, TheBarNamesWhatIsWrongAndWhatToDoNext) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, FailureBarTable, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Languages, FailureBarTableTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "German" : "English"; });
 
 }  // namespace

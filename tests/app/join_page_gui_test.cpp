@@ -11,7 +11,7 @@ namespace {
 
 using testkit::WriteFile;
 
-class JoinPageTest : public MainFormTest {
+class JoinPageGuiTest : public MainFormTest {
  protected:
   void SetUp() override {
     MainFormTest::SetUp();
@@ -34,7 +34,7 @@ class JoinPageTest : public MainFormTest {
   std::string out;     // no "/" at the end
 };
 
-TEST_F(JoinPageTest, TypingAPieceFindsItsSet) {
+TEST_F(JoinPageGuiTest, TypingAPieceFindsItsSet) {
   Type(Edit("JoinSourceEdit"), Q(pieces + "x.bin.0002"));
   EXPECT_EQ(State().JoinSource, Q(pieces + "x.bin.0002"));
   EXPECT_EQ(State().JoinFileList, ExpectedList());
@@ -48,7 +48,7 @@ TEST_F(JoinPageTest, TypingAPieceFindsItsSet) {
   EXPECT_EQ(Label("Label14")->text(), "Not a split file!");
 }
 
-TEST_F(JoinPageTest, OutputFolderGetsATrailingSeparatorAndClearingItDisablesJoin) {
+TEST_F(JoinPageGuiTest, OutputFolderGetsATrailingSeparatorAndClearingItDisablesJoin) {
   Type(Edit("JoinSourceEdit"), Q(pieces + "x.bin.0001"));
   Type(Edit("JoinTargetEdit"), Q(out));
   EXPECT_EQ(State().JoinTarget, Q(out + "/"));
@@ -76,7 +76,7 @@ TEST_F(JoinPageTest, OutputFolderGetsATrailingSeparatorAndClearingItDisablesJoin
   EXPECT_FALSE(Button("JoinButton")->isEnabled());
 }
 
-TEST_F(JoinPageTest, BrowseChoosesAPieceAndFillsAnEmptyFolder) {
+TEST_F(JoinPageGuiTest, BrowseChoosesAPieceAndFillsAnEmptyFolder) {
   dialogs->file_replies = {Q(pieces + "x.bin.0003")};
   Click(Button("BrowseJoinSourceButton"));
   EXPECT_EQ(Edit("JoinSourceEdit")->text(), Q(pieces + "x.bin.0003"));
@@ -95,7 +95,7 @@ TEST_F(JoinPageTest, BrowseChoosesAPieceAndFillsAnEmptyFolder) {
   EXPECT_EQ(Edit("JoinTargetEdit")->text(), Q(out));  // never replaced
 }
 
-TEST_F(JoinPageTest, DroppingAPieceChoosesIt) {
+TEST_F(JoinPageGuiTest, DroppingAPieceChoosesIt) {
   EXPECT_TRUE(DropFile(Edit("JoinTargetEdit"), pieces + "x.bin.0002"));
   EXPECT_EQ(Edit("JoinSourceEdit")->text(), Q(pieces + "x.bin.0002"));
   EXPECT_EQ(Edit("JoinTargetEdit")->text(), Q(pieces));
@@ -104,7 +104,7 @@ TEST_F(JoinPageTest, DroppingAPieceChoosesIt) {
 
 // Before any run the page says which pieces are missing, from the names
 // alone, and how many recovery pieces lie beside the set.
-TEST_F(JoinPageTest, ThePageSaysWhichPiecesAreMissingAndWhatCouldRebuildThem) {
+TEST_F(JoinPageGuiTest, ThePageSaysWhichPiecesAreMissingAndWhatCouldRebuildThem) {
   std::filesystem::remove(pieces + "x.bin.0002");
   Type(Edit("JoinSourceEdit"), Q(pieces + "x.bin.0001"));
   EXPECT_EQ(Label("JoinSetStateLabel")->text(), "x.bin.0002 missing");

@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(ReadMeLocation, TheProgramsFolderThenTheInstalledDataFolder) {
+TEST(ReadMeLocationTest, TheProgramsFolderThenTheInstalledDataFolder) {
   EXPECT_EQ(ReadMeFolders("/usr/bin"), QStringList({"/usr/bin", "/usr/share/partiva"}));
   EXPECT_EQ(ReadMeFolders("/opt/partiva/bin"), QStringList({"/opt/partiva/bin", "/opt/partiva/share/partiva"}));
 }

@@ -10,7 +10,7 @@ namespace {
 
 using testkit::WriteFile;
 
-class SplitPageTest : public MainFormTest {
+class SplitPageGuiTest : public MainFormTest {
  protected:
   void SetUp() override {
     MainFormTest::SetUp();
@@ -21,7 +21,7 @@ class SplitPageTest : public MainFormTest {
   std::string source;
 };
 
-TEST_F(SplitPageTest, TypingASourceMeasuresItAndProposesAPieceSize) {
+TEST_F(SplitPageGuiTest, TypingASourceMeasuresItAndProposesAPieceSize) {
   Type(Edit("SplitSourceEdit"), Q(source));
   EXPECT_EQ(State().SplitSource, Q(source));
   EXPECT_EQ(State().SourceSize, 3000);
@@ -64,7 +64,7 @@ TEST_F(SplitPageTest, TypingASourceMeasuresItAndProposesAPieceSize) {
   EXPECT_EQ(Label("Label8")->text(), "0");
 }
 
-TEST_F(SplitPageTest, CustomSizeAndPresetListStayInStep) {
+TEST_F(SplitPageGuiTest, CustomSizeAndPresetListStayInStep) {
   Type(Edit("SplitTargetEdit"), Q(dir.Path()));
   Type(Edit("SplitEdit"), "640");
   EXPECT_EQ(State().SplitSize, 655360);
@@ -99,14 +99,14 @@ TEST_F(SplitPageTest, CustomSizeAndPresetListStayInStep) {
   EXPECT_TRUE(Button("SplitButton")->isEnabled());
 }
 
-TEST_F(SplitPageTest, PresetChosenWithTheKeyboardRunsTheHandler) {
+TEST_F(SplitPageGuiTest, PresetChosenWithTheKeyboardRunsTheHandler) {
   Combo()->setFocus();
   QTest::keyClick(Combo(), Qt::Key_Down);
   ASSERT_GE(Combo()->currentIndex(), 0);
   EXPECT_EQ(State().SplitSize, SplitSizePresets[size_t(Combo()->currentIndex())].bytes);
 }
 
-TEST_F(SplitPageTest, BrowseFillsTheOutputFolderOnlyWhenEmpty) {
+TEST_F(SplitPageGuiTest, BrowseFillsTheOutputFolderOnlyWhenEmpty) {
   dialogs->file_replies = {Q(source)};
   Click(Button("BrowseSourceButton"));
   ASSERT_EQ(dialogs->file_requests.size(), 1u);
@@ -130,7 +130,7 @@ TEST_F(SplitPageTest, BrowseFillsTheOutputFolderOnlyWhenEmpty) {
   EXPECT_EQ(Edit("SplitSourceEdit")->text(), Q(other));
 }
 
-TEST_F(SplitPageTest, BrowsingTheFileAlreadyChosenChangesNothing) {
+TEST_F(SplitPageGuiTest, BrowsingTheFileAlreadyChosenChangesNothing) {
   dialogs->file_replies = {Q(source)};
   Click(Button("BrowseSourceButton"));
   Type(Edit("SplitEdit"), "2");
@@ -142,7 +142,7 @@ TEST_F(SplitPageTest, BrowsingTheFileAlreadyChosenChangesNothing) {
   EXPECT_EQ(State().SplitSize, 2048);
 }
 
-TEST_F(SplitPageTest, BrowseForTheOutputFolder) {
+TEST_F(SplitPageGuiTest, BrowseForTheOutputFolder) {
   Type(Edit("SplitEdit"), "1");
   dialogs->folder_replies = {Q(dir.Path())};
   Click(Button("BrowseTargetButton"));
@@ -156,7 +156,7 @@ TEST_F(SplitPageTest, BrowseForTheOutputFolder) {
   EXPECT_EQ(Edit("SplitTargetEdit")->text(), Q(dir.Path()));
 }
 
-TEST_F(SplitPageTest, DroppingAFileChoosesItAsTheSource) {
+TEST_F(SplitPageGuiTest, DroppingAFileChoosesItAsTheSource) {
   for (QWidget* target : {static_cast<QWidget*>(Find<QWidget>("SplitPage")),
                           static_cast<QWidget*>(Edit("SplitSourceEdit"))}) {
     Edit("SplitSourceEdit")->clear();

@@ -34,7 +34,7 @@ TEST_F(MainFormTest, TheWindowShowsTheProgramsPicture) {
   EXPECT_EQ(form->windowIcon().pixmap(QSize(32, 32)).toImage(), PartivaIcon().pixmap(QSize(32, 32)).toImage());
 }
 
-TEST(ProgramPicture, DrawnAtTheScaleAskedFor) {
+TEST(ProgramPictureTest, DrawnAtTheScaleAskedFor) {
   QPixmap picture = PartivaPicture(32, 2.0);
   EXPECT_EQ(picture.size(), QSize(64, 64));
   EXPECT_EQ(picture.devicePixelRatio(), 2.0);

@@ -32,7 +32,7 @@ void ExpectCases(const std::vector<Case>& cases) {
   }
 }
 
-TEST(CliCommandLine, HelpForTheProgramAndEachCommand) {
+TEST(CliCommandLineTest, HelpForTheProgramAndEachCommand) {
   auto help = RunProgram(PARTIVA_CLI_PATH, {"--help"});
   EXPECT_EQ(help.exit_status, 0);
   for (const char* command : {"\n  split ", "\n  join ", "\n  crc "}) {
@@ -50,7 +50,7 @@ TEST(CliCommandLine, HelpForTheProgramAndEachCommand) {
 }
 
 // "--" ends the options: what follows is a file name even when it looks like one.
-TEST(CliCommandLine, DoubleDashEndsTheOptions) {
+TEST(CliCommandLineTest, DoubleDashEndsTheOptions) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("--help"), "123456789");
   const std::string home = std::filesystem::current_path();
@@ -66,7 +66,7 @@ TEST(CliCommandLine, DoubleDashEndsTheOptions) {
 }
 
 // --buffer, --size and --pieces take plain decimal digits and nothing else.
-TEST(CliCommandLine, NumbersAreDecimalDigitsOnly) {
+TEST(CliCommandLineTest, NumbersAreDecimalDigitsOnly) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("f.bin"), testkit::RandomBytes(5000, 7));
   testkit::WriteFile(dir.File("p.0001"), "1");
@@ -87,7 +87,7 @@ TEST(CliCommandLine, NumbersAreDecimalDigitsOnly) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("f.bin.0006")));
 }
 
-TEST(CliCommandLine, OutputThatIsNoFolder) {
+TEST(CliCommandLineTest, OutputThatIsNoFolder) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("f.bin"), "12345");
   testkit::WriteFile(dir.File("p.0001"), "1");

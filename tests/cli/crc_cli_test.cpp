@@ -8,7 +8,7 @@ namespace {
 
 using testkit::RunProgram;
 
-TEST(CliCrc, PrintsOneLinePerFileAndFailsOnUnreadableOnes) {
+TEST(CliCrcTest, PrintsOneLinePerFileAndFailsOnUnreadableOnes) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("digits"), "123456789");
   testkit::WriteFile(dir.File("empty"), "");
@@ -23,7 +23,7 @@ TEST(CliCrc, PrintsOneLinePerFileAndFailsOnUnreadableOnes) {
   EXPECT_NE(bad.err.find("No such file or directory"), std::string::npos);
 }
 
-TEST(CliFrame, VersionHelpAndUsageErrors) {
+TEST(CliFrameTest, VersionHelpAndUsageErrors) {
   auto version = RunProgram(PARTIVA_CLI_PATH, {"--version"});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1), "partiva-cli " PARTIVA_VERSION "\n");

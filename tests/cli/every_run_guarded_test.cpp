@@ -41,7 +41,7 @@ struct RunKind {
   std::function<RunOutcome(const testkit::RecoverySplit&, RunHost&, CancelFlag&)> run;
 };
 
-TEST(EveryRun, AnExceptionEndsItAsAnError) {
+TEST(EveryRunTest, AnExceptionEndsItAsAnError) {
   const RunKind kinds[] = {
       {"split", "Checksums and sizes match, split SUCCESSFUL!",
        [](const testkit::RecoverySplit& set, RunHost& host, CancelFlag& cancelled) {

@@ -120,7 +120,7 @@ TEST_F(CliSetTest, AnIncompleteSetIsNotJoined) {
   }
 }
 
-TEST(CliSetNumbers, UnpaddedPiecesJoinInNumberOrderAndAGapStopsTheJoin) {
+TEST(CliSetNumbersTest, UnpaddedPiecesJoinInNumberOrderAndAGapStopsTheJoin) {
   testkit::TempDir dir;
   std::string data;
   for (int n = 1; n <= 11; ++n) {
@@ -145,7 +145,7 @@ TEST(CliSetNumbers, UnpaddedPiecesJoinInNumberOrderAndAGapStopsTheJoin) {
 // What reaches the disk, seen in the system calls: the pieces' file system
 // is flushed before the verdict is printed, and --from-disk drops each
 // piece's cached pages before the piece is read back.
-TEST(CliDisk, FlushBeforeTheVerdictAndReadBackFromTheDisk) {
+TEST(CliDiskTest, FlushBeforeTheVerdictAndReadBackFromTheDisk) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("s.bin"), testkit::RandomBytes(3000, 5));
   for (bool from_disk : {false, true}) {

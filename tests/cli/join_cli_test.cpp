@@ -17,7 +17,7 @@ namespace {
 
 using testkit::RunProgram;
 
-TEST(CliJoin, JoinsAndVerifies) {
+TEST(CliJoinTest, JoinsAndVerifies) {
   testkit::TempDir dir;
   const std::string data = testkit::RandomBytes(2500000, 3);
   testkit::WriteFile(dir.File("v.mkv.0001"), data.substr(0, 1000000));
@@ -47,7 +47,7 @@ TEST(CliJoin, JoinsAndVerifies) {
 
 // The joined file has the original's modification time, as the split's
 // manifest recorded it.
-TEST(CliJoin, TheJoinedFileHasTheOriginalsTime) {
+TEST(CliJoinTest, TheJoinedFileHasTheOriginalsTime) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("v.mkv"), testkit::RandomBytes(2500, 3));
   const timespec new_year_2020[2] = {{1577836800, 0}, {1577836800, 0}};
@@ -62,7 +62,7 @@ TEST(CliJoin, TheJoinedFileHasTheOriginalsTime) {
   EXPECT_EQ(testkit::ReadFile(dir.File("out/v.mkv")), testkit::ReadFile(dir.File("v.mkv")));
 }
 
-TEST(CliJoin, UsageErrorsAndFailures) {
+TEST(CliJoinTest, UsageErrorsAndFailures) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("p.0001"), "1");
   testkit::WriteFile(dir.File("p.0002"), "2");
@@ -117,7 +117,7 @@ TEST(CliJoin, UsageErrorsAndFailures) {
 // A join killed halfway (SIGKILL: no closing sequence at all) leaves the
 // earlier file of the output's name as it was; the next run into that folder
 // removes the temporary it left.
-TEST(CliJoin, AKilledJoinLeavesTheEarlierFile) {
+TEST(CliJoinTest, AKilledJoinLeavesTheEarlierFile) {
   testkit::TempDir dir;
   testkit::MakeSparseFile(dir.File("big.0001"), int64_t{256} << 20);
   testkit::MakeSparseFile(dir.File("big.0002"), int64_t{256} << 20);

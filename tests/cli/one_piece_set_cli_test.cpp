@@ -18,7 +18,7 @@ using testkit::RunProgram;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-TEST(CliOnePieceSet, JoinsIntoAFileAndStandardOutputAndVerifies) {
+TEST(CliOnePieceSetTest, JoinsIntoAFileAndStandardOutputAndVerifies) {
   const struct {
     const char* what;
     std::vector<std::string> split_options;
@@ -62,7 +62,7 @@ TEST(CliOnePieceSet, JoinsIntoAFileAndStandardOutputAndVerifies) {
 
 // Without a list a single numbered file may be anything: each run refuses
 // it, and no file is written.
-TEST(CliOnePieceSet, ALooseFileWithoutAListIsRefused) {
+TEST(CliOnePieceSetTest, ALooseFileWithoutAListIsRefused) {
   testkit::TempDir dir;
   std::filesystem::create_directory(dir.File("out"));
   testkit::WriteFile(dir.File("solo.0001"), "one loose file");

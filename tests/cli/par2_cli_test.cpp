@@ -46,7 +46,7 @@ struct SplitSet {
   std::string data = RandomBytes(300000, 9);
 };
 
-TEST(CliPar2, WritesFilesThatPar2VerifiesAndRepairsTheSetWith) {
+TEST(CliPar2Test, WritesFilesThatPar2VerifiesAndRepairsTheSetWith) {
   SplitSet set;
   auto made = RunProgram(PARTIVA_CLI_PATH, {"par2", set.Path("src.bin.info"), "--share", "30"});
   ASSERT_EQ(made.exit_status, 0) << made.out << made.err;
@@ -76,7 +76,7 @@ TEST(CliPar2, WritesFilesThatPar2VerifiesAndRepairsTheSetWith) {
   EXPECT_EQ(ReadFile(set.Path("src.bin")), set.data);
 }
 
-TEST(CliPar2, ADamagedSetGetsNoPar2Files) {
+TEST(CliPar2Test, ADamagedSetGetsNoPar2Files) {
   SplitSet set;
   std::string damaged = ReadFile(set.Path("src.bin.0003"));
   damaged[7] ^= 1;
@@ -93,7 +93,7 @@ TEST(CliPar2, ADamagedSetGetsNoPar2Files) {
   EXPECT_TRUE(set.Par2Names().empty());
 }
 
-TEST(CliPar2, AFullDiskLeavesNothingAndAnEarlierRunsOtherVolumesGo) {
+TEST(CliPar2Test, AFullDiskLeavesNothingAndAnEarlierRunsOtherVolumesGo) {
   SplitSet set;
   // Room for the index, not for a volume of 40% of the set.
   auto full = testkit::RunProgramUnderFileSizeLimit(60000, PARTIVA_CLI_PATH,
@@ -115,7 +115,7 @@ TEST(CliPar2, AFullDiskLeavesNothingAndAnEarlierRunsOtherVolumesGo) {
   }
 }
 
-TEST(CliPar2, VerifyChecksThePiecesAgainstThePar2FilesAndSaysWhenPar2CanRepair) {
+TEST(CliPar2Test, VerifyChecksThePiecesAgainstThePar2FilesAndSaysWhenPar2CanRepair) {
   SplitSet set;
   ASSERT_EQ(RunProgram(PARTIVA_CLI_PATH, {"par2", set.Path("src.bin.info"), "--share", "5"}).exit_status, 0);
   auto whole = RunProgram(PARTIVA_CLI_PATH, {"verify", set.Path("src.bin.info")});
@@ -140,7 +140,7 @@ TEST(CliPar2, VerifyChecksThePiecesAgainstThePar2FilesAndSaysWhenPar2CanRepair) 
 
 // A PAR2 file opens the set it protects, whatever its name, and one that is
 // no PAR2 file is refused by name.
-TEST(CliPar2, VerifyAndRepairTakeAPar2FileOfTheSet) {
+TEST(CliPar2Test, VerifyAndRepairTakeAPar2FileOfTheSet) {
   SplitSet set;
   ASSERT_EQ(RunProgram(PARTIVA_CLI_PATH, {"par2", set.Path("src.bin.info"), "--share", "5"}).exit_status, 0);
   std::filesystem::remove(set.Path("src.bin.par2"));
@@ -161,7 +161,7 @@ TEST(CliPar2, VerifyAndRepairTakeAPar2FileOfTheSet) {
 // A join that the set's lists refuse, for a damaged piece or a missing one,
 // says before its verdict whether the PAR2 files beside the set can rebuild
 // it, and how; a join that succeeds reads nothing of them.
-TEST(CliPar2, AFailedJoinSaysWhetherThePar2FilesCanRebuildTheSet) {
+TEST(CliPar2Test, AFailedJoinSaysWhetherThePar2FilesCanRebuildTheSet) {
   SplitSet set;
   ASSERT_EQ(RunProgram(PARTIVA_CLI_PATH, {"par2", set.Path("src.bin.info"), "--share", "20"}).exit_status, 0);
   auto whole = RunProgram(PARTIVA_CLI_PATH, {"join", set.Path("src.bin.0001"), "--out", set.dir.Path()});
@@ -187,7 +187,7 @@ TEST(CliPar2, AFailedJoinSaysWhetherThePar2FilesCanRebuildTheSet) {
   EXPECT_NE(missing.out.find(": The PAR2 files "), std::string::npos) << missing.out;
 }
 
-TEST(CliPar2, SplitWritesPar2FilesWithThePiecesOrNothingAtAll) {
+TEST(CliPar2Test, SplitWritesPar2FilesWithThePiecesOrNothingAtAll) {
   TempDir dir;
   WriteFile(dir.File("src.bin"), RandomBytes(300000, 4));
   std::filesystem::create_directory(dir.File("out"));
@@ -211,7 +211,7 @@ TEST(CliPar2, SplitWritesPar2FilesWithThePiecesOrNothingAtAll) {
   EXPECT_EQ(verify.exit_status, 0) << verify.out;
 }
 
-TEST(CliPar2, UsageErrors) {
+TEST(CliPar2Test, UsageErrors) {
   SplitSet set;
   for (const char* share : {"0", "101", "ten", "-5"}) {
     auto run = RunProgram(PARTIVA_CLI_PATH, {"par2", set.Path("src.bin.info"), "--share", share});
@@ -230,7 +230,7 @@ TEST(CliPar2, UsageErrors) {
 
 // --threads changes the work, not the files: split and par2 on one thread
 // and on seven write the same PAR2 files.
-TEST(CliPar2, TheThreadCountChangesNothingInTheFiles) {
+TEST(CliPar2Test, TheThreadCountChangesNothingInTheFiles) {
   SplitSet set;
   std::vector<std::string> files[2];
   for (int run = 0; run < 2; ++run) {

@@ -37,9 +37,9 @@ class UsualUmask : public ::testing::Test {
   mode_t earlier_ = 0;
 };
 
-using CliSetModes = UsualUmask;
+using CliSetModesTest = UsualUmask;
 
-TEST_F(CliSetModes, EveryFileOfASplitTakesThePrivateSourcesMode) {
+TEST_F(CliSetModesTest, EveryFileOfASplitTakesThePrivateSourcesMode) {
   TempDir dir;
   WriteFile(dir.File("src.bin"), RandomBytes(300000, 5));
   ::chmod(dir.File("src.bin").c_str(), 0600);
@@ -52,7 +52,7 @@ TEST_F(CliSetModes, EveryFileOfASplitTakesThePrivateSourcesMode) {
   for (const std::string& name : names) EXPECT_EQ(ModeOf(dir.File("out/" + name)), 0600u) << name;
 }
 
-TEST_F(CliSetModes, Par2FilesForASetTakeItsPiecesMode) {
+TEST_F(CliSetModesTest, Par2FilesForASetTakeItsPiecesMode) {
   TempDir dir;
   WriteFile(dir.File("src.bin"), RandomBytes(300000, 6));
   ::chmod(dir.File("src.bin").c_str(), 0640);
@@ -71,7 +71,7 @@ TEST_F(CliSetModes, Par2FilesForASetTakeItsPiecesMode) {
   EXPECT_GT(par2_files, 1);
 }
 
-TEST(CliPar2EmptySource, WritesNoPar2FilesAndSaysWhy) {
+TEST(CliPar2EmptySourceTest, WritesNoPar2FilesAndSaysWhy) {
   TempDir dir;
   WriteFile(dir.File("empty.bin"), "");
   std::filesystem::create_directory(dir.File("out"));

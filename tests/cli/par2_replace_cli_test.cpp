@@ -44,7 +44,7 @@ const ForeignCase kForeign[] = {
     {"Partiva's index of another set", AnotherSetsIndex},
 };
 
-TEST(CliPar2Replace, AFileThatIsNotThisSetsIsLeftAndTheSplitRefuses) {
+TEST(CliPar2ReplaceTest, AFileThatIsNotThisSetsIsLeftAndTheSplitRefuses) {
   for (const ForeignCase& c : kForeign) {
     SCOPED_TRACE(c.what);
     TempDir dir;
@@ -63,7 +63,7 @@ TEST(CliPar2Replace, AFileThatIsNotThisSetsIsLeftAndTheSplitRefuses) {
 
 // A stream's volume names are known only at its end, but its index name is
 // known at once: a foreign index stops the split before a byte is read.
-TEST(CliPar2Replace, AFileThatIsNotThisSetsIsLeftAndAStreamSplitRefuses) {
+TEST(CliPar2ReplaceTest, AFileThatIsNotThisSetsIsLeftAndAStreamSplitRefuses) {
   for (const ForeignCase& c : kForeign) {
     SCOPED_TRACE(c.what);
     TempDir dir;
@@ -85,7 +85,7 @@ TEST(CliPar2Replace, AFileThatIsNotThisSetsIsLeftAndAStreamSplitRefuses) {
   }
 }
 
-TEST(CliPar2Replace, AFileThatIsNotThisSetsIsLeftAndPar2Refuses) {
+TEST(CliPar2ReplaceTest, AFileThatIsNotThisSetsIsLeftAndPar2Refuses) {
   for (const ForeignCase& c : kForeign) {
     SCOPED_TRACE(c.what);
     TempDir dir;
@@ -104,7 +104,7 @@ TEST(CliPar2Replace, AFileThatIsNotThisSetsIsLeftAndPar2Refuses) {
 
 // This set's own earlier PAR2 files are replaced, by a split and by a run
 // for the set, and of the earlier volumes only the new ones' names remain.
-TEST(CliPar2Replace, ThisSetsEarlierPar2FilesAreReplacedWhole) {
+TEST(CliPar2ReplaceTest, ThisSetsEarlierPar2FilesAreReplacedWhole) {
   TempDir dir;
   auto par2_names = [&] {
     std::vector<std::string> names;

@@ -108,7 +108,7 @@ struct TrustCase {
 
 // The lists prove the set whole: PAR2 files of any other kind are named
 // once, fail nothing, and the join does not read them.
-TEST(CliPar2Trust, TheManifestAndSfvOutrankPar2FilesOfAnyOtherKind) {
+TEST(CliPar2TrustTest, TheManifestAndSfvOutrankPar2FilesOfAnyOtherKind) {
   const TrustCase cases[] = {
       {"another version", true, &ListedSet::AddPar2OfAnotherVersion,
        "a.bin.par2: made for another version of this set, not used"},
@@ -140,7 +140,7 @@ TEST(CliPar2Trust, TheManifestAndSfvOutrankPar2FilesOfAnyOtherKind) {
 
 // Where the lists prove a piece damaged, PAR2 files of another version are
 // still not believed: par2 would write that version over the good pieces.
-TEST(CliPar2Trust, AFailedSetIsNotRepairedFromPar2FilesOfAnotherVersion) {
+TEST(CliPar2TrustTest, AFailedSetIsNotRepairedFromPar2FilesOfAnotherVersion) {
   ListedSet set(true);
   set.AddPar2OfAnotherVersion();
   FlipByte(set.Piece(4), 77);
@@ -181,7 +181,7 @@ struct Par2ListedSet {
   std::string data = RandomBytes(110000, 7);
 };
 
-TEST(CliPar2Trust, Par2FilesAloneListTheSet) {
+TEST(CliPar2TrustTest, Par2FilesAloneListTheSet) {
   Par2ListedSet set;
   const ProgramResult verify = set.Verify();
   EXPECT_EQ(verify.exit_status, 0) << verify.out;
@@ -195,7 +195,7 @@ TEST(CliPar2Trust, Par2FilesAloneListTheSet) {
   EXPECT_EQ(ReadFile(set.dir.File("out/H.bin")), set.data);
 }
 
-TEST(CliPar2Trust, APieceThatFailsItsPar2DescriptionFailsVerifyAndJoin) {
+TEST(CliPar2TrustTest, APieceThatFailsItsPar2DescriptionFailsVerifyAndJoin) {
   Par2ListedSet set;
   FlipByte(set.dir.File("H.bin.002"), 5000);
   const ProgramResult verify = set.Verify();
@@ -216,7 +216,7 @@ TEST(CliPar2Trust, APieceThatFailsItsPar2DescriptionFailsVerifyAndJoin) {
 
 // Swapped pieces are found in each other's place: each is damaged once,
 // whatever the lines that say where its data lies.
-TEST(CliPar2Trust, SwappedPiecesAreNamedWithWhereTheirDataLies) {
+TEST(CliPar2TrustTest, SwappedPiecesAreNamedWithWhereTheirDataLies) {
   Par2ListedSet set;
   fs::rename(set.dir.File("H.bin.001"), set.dir.File("x"));
   fs::rename(set.dir.File("H.bin.002"), set.dir.File("H.bin.001"));
@@ -231,7 +231,7 @@ TEST(CliPar2Trust, SwappedPiecesAreNamedWithWhereTheirDataLies) {
 
 // Without any list, PAR2 files of the original hold the joined file against
 // its length and MD5 before it takes its name.
-TEST(CliPar2Trust, Par2FilesOfTheOriginalCheckTheJoinedFile) {
+TEST(CliPar2TrustTest, Par2FilesOfTheOriginalCheckTheJoinedFile) {
   TempDir dir;
   const std::string data = RandomBytes(90000, 3);
   WriteFile(dir.File("H.bin"), data);
@@ -261,7 +261,7 @@ TEST(CliPar2Trust, Par2FilesOfTheOriginalCheckTheJoinedFile) {
 
 // A set that par2 itself protected, where par2 verify finds the flipped
 // piece: partiva finds it too.
-TEST(CliPar2Trust, Par2FilesThatPar2MadeListTheSet) {
+TEST(CliPar2TrustTest, Par2FilesThatPar2MadeListTheSet) {
   if (access("/usr/bin/par2", X_OK) != 0) GTEST_SKIP() << "Debian's par2 is not installed (scripts/setup installs it)";
   TempDir dir;
   const std::string data = RandomBytes(100000, 5);

@@ -70,7 +70,7 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, unsigned short c
 // The line shows the bar and the phase's bytes done of its total while the
 // run goes, each phase under its name, and is erased at its end: the
 // terminal is left with the log's last lines, not a bar below the verdict.
-TEST(CliProgress, TheLineShowsTheBytesAndIsErasedAtTheEnd) {
+TEST(CliProgressTest, TheLineShowsTheBytesAndIsErasedAtTheEnd) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("f.bin"), testkit::RandomBytes(3 << 20, 7));
   TerminalRun run = RunOnTerminal({"split", dir.File("f.bin"), "--size", "1M", "--buffer", "1"}, 80);

@@ -6,7 +6,7 @@
 namespace partiva::cli {
 namespace {
 
-TEST(ProgressLine, BarPercentageAndAmount) {
+TEST(ProgressLineTest, BarPercentageAndAmount) {
   EXPECT_EQ(ProgressLine(0, "", 0), "[....................]   0%");
   EXPECT_EQ(ProgressLine(50, "1.5 GB of 3.0 GB, 850 MB/s, 2 s left", 0),
             "[##########..........]  50%  1.5 GB of 3.0 GB, 850 MB/s, 2 s left");
@@ -15,7 +15,7 @@ TEST(ProgressLine, BarPercentageAndAmount) {
 
 // A line as wide as the terminal would wrap, and "\r" would then return only
 // to the start of its last row, leaving the rest on the screen.
-TEST(ProgressLine, NeverAsWideAsTheTerminal) {
+TEST(ProgressLineTest, NeverAsWideAsTheTerminal) {
   const std::string amount = "1.5 GB of 3.0 GB, 850 MB/s, 2 s left";
   for (int columns : {1, 10, 27, 28, 64, 65, 66}) {
     std::string line = ProgressLine(50, amount, columns);

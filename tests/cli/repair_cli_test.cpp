@@ -39,7 +39,7 @@ std::string Conclusion(const std::string& out) {
   return lines[n - 3];
 }
 
-TEST(CliRepair, RebuildsOnlyTheBadPiecesAndVerifySaysSoFirst) {
+TEST(CliRepairTest, RebuildsOnlyTheBadPiecesAndVerifySaysSoFirst) {
   // Four pieces of 3 MiB, the last of 1 MiB; two recovery pieces.
   RecoverySplit split(10 * kMiB, 3 * kMiB, 2);
   const std::string rec2 = testkit::ReadFile(split.SetPath(split.Recovery(2)));
@@ -80,7 +80,7 @@ TEST(CliRepair, RebuildsOnlyTheBadPiecesAndVerifySaysSoFirst) {
   EXPECT_NE(nothing.out.find(": Nothing to repair: "), std::string::npos) << nothing.out;
 }
 
-TEST(CliRepair, ExitStatusOfASetThatCannotBeRepairedAndOfUsageErrors) {
+TEST(CliRepairTest, ExitStatusOfASetThatCannotBeRepairedAndOfUsageErrors) {
   RecoverySplit split(4 * kMiB, kMiB, 1);
   split.Remove(split.Piece(1));
   split.Remove(split.Piece(3));

@@ -13,7 +13,7 @@
 namespace partiva {
 namespace {
 
-TEST(CliShownNames, ControlCharactersAreEscapedInEveryMessage) {
+TEST(CliShownNamesTest, ControlCharactersAreEscapedInEveryMessage) {
   testkit::TempDir dir;
   const std::string hostile = dir.File("x\x1b]0;owned\a\x1b[2J");
   testkit::WriteFile(hostile, "abc");

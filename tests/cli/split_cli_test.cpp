@@ -25,7 +25,7 @@ namespace {
 using testkit::ReadFile;
 using testkit::RunProgram;
 
-TEST(CliSplit, SplitsBesideTheSourceAndVerifies) {
+TEST(CliSplitTest, SplitsBesideTheSourceAndVerifies) {
   testkit::TempDir dir;
   const std::string data = testkit::RandomBytes(5000, 4);
   testkit::WriteFile(dir.File("f.bin"), data);
@@ -55,7 +55,7 @@ TEST(CliSplit, SplitsBesideTheSourceAndVerifies) {
 // split's stay; the warning that names them reaches the terminal on stderr
 // too, and the split still succeeds.
 // A split that cannot fit says so before its first piece and writes nothing.
-TEST(CliSplit, ASplitThatCannotFitRefusesAtOnce) {
+TEST(CliSplitTest, ASplitThatCannotFitRefusesAtOnce) {
   testkit::SmallTmpfs stick(1024 * 1024);
   if (!stick.Mounted()) GTEST_SKIP() << testkit::kNoTmpfsMessage;
   testkit::TempDir dir;
@@ -68,7 +68,7 @@ TEST(CliSplit, ASplitThatCannotFitRefusesAtOnce) {
   EXPECT_TRUE(testkit::FileNames(stick.Path()).empty());
 }
 
-TEST(CliSplit, AWarningGoesToStandardErrorAndTheSplitSucceeds) {
+TEST(CliSplitTest, AWarningGoesToStandardErrorAndTheSplitSucceeds) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("f.bin"), testkit::RandomBytes(5000, 4));
   testkit::WriteFile(dir.File("f.bin.0009"), "the user's");
@@ -84,7 +84,7 @@ TEST(CliSplit, AWarningGoesToStandardErrorAndTheSplitSucceeds) {
 }
 
 // The piece size each way of asking gives, as the header shows it.
-TEST(CliSplit, PieceSizeFromSizePiecesOrTheDefault) {
+TEST(CliSplitTest, PieceSizeFromSizePiecesOrTheDefault) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("f.bin"), testkit::RandomBytes(5000, 5));
   const std::pair<std::vector<std::string>, std::string> cases[] = {
@@ -113,7 +113,7 @@ TEST(CliSplit, PieceSizeFromSizePiecesOrTheDefault) {
   }
 }
 
-TEST(CliSplit, UsageErrorsAndFailures) {
+TEST(CliSplitTest, UsageErrorsAndFailures) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("f.bin"), testkit::RandomBytes(10000, 6));
   testkit::WriteFile(dir.File("empty"), "");
@@ -176,7 +176,7 @@ TEST(CliSplit, UsageErrorsAndFailures) {
 
 // --recovery takes a whole number of recovery pieces per group, 0 to 99;
 // anything else stops before the run with the usage.
-TEST(CliSplit, RecoveryPiecesFromZeroToNinetyNine) {
+TEST(CliSplitTest, RecoveryPiecesFromZeroToNinetyNine) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("f.bin"), testkit::RandomBytes(5000, 8));
   for (const std::string bad : {"-1", "100", "x", "1.5", "+3", "0x10"}) {
@@ -215,7 +215,7 @@ std::string RoomyFolder(const testkit::TempDir& fallback, uintmax_t bytes_needed
 
 // Pieces of 2 GiB and more (a FAT32 stick takes 4 GiB - 1): a sparse source
 // of 2 GiB and a few bytes in pieces of 2^31 bytes, joined back.
-TEST(CliSplit, PiecesOfTwoGibibytesAndMore) {
+TEST(CliSplitTest, PiecesOfTwoGibibytesAndMore) {
   testkit::TempDir fallback;
   const std::string folder = RoomyFolder(fallback, uintmax_t{5} << 30);
   struct Cleanup {
@@ -261,7 +261,7 @@ pid_t StartSplit(const testkit::TempDir& dir, int out_fd) {
 // Ctrl-C is the Cancel button, and SIGTERM is handled the same way: the run
 // stops at its next test point, still closes its files, and the exit status
 // says which signal cancelled it.
-TEST(CliSplit, InterruptCancelsTheRun) {
+TEST(CliSplitTest, InterruptCancelsTheRun) {
   for (auto [signal_number, exit_status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
     SCOPED_TRACE(signal_number);
     testkit::TempDir dir;
@@ -290,7 +290,7 @@ TEST(CliSplit, InterruptCancelsTheRun) {
 
 // A run that cannot reach its next test point (here its log waits on a full
 // pipe that nobody reads) still ends at the second Ctrl-C, at once.
-TEST(CliSplit, ASecondInterruptEndsTheProgramAtOnce) {
+TEST(CliSplitTest, ASecondInterruptEndsTheProgramAtOnce) {
   if (testkit::kUnderThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer holds a signal while the program is blocked";
   testkit::TempDir dir;
   int pipe_ends[2];

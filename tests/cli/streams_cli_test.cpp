@@ -30,7 +30,7 @@ using testkit::RunProgram;
 
 // A closed stdout (partiva-cli join a.0001 >&-) is not taken by the file the
 // run writes: the joined file holds the pieces and nothing of the log.
-TEST(CliStreams, ClosedStandardStreamsAreNotTakenByTheRunsFiles) {
+TEST(CliStreamsTest, ClosedStandardStreamsAreNotTakenByTheRunsFiles) {
   testkit::TempDir dir;
   const std::string data = testkit::RandomBytes(3000, 9);
   testkit::WriteFile(dir.File("a.0001"), data.substr(0, 2000));
@@ -49,7 +49,7 @@ TEST(CliStreams, ClosedStandardStreamsAreNotTakenByTheRunsFiles) {
 // A closed stream that carries the run's data is refused, as cat refuses
 // it: /dev/null in its place would make an empty set, or a join that calls
 // itself successful with its bytes gone. Nothing is written.
-TEST(CliStreams, AClosedDataStreamIsRefused) {
+TEST(CliStreamsTest, AClosedDataStreamIsRefused) {
   testkit::SplitFolder set;
   set.Manifest();
   testkit::TempDir out;
@@ -77,7 +77,7 @@ TEST(CliStreams, AClosedDataStreamIsRefused) {
 
 // stdout on a full device: every command says so and fails, also when its
 // run succeeded; the run's files are made as without the log.
-TEST(CliStreams, AnOutputThatCannotBeWrittenFailsEveryCommand) {
+TEST(CliStreamsTest, AnOutputThatCannotBeWrittenFailsEveryCommand) {
   testkit::SplitFolder set;
   set.Manifest();
   testkit::TempDir out;
@@ -102,7 +102,7 @@ TEST(CliStreams, AnOutputThatCannotBeWrittenFailsEveryCommand) {
 }
 
 // A run cancelled by SIGTERM keeps its exit status when its log was lost too.
-TEST(CliStreams, AnInterruptedRunKeepsItsStatusWhenTheOutputFails) {
+TEST(CliStreamsTest, AnInterruptedRunKeepsItsStatusWhenTheOutputFails) {
   testkit::TempDir dir;
   testkit::MakeSparseFile(dir.File("big"), int64_t{1} << 30);
   std::filesystem::create_directory(dir.File("out"));
@@ -142,7 +142,7 @@ TEST(CliStreams, AnInterruptedRunKeepsItsStatusWhenTheOutputFails) {
 // A file-size limit (ulimit -f) cuts the piece's write short: the run fails
 // with the system's reason instead of the program being killed, and leaves
 // nothing behind: no piece, no temporary.
-TEST(CliStreams, AFileSizeLimitFailsTheRunCleanly) {
+TEST(CliStreamsTest, AFileSizeLimitFailsTheRunCleanly) {
   testkit::TempDir dir;
   std::filesystem::create_directory(dir.File("out"));
   testkit::WriteFile(dir.File("f.bin"), testkit::RandomBytes(3 << 20, 8));
@@ -167,7 +167,7 @@ size_t Count(const std::string& text, const std::string& part) {
 // A run's error line reaches standard error once, whatever becomes of the
 // log: sent to /dev/null, sent with standard error to one pipe (2>&1), or
 // itself on standard error because the data takes standard output.
-TEST(CliStreams, TheErrorLineReachesStandardErrorOnce) {
+TEST(CliStreamsTest, TheErrorLineReachesStandardErrorOnce) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("a.bin"), testkit::RandomBytes(2500000, 4));
   ASSERT_EQ(RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("a.bin"), "--size", "1M"}).exit_status, 0);
@@ -205,7 +205,7 @@ TEST(CliStreams, TheErrorLineReachesStandardErrorOnce) {
 
 // A failed run that knows what to do about it says so on standard error
 // too, once, beside its error line: the log does not hold it.
-TEST(CliStreams, TheNextStepReachesStandardErrorOnce) {
+TEST(CliStreamsTest, TheNextStepReachesStandardErrorOnce) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("a.bin"), testkit::RandomBytes(2500000, 5));
   ASSERT_EQ(RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("a.bin"), "--size", "1M", "--recovery", "1"}).exit_status,
@@ -243,7 +243,7 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // A tree of files through tar into a split of standard input, and back out
 // of a join into standard output through tar: the restore is the tree.
-TEST(CliStreams, ATarRoundTripThroughBothPipes) {
+TEST(CliStreamsTest, ATarRoundTripThroughBothPipes) {
   if (!std::filesystem::exists("/usr/bin/tar") && !std::filesystem::exists("/bin/tar")) GTEST_SKIP() << "no tar";
   testkit::TempDir dir;
   std::filesystem::create_directories(dir.File("tree/sub"));
@@ -270,7 +270,7 @@ TEST(CliStreams, ATarRoundTripThroughBothPipes) {
 // A reader that closes early ends the join with a write error and status 1,
 // not a death by SIGPIPE; a set with only a manifest and a damaged piece
 // writes nothing at all; loose pieces with nothing to check them are refused.
-TEST(CliStreams, AJoinIntoStandardOutputFailsLoudly) {
+TEST(CliStreamsTest, AJoinIntoStandardOutputFailsLoudly) {
   testkit::TempDir dir;
   std::filesystem::create_directories(dir.File("set"));
   testkit::WriteFile(dir.File("data"), testkit::RandomBytes(3 << 20, 6));
@@ -302,7 +302,7 @@ TEST(CliStreams, AJoinIntoStandardOutputFailsLoudly) {
 // Another split's recovery piece in place of a deleted piece's, beside an SFV
 // file alone: the rebuilt piece would be the other file's, so nothing goes
 // out and the status is 1.
-TEST(CliStreams, AJoinIntoStandardOutputWritesNothingTheSfvContradicts) {
+TEST(CliStreamsTest, AJoinIntoStandardOutputWritesNothingTheSfvContradicts) {
   testkit::TempDir dir;
   std::string data = testkit::RandomBytes(3000000, 8);
   for (const char* folder : {"good", "other"}) {
@@ -326,7 +326,7 @@ TEST(CliStreams, AJoinIntoStandardOutputWritesNothingTheSfvContradicts) {
 // Standard output appended to a piece of the set (join --stdout >> a.0003),
 // as cat refuses "input file is output file": refused with status 1 before
 // anything is written, the piece byte for byte as it was.
-TEST(CliStreams, AJoinIntoAFileOfItsOwnSetIsRefused) {
+TEST(CliStreamsTest, AJoinIntoAFileOfItsOwnSetIsRefused) {
   testkit::TempDir dir;
   std::filesystem::create_directories(dir.File("set"));
   testkit::WriteFile(dir.File("data"), testkit::RandomBytes(3 << 20, 7));
@@ -345,7 +345,7 @@ TEST(CliStreams, AJoinIntoAFileOfItsOwnSetIsRefused) {
 
 // Arguments that make no stream run are usage errors (status 2), and so is a
 // terminal as the join's standard output.
-TEST(CliStreams, StreamUsageErrors) {
+TEST(CliStreamsTest, StreamUsageErrors) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("f"), "data");
   testkit::WriteFile(dir.File("f.0001"), "data");
@@ -415,7 +415,7 @@ const std::vector<std::pair<int, int>> kInterrupts = {{SIGINT, 130}, {SIGTERM, 1
 // A join into a pipe that nobody reads waits on the full pipe: Ctrl-C or
 // SIGTERM still ends it, through the cancel with its log, not only a second
 // signal.
-TEST(CliStreams, AnInterruptEndsAJoinIntoAPipeNobodyReads) {
+TEST(CliStreamsTest, AnInterruptEndsAJoinIntoAPipeNobodyReads) {
   testkit::TempDir dir;
   std::filesystem::create_directories(dir.File("set"));
   testkit::WriteFile(dir.File("data"), testkit::RandomBytes(6 << 20, 12));
@@ -444,7 +444,7 @@ TEST(CliStreams, AnInterruptEndsAJoinIntoAPipeNobodyReads) {
 
 // A split of a pipe whose writer keeps it open and sends nothing more waits
 // for its next byte: Ctrl-C or SIGTERM still ends it, and no set is left.
-TEST(CliStreams, AnInterruptEndsASplitOfAnIdlePipe) {
+TEST(CliStreamsTest, AnInterruptEndsASplitOfAnIdlePipe) {
   for (const auto& [signal_number, status] : kInterrupts) {
     SCOPED_TRACE(signal_number);
     testkit::TempDir dir;

@@ -52,7 +52,7 @@ void WaitForSecondPiece(const std::string& out_path) {
   }
 }
 
-TEST(UnfinishedSplit, LeavesNothingAJoinTakes) {
+TEST(UnfinishedSplitTest, LeavesNothingAJoinTakes) {
   struct Case {
     const char* what;
     rlim_t size_limit;
@@ -93,7 +93,7 @@ TEST(UnfinishedSplit, LeavesNothingAJoinTakes) {
 // A split killed or interrupted after its first piece keeps it for a resume:
 // a plain split refuses and names both ways on, another size is named, and
 // --resume ends in a set that verifies.
-TEST(UnfinishedSplit, ResumesFromTheCommandLine) {
+TEST(UnfinishedSplitTest, ResumesFromTheCommandLine) {
   for (int signal_number : {SIGKILL, SIGINT}) {
     SCOPED_TRACE(signal_number);
     testkit::TempDir dir;
@@ -142,7 +142,7 @@ TEST(UnfinishedSplit, ResumesFromTheCommandLine) {
 // A split held up mid-run (its log waits on a pipe nobody reads) beside an
 // earlier, complete set of the same name: a join of that name is refused
 // while the split runs, as it could mix the two sets.
-TEST(UnfinishedSplit, ASetBeingWrittenIsNotJoined) {
+TEST(UnfinishedSplitTest, ASetBeingWrittenIsNotJoined) {
   testkit::TempDir dir;
   std::filesystem::create_directories(dir.File("pieces"));
   testkit::WriteFile(dir.File("pieces/big.0001"), "earlier");

@@ -12,7 +12,7 @@ namespace {
 
 using testkit::RunProgram;
 
-TEST(CliVerify, ExitStatusFollowsTheVerdict) {
+TEST(CliVerifyTest, ExitStatusFollowsTheVerdict) {
   testkit::SplitFolder set;
   set.Manifest();
   set.Sfv();
@@ -42,7 +42,7 @@ TEST(CliVerify, ExitStatusFollowsTheVerdict) {
 
 // Every piece's cached pages are dropped after it is opened and before it is
 // read, so what is checked is what the device holds.
-TEST(CliVerify, ReadsThePiecesFromTheDevice) {
+TEST(CliVerifyTest, ReadsThePiecesFromTheDevice) {
   testkit::SplitFolder set;
   set.Sfv();
   const std::string trace = set.Path("trace");

@@ -17,7 +17,7 @@ namespace {
 
 using testkit::SplitFolder;
 
-TEST(OutputNameProblem, RefusesTheSetsOwnFilesAndNamesThatAreNoNames) {
+TEST(OutputNameProblemTest, RefusesTheSetsOwnFilesAndNamesThatAreNoNames) {
   SplitFolder folder;
   testkit::WriteFile(folder.Path("doc.bin.0004"), "left over");  // found, not listed
   folder.Manifest();
@@ -59,7 +59,7 @@ TEST(OutputNameProblem, RefusesTheSetsOwnFilesAndNamesThatAreNoNames) {
 }
 
 // What a hostile manifest's "Original File" gives is what the check sees.
-TEST(OutputNameProblem, AManifestNamingTheSetsOwnFilesIsRefused) {
+TEST(OutputNameProblemTest, AManifestNamingTheSetsOwnFilesIsRefused) {
   for (const std::string original : {"/x/doc.bin.sfv", "doc.bin.info", "C:\\x\\doc.bin.0002", "/x/doc.bin.0004",
                                      "/x/\x1b[2Jdoc"}) {
     SplitFolder folder;

@@ -15,7 +15,7 @@ namespace {
 
 using testkit::TempDir;
 
-TEST(JoinPage, SizeLabel) {
+TEST(JoinPageTest, SizeLabel) {
   struct Case {
     int64_t total;
     char separator;
@@ -38,7 +38,7 @@ TEST(JoinPage, SizeLabel) {
   for (const auto& c : cases) EXPECT_EQ(JoinSizeLabel(c.total, c.separator), c.label) << c.total;
 }
 
-TEST(JoinPage, CountLabel) {
+TEST(JoinPageTest, CountLabel) {
   EXPECT_EQ(JoinCountLabel(0, 2), "Not a split file!");
   EXPECT_EQ(JoinCountLabel(1, 2), "Only 1 file found!");
   EXPECT_EQ(JoinCountLabel(2, 2), "2");
@@ -50,7 +50,7 @@ TEST(JoinPage, CountLabel) {
 // A list that names exactly one piece makes a set of it, which Join takes;
 // a single file that nothing usable lists, or one piece of a longer list, is
 // no set to join.
-TEST(JoinPage, OnePieceIsASetWhenItsListNamesIt) {
+TEST(JoinPageTest, OnePieceIsASetWhenItsListNamesIt) {
   const std::string bytes = "0123456789";
   const std::string sfv = "one.bin.0001 A684C7C6\r\n";  // the CRC-32 of bytes
   const struct {
@@ -82,7 +82,7 @@ TEST(JoinPage, OnePieceIsASetWhenItsListNamesIt) {
   }
 }
 
-TEST(JoinPage, TargetFromText) {
+TEST(JoinPageTest, TargetFromText) {
   EXPECT_EQ(JoinTargetFromText(""), "");  // no folder: Join is disabled
   EXPECT_EQ(JoinTargetFromText("/out"), "/out/");
   EXPECT_EQ(JoinTargetFromText("/out/"), "/out/");
@@ -90,7 +90,7 @@ TEST(JoinPage, TargetFromText) {
   EXPECT_EQ(JoinTargetFromText(" "), " /");  // no trimming
 }
 
-TEST(JoinPage, RefreshShowsTheSetAndEnablesJoin) {
+TEST(JoinPageTest, RefreshShowsTheSetAndEnablesJoin) {
   TempDir dir;
   testkit::MakeSparseFile(dir.File("big.iso.0001"), int64_t{1} << 30);
   testkit::MakeSparseFile(dir.File("big.iso.0002"), int64_t{1} << 29);
@@ -127,7 +127,7 @@ TEST(JoinPage, RefreshShowsTheSetAndEnablesJoin) {
 // reads it after every keystroke, shows the pieces found and the reason.
 // With a piece missing, the pieces found fall short of the original: the
 // page shows the size the manifest gives, and the file the join makes.
-TEST(JoinPage, TheOriginalSizeIsTheManifestsWithAPieceMissing) {
+TEST(JoinPageTest, TheOriginalSizeIsTheManifestsWithAPieceMissing) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("data.bin"), testkit::RandomBytes(300 * 1024));
   SplitSettings settings{dir.File("data.bin"), dir.Path() + "/set/", 100 * 1024, 100 * 1024};
@@ -142,7 +142,7 @@ TEST(JoinPage, TheOriginalSizeIsTheManifestsWithAPieceMissing) {
   EXPECT_EQ(view.output_name, "data.bin");
 }
 
-TEST(JoinPage, AListTooLargeForAnySetIsRefusedUnread) {
+TEST(JoinPageTest, AListTooLargeForAnySetIsRefusedUnread) {
   TempDir dir;
   testkit::WriteFile(dir.File("a.0001"), "one");
   testkit::WriteFile(dir.File("a.0002"), "two");
@@ -155,7 +155,7 @@ TEST(JoinPage, AListTooLargeForAnySetIsRefusedUnread) {
 }
 
 // A set of two pieces that lost one can still be joined from its recovery pieces.
-TEST(JoinPage, OnePieceWithRecoveryPiecesThatRebuildTheRestEnablesJoin) {
+TEST(JoinPageTest, OnePieceWithRecoveryPiecesThatRebuildTheRestEnablesJoin) {
   testkit::RecoverySplit split(3 << 20, 2 << 20, 1);
   split.Remove(split.Piece(2));
   JoinPageView view = ComputeJoinPage(split.SetPath(split.Piece(1)), split.OutFolder() + "/", '.');
@@ -167,7 +167,7 @@ TEST(JoinPage, OnePieceWithRecoveryPiecesThatRebuildTheRestEnablesJoin) {
 
 // The set's state before the run, from names, sizes and lists: which pieces
 // are missing or of the wrong size, and how many recovery pieces lie beside.
-TEST(JoinPage, SaysWhichPiecesAreMissingAndHowManyRecoveryPiecesLieBeside) {
+TEST(JoinPageTest, SaysWhichPiecesAreMissingAndHowManyRecoveryPiecesLieBeside) {
   testkit::RecoverySplit split(11 * (1 << 20) + 5, 1 << 20, 2);
   const std::string out = split.OutFolder() + "/";
   EXPECT_EQ(ComputeJoinPage(split.SetPath(split.Piece(1)), out, '.').state_line, "2 recovery pieces beside the set");
@@ -198,7 +198,7 @@ TEST(JoinPage, SaysWhichPiecesAreMissingAndHowManyRecoveryPiecesLieBeside) {
 // Without a manifest or SFV, the PAR2 index lists the set: only the pieces
 // it describes count, one of them is a set, and the page says where the list
 // comes from.
-TEST(JoinPage, Par2FilesListASetThatNothingElseLists) {
+TEST(JoinPageTest, Par2FilesListASetThatNothingElseLists) {
   struct Case {
     std::vector<std::string> described;
     std::string count;

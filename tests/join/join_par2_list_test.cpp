@@ -43,7 +43,7 @@ struct Par2OnlySet {
   std::string data = testkit::RandomBytes(50000, 2);
 };
 
-TEST(JoinPar2List, CancelReachesTheClosingChecksAgainstThePar2Files) {
+TEST(JoinPar2ListTest, CancelReachesTheClosingChecksAgainstThePar2Files) {
   struct Case {
     const char* what;
     bool of_original;

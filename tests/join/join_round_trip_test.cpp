@@ -27,7 +27,7 @@ RunOutcome JoinSet(const std::string& chosen, const std::string& out, int32_t bu
   return JoinFiles({chosen, out, page.files, buffer_size}, host, cancelled);
 }
 
-TEST(JoinRoundTrip, PiecesFromCoreutilsSplit) {
+TEST(JoinRoundTripTest, PiecesFromCoreutilsSplit) {
   testkit::TempDir dir;
   const std::string original = testkit::RandomBytes(250001, 42);
   WriteFile(dir.File("data.bin"), original);
@@ -40,7 +40,7 @@ TEST(JoinRoundTrip, PiecesFromCoreutilsSplit) {
   EXPECT_EQ(ReadFile(dir.File("out/data.bin")), original);
 }
 
-TEST(JoinRoundTrip, PiecesNumberedWithThreeDigits) {
+TEST(JoinRoundTripTest, PiecesNumberedWithThreeDigits) {
   testkit::TempDir dir;
   const std::string original = testkit::RandomBytes(70000, 7);
   for (int i = 0; i < 7; ++i) {
@@ -51,7 +51,7 @@ TEST(JoinRoundTrip, PiecesNumberedWithThreeDigits) {
   EXPECT_EQ(ReadFile(dir.File("out/archive.zip")), original);
 }
 
-TEST(JoinRoundTrip, PiecesFromPartivasOwnSplit) {
+TEST(JoinRoundTripTest, PiecesFromPartivasOwnSplit) {
   testkit::TempDir dir;
   const std::string original = testkit::RandomBytes(300001, 11);
   WriteFile(dir.File("photo.raw"), original);

@@ -58,7 +58,7 @@ class JoinRunTest : public ::testing::Test {
 };
 
 // Only the piece's own number goes: what the name held before it stays.
-TEST(JoinOutputPath, DropsOnlyThePieceNumber) {
+TEST(JoinOutputPathTest, DropsOnlyThePieceNumber) {
   struct Case {
     const char* target;
     const char* first_piece;
@@ -83,7 +83,7 @@ TEST(JoinOutputPath, DropsOnlyThePieceNumber) {
 
 // The manifest beside the pieces names the file they were cut from; only its
 // file name counts, never its folder.
-TEST(JoinOutputPath, TheManifestsOriginalFileWins) {
+TEST(JoinOutputPathTest, TheManifestsOriginalFileWins) {
   testkit::TempDir dir;
   auto manifest = [](const std::string& original) {
     return ManifestText({original, 2, 1, 0, 0, {"set.0001", "set.0002"}});

@@ -7,7 +7,7 @@
 namespace partiva {
 namespace {
 
-TEST(RebuiltPiecesText, NamesThePiecesInRunsOfNeighbours) {
+TEST(RebuiltPiecesTextTest, NamesThePiecesInRunsOfNeighbours) {
   struct Case {
     std::vector<std::string> rebuilt;
     std::string text;

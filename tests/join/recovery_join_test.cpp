@@ -54,7 +54,7 @@ struct Case {
   std::vector<std::string> rebuilt;  // the outcome's, for the window's bar
 };
 
-TEST(RecoveryJoin, RebuildsWhatTheRecoveryPiecesCoverAndRefusesTheRest) {
+TEST(RecoveryJoinTest, RebuildsWhatTheRecoveryPiecesCoverAndRefusesTheRest) {
   const Case cases[] = {
       {"nothing lost", [](const RecoverySplit&) {}, true, "Joined file matches orig.bin.info and orig.bin.sfv", {}},
       {"one data piece missing", [](const RecoverySplit& s) { s.Remove(s.Piece(3)); }, true,

@@ -18,7 +18,7 @@ namespace {
 constexpr int64_t kStripe = 100;
 constexpr int64_t kPiece = 250;  // two whole stripes and one of 50 bytes
 
-TEST(StripeCheck, OnlyAWholeStripeWithItsCrcPasses) {
+TEST(StripeCheckTest, OnlyAWholeStripeWithItsCrcPasses) {
   const std::string piece = testkit::RandomBytes(kPiece, 40);
   const auto* bytes = reinterpret_cast<const uint8_t*>(piece.data());
   std::vector<uint32_t> crcs;

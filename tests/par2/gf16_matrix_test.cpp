@@ -86,9 +86,9 @@ struct SmallCase {
   uint32_t values;
 };
 
-class SmallSystems : public testing::TestWithParam<SmallCase> {};
+class Gf16SmallSystemsTest : public testing::TestWithParam<SmallCase> {};
 
-TEST_P(SmallSystems, InvertibleExactlyWhenTheDeterminantIsNotZero) {
+TEST_P(Gf16SmallSystemsTest, InvertibleExactlyWhenTheDeterminantIsNotZero) {
   std::mt19937 random(static_cast<uint32_t>(GetParam().size * 131 + GetParam().values));
   int singular = 0;
   for (int trial = 0; trial < 300; ++trial) {
@@ -108,14 +108,14 @@ TEST_P(SmallSystems, InvertibleExactlyWhenTheDeterminantIsNotZero) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Gf16Matrix, SmallSystems,
+INSTANTIATE_TEST_SUITE_P(Gf16Matrix, Gf16SmallSystemsTest,
                          testing::Values(SmallCase{1, 3}, SmallCase{2, 3}, SmallCase{3, 2}, SmallCase{4, 3},
                                          SmallCase{5, 3}, SmallCase{6, 2}, SmallCase{3, 65536},
                                          SmallCase{6, 65536}));
 
 // Larger systems: the inverse against the plain product, and singular ones
 // made by a row that is a sum of others.
-TEST(Gf16Matrix, LargeSystemsInvertOrAreFoundSingular) {
+TEST(Gf16MatrixTest, LargeSystemsInvertOrAreFoundSingular) {
   std::mt19937 random(11);
   for (const size_t n : {17u, 64u, 130u}) {
     Cells cells = RandomCells(random, n, n, 65536);
@@ -158,7 +158,7 @@ size_t ReferenceRank(Cells m) {
 }
 
 // Each row is kept exactly when it raises the rank of those kept before it.
-TEST(Gf16Matrix, IndependentRowsAreTheGreedyChoice) {
+TEST(Gf16MatrixTest, IndependentRowsAreTheGreedyChoice) {
   std::mt19937 random(5);
   for (int trial = 0; trial < 60; ++trial) {
     const size_t columns = 1 + random() % 4;

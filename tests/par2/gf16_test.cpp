@@ -23,7 +23,7 @@ uint16_t ReferenceMultiply(uint16_t a, uint16_t b) {
   return static_cast<uint16_t>(product);
 }
 
-TEST(Gf16, MultiplyDivideAndPowerMatchTheReference) {
+TEST(Gf16Test, MultiplyDivideAndPowerMatchTheReference) {
   std::mt19937 random(7);
   for (int i = 0; i < 20000; ++i) {
     const auto a = static_cast<uint16_t>(random());
@@ -45,7 +45,7 @@ TEST(Gf16, MultiplyDivideAndPowerMatchTheReference) {
 }
 
 // Regions of many lengths and alignments, each word against the reference.
-TEST(Gf16, RegionMultiplyAddMatchesTheReference) {
+TEST(Gf16Test, RegionMultiplyAddMatchesTheReference) {
   std::mt19937 random(11);
   for (size_t length : {2u, 14u, 16u, 30u, 64u, 1000u, 4096u, 65538u}) {
     for (size_t offset : {0u, 2u, 6u, 16u}) {
@@ -113,9 +113,9 @@ void ExpectManyMatchTheReference(ManyWay way) {
   }
 }
 
-TEST(Gf16, ManySourcesThroughTheLibraryMatchTheReference) { ExpectManyMatchTheReference(gf16::LibraryMultiplyAddMany); }
+TEST(Gf16Test, ManySourcesThroughTheLibraryMatchTheReference) { ExpectManyMatchTheReference(gf16::LibraryMultiplyAddMany); }
 
-TEST(Gf16, ManySourcesThroughTheAffineInstructionsMatchTheReference) {
+TEST(Gf16Test, ManySourcesThroughTheAffineInstructionsMatchTheReference) {
   if (!gf16::AffineAvailable()) GTEST_SKIP() << "this processor has no GFNI with AVX-512";
   ExpectManyMatchTheReference(gf16::AffineMultiplyAddMany);
   ExpectManyMatchTheReference(gf16::MultiplyAddMany);

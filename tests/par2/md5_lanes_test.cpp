@@ -31,7 +31,7 @@ std::vector<uint8_t> RandomBytes(size_t count, unsigned seed) {
   return bytes;
 }
 
-TEST(Md5, GivesNettlesDigestForEveryWayOfCuttingTheBytes) {
+TEST(Md5Test, GivesNettlesDigestForEveryWayOfCuttingTheBytes) {
   const std::vector<uint8_t> bytes = RandomBytes(5000, 1);
   for (size_t length : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 128u, 4999u}) {
     for (size_t cut : {1u, 7u, 64u, 100u, 5000u}) {
@@ -48,7 +48,7 @@ TEST(Md5, GivesNettlesDigestForEveryWayOfCuttingTheBytes) {
 
 // Streams of unlike lengths, several jobs each and cut anywhere, more
 // streams than lanes and, at the end, fewer busy lanes than are worth it.
-TEST(Md5Lanes, StreamsHashedTogetherGiveEachItsOwnDigest) {
+TEST(Md5LanesTest, StreamsHashedTogetherGiveEachItsOwnDigest) {
   std::mt19937 random(5);
   for (const size_t streams : {1u, 2u, 5u, 16u, 17u, 40u}) {
     for (const bool vector_lanes : {true, false}) {

@@ -110,9 +110,9 @@ struct DecodeCase {
 
 void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
 
-class Par2DecodeRoundTrip : public testing::TestWithParam<DecodeCase> {};
+class Par2DecodeRoundTripTest : public testing::TestWithParam<DecodeCase> {};
 
-TEST_P(Par2DecodeRoundTrip, RebuildsTheDroppedSlicesByteForByte) {
+TEST_P(Par2DecodeRoundTripTest, RebuildsTheDroppedSlicesByteForByte) {
   const DecodeCase& c = GetParam();
   DecodableSet set(c.sizes, c.slice_size, c.recovery_slices);
   Par2DecodeRequest& request = set.Request();
@@ -146,7 +146,7 @@ TEST_P(Par2DecodeRoundTrip, RebuildsTheDroppedSlicesByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Par2DecodeRoundTrip,
+    Cases, Par2DecodeRoundTripTest,
     testing::Values(
         DecodeCase{"OneSliceOfOne", {3000}, 4096, 1, {0}, {}, true},
         DecodeCase{"OneSliceOfMany", {20000, 12000, 7}, 1024, 4, {5}, {}, true},
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 // The thread count changes nothing in the bytes.
-TEST(Par2Decode, OneThreadAndManyRebuildTheSameBytes) {
+TEST(Par2DecodeTest, OneThreadAndManyRebuildTheSameBytes) {
   DecodableSet set({90000, 40000, 333}, 2048, 9);
   Par2DecodeRequest& request = set.Request();
   for (const int64_t d : {0, 5, 17, 43, 44, 60, 64}) request.inputs[static_cast<size_t>(d)].reset();
@@ -182,7 +182,7 @@ TEST(Par2Decode, OneThreadAndManyRebuildTheSameBytes) {
 
 // A recovery slice whose row repeats one before it (the same exponent in
 // two files) is passed over for the next.
-TEST(Par2Decode, ARecoverySliceThatAddsNothingIsPassedOver) {
+TEST(Par2DecodeTest, ARecoverySliceThatAddsNothingIsPassedOver) {
   const std::vector<int64_t> missing = {4, 9};
   const std::optional<Par2DecodePlan> plan = PlanPar2Decode(missing, std::vector<uint32_t>{3, 3, 5});
   ASSERT_TRUE(plan.has_value());
@@ -197,7 +197,7 @@ TEST(Par2Decode, ARecoverySliceThatAddsNothingIsPassedOver) {
   EXPECT_EQ(system * plan->factors, gf16::Matrix::Identity(2));
 }
 
-TEST(Par2Decode, ACancelStopsTheRebuild) {
+TEST(Par2DecodeTest, ACancelStopsTheRebuild) {
   DecodableSet set({20000, 12000}, 1024, 4);
   Par2DecodeRequest& request = set.Request();
   request.inputs[3].reset();

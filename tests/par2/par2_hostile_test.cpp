@@ -69,7 +69,7 @@ std::vector<uint8_t> NestedClaims(int64_t size, const Par2PacketType& type) {
 }
 
 // Whatever the claims, the scan reads and hashes each byte a few times at most.
-TEST(HostilePar2, NestedClaimsCostAFewPassesOfTheFile) {
+TEST(HostilePar2Test, NestedClaimsCostAFewPassesOfTheFile) {
   for (const Par2PacketType& type : {Par2FileDescriptionType(), Par2RecoverySliceType(), Par2PacketType{}}) {
     for (int64_t size : {kMiB, 3 * kMiB}) {
       CountedBytes bytes(NestedClaims(size, type));
@@ -85,7 +85,7 @@ TEST(HostilePar2, NestedClaimsCostAFewPassesOfTheFile) {
 
 // A damaged length field costs the packets behind it nothing: they lie
 // inside the refused claim, and are found all the same.
-TEST(HostilePar2, PacketsInsideARefusedClaimAreFound) {
+TEST(HostilePar2Test, PacketsInsideARefusedClaimAreFound) {
   Par2Set set;
   set.slice_size = 8;
   Par2File file;
@@ -106,7 +106,7 @@ TEST(HostilePar2, PacketsInsideARefusedClaimAreFound) {
 }
 
 // A flood of valid tiny packets is read through one window, not a block each.
-TEST(HostilePar2, TinyPacketsAreReadOnce) {
+TEST(HostilePar2Test, TinyPacketsAreReadOnce) {
   const Md5Digest set_id{1};
   const std::vector<uint8_t> one = EncodePar2Packet(set_id, Par2PacketType{'x'}, {});
   std::vector<uint8_t> flood;
@@ -152,7 +152,7 @@ std::string UnderMemoryLimit(int64_t extra, const std::function<std::string()>& 
 
 // A set of one file, then 600,000 descriptions: half of other sets, half of
 // files this set does not list. Reading it keeps none of them.
-TEST(HostilePar2, DescriptionsOfOtherSetsAndFilesCostNoMemory) {
+TEST(HostilePar2Test, DescriptionsOfOtherSetsAndFilesCostNoMemory) {
 #ifdef PARTIVA_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve address space far beyond any memory limit this test could set";
 #else
@@ -190,7 +190,7 @@ TEST(HostilePar2, DescriptionsOfOtherSetsAndFilesCostNoMemory) {
 // A piece set of 4 KiB pieces whose PAR2 index claims slices of 4 GiB: the
 // check hashes the pieces, not gigabytes of padding, and still finds the
 // piece that differs.
-TEST(HostilePar2, ASliceSizeFarBeyondThePiecesIsJudgedByTheFiles) {
+TEST(HostilePar2Test, ASliceSizeFarBeyondThePiecesIsJudgedByTheFiles) {
   TempDir dir;
   Par2Set set;
   set.slice_size = kPar2MaxSliceSize;
@@ -221,7 +221,7 @@ TEST(HostilePar2, ASliceSizeFarBeyondThePiecesIsJudgedByTheFiles) {
 
 // Cancel reaches the packet scan: after it, the scan reads at most the
 // window it was in.
-TEST(HostilePar2, ACancelStopsThePacketScan) {
+TEST(HostilePar2Test, ACancelStopsThePacketScan) {
   TempDir dir;
   const std::vector<uint8_t> claims = NestedClaims(16 * kMiB, Par2MainType());
   WriteFile(dir.File("h.par2"), std::string(claims.begin(), claims.end()));

@@ -100,7 +100,7 @@ const InteropCase kCases[] = {
     {"slices larger than the pieces", {"big.bin", {3000, 3000, 2999}}, 4096, 2},
 };
 
-TEST(Par2Interop, Par2VerifiesAndRepairsWhatWasMadeHere) {
+TEST(Par2InteropTest, Par2VerifiesAndRepairsWhatWasMadeHere) {
   SKIP_WITHOUT_PAR2();
   for (const InteropCase& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -144,7 +144,7 @@ std::string RecoveryData(const std::vector<std::string>& paths, const Par2Readin
   return "";
 }
 
-TEST(Par2Interop, Par2CreateMakesTheSameSetAndTheSameRecoverySlices) {
+TEST(Par2InteropTest, Par2CreateMakesTheSameSetAndTheSameRecoverySlices) {
   SKIP_WITHOUT_PAR2();
   for (const InteropCase& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -176,7 +176,7 @@ TEST(Par2Interop, Par2CreateMakesTheSameSetAndTheSameRecoverySlices) {
 }
 
 // Stretches smaller than a slice (a tight memory limit) give the same files.
-TEST(Par2Interop, StretchesOfSlicesMakeTheSameFilesAsWholeSlices) {
+TEST(Par2InteropTest, StretchesOfSlicesMakeTheSameFilesAsWholeSlices) {
   TempDir dir;
   WriteFile(dir.File("s.0001"), RandomBytes(70000, 1));
   WriteFile(dir.File("s.0002"), RandomBytes(33333, 2));
@@ -203,7 +203,7 @@ TEST(Par2Interop, StretchesOfSlicesMakeTheSameFilesAsWholeSlices) {
 // The vector code and the libraries alone make the same files, byte for
 // byte: for two groups of pieces side by side, unlike last pieces, a slice
 // size that is no multiple of 64 and an empty piece.
-TEST(Par2Interop, TheLibrariesAloneMakeTheSameFilesAsTheVectorCode) {
+TEST(Par2InteropTest, TheLibrariesAloneMakeTheSameFilesAsTheVectorCode) {
   TempDir dir;
   std::vector<Par2Input> inputs;
   for (int i = 1; i <= 35; ++i) {

@@ -48,7 +48,7 @@ struct TinySet {
 constexpr char kSetId[] = "73ac7d21eb3e3fe90ca4e5963b4f8d4e";
 constexpr char kFileId[] = "5c97bb049200dd2c6066d01276a98cf3";
 
-TEST(Par2Layout, IndexFileOfATinySet) {
+TEST(Par2LayoutTest, IndexFileOfATinySet) {
   TinySet tiny;
   const std::string& bytes = tiny.index;
   // Main packet: magic, length 64 + 28, packet MD5, set id, type, then the
@@ -90,7 +90,7 @@ TEST(Par2Layout, IndexFileOfATinySet) {
 // Recovery slice e is the sum over input slices i of (2^n_i)^e times the
 // slice, word by word: exponent 0 is the plain XOR of "hell" and "o\0\0\0",
 // exponent 1 is 2 * "hell" + 4 * "o\0\0\0" (no reduction is needed).
-TEST(Par2Layout, RecoverySlicesOfATinySet) {
+TEST(Par2LayoutTest, RecoverySlicesOfATinySet) {
   TinySet tiny;
   const std::string first = ReadFile(tiny.dir.File("a.vol0+1.par2"));
   EXPECT_EQ(first.substr(48, 16), std::string("PAR 2.0\0RecvSlic", 16));
@@ -104,7 +104,7 @@ TEST(Par2Layout, RecoverySlicesOfATinySet) {
   EXPECT_EQ(second.substr(72), tiny.index);
 }
 
-TEST(Par2Layout, UnicodeNamePacketForANameThatIsNotAscii) {
+TEST(Par2LayoutTest, UnicodeNamePacketForANameThatIsNotAscii) {
   Par2File file;
   file.name = "\xC3\xA9t\xC3\xA9\xF0\x9F\x98\x80";  // "été" and U+1F600
   file.id = Par2FileId({}, 0, file.name);
@@ -116,14 +116,14 @@ TEST(Par2Layout, UnicodeNamePacketForANameThatIsNotAscii) {
   EXPECT_FALSE(Par2UnicodeNameBody(file));
 }
 
-TEST(Par2Layout, InputSliceConstants) {
+TEST(Par2LayoutTest, InputSliceConstants) {
   const std::vector<uint16_t> first = {2, 4, 16, 128, 256, 2048, 8192, 16384, 4107, 32856, 17132};
   for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(gf16::InputSliceConstant(static_cast<int>(i)), first[i]) << i;
   EXPECT_NO_THROW(gf16::InputSliceConstant(32767));
   EXPECT_THROW(gf16::InputSliceConstant(32768), std::logic_error);
 }
 
-TEST(Par2Layout, VolumeNamesAsPar2ClientsGiveThem) {
+TEST(Par2LayoutTest, VolumeNamesAsPar2ClientsGiveThem) {
   struct Case {
     int slices;
     std::vector<std::string> names;
@@ -148,7 +148,7 @@ TEST(Par2Layout, VolumeNamesAsPar2ClientsGiveThem) {
   EXPECT_FALSE(IsPar2FileOf("w.vol0+1.par2", "v"));
 }
 
-TEST(Par2Layout, RecoverySliceCountIsTheShareOfTheSetRoundedUp) {
+TEST(Par2LayoutTest, RecoverySliceCountIsTheShareOfTheSetRoundedUp) {
   EXPECT_EQ(Par2RecoverySliceCount(1000, 100, 10), 1);
   EXPECT_EQ(Par2RecoverySliceCount(1001, 100, 10), 2);
   EXPECT_EQ(Par2RecoverySliceCount(1, 4, 1), 1);

@@ -29,9 +29,9 @@ struct ThreadsCase {
 
 void PrintTo(const ThreadsCase& c, std::ostream* out) { *out << c.name; }
 
-class Par2MakerThreads : public testing::TestWithParam<ThreadsCase> {};
+class Par2MakerThreadsTest : public testing::TestWithParam<ThreadsCase> {};
 
-TEST_P(Par2MakerThreads, OneThreadAndManyMakeTheSameFiles) {
+TEST_P(Par2MakerThreadsTest, OneThreadAndManyMakeTheSameFiles) {
   const ThreadsCase& c = GetParam();
   TempDir dir;
   std::vector<Par2Input> inputs;
@@ -58,7 +58,7 @@ TEST_P(Par2MakerThreads, OneThreadAndManyMakeTheSameFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Par2MakerThreads,
+    Cases, Par2MakerThreadsTest,
     testing::Values(ThreadsCase{"OneRecoverySlice", 3, 200000, 65536, 1, int64_t{208} << 20},
                     ThreadsCase{"ManyRecoverySlices", 40, 9000, 1024, 70, int64_t{208} << 20},
                     ThreadsCase{"InStretches", 4, 70000, 16384, 9, 9 * 4096}),

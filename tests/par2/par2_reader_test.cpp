@@ -53,7 +53,7 @@ struct HandSet {
   Par2Set set;
 };
 
-TEST(Par2Reader, ReadsTheSetItWasGiven) {
+TEST(Par2ReaderTest, ReadsTheSetItWasGiven) {
   HandSet hand;
   const Par2Reading reading = ReadBytes(hand.Bytes());
   ASSERT_TRUE(reading.set) << (reading.problems.empty() ? "" : reading.problems.front());
@@ -67,7 +67,7 @@ TEST(Par2Reader, ReadsTheSetItWasGiven) {
   EXPECT_EQ(reading.creator, "hand");
 }
 
-TEST(Par2Reader, ADamagedPacketIsSkippedAndTheNextOneFound) {
+TEST(Par2ReaderTest, ADamagedPacketIsSkippedAndTheNextOneFound) {
   HandSet hand;
   std::vector<uint8_t> bytes = hand.Bytes();
   // The second file's description: after the main packet (64 + 12 + 32) and
@@ -85,7 +85,7 @@ TEST(Par2Reader, ADamagedPacketIsSkippedAndTheNextOneFound) {
   EXPECT_TRUE(reading.set);
 }
 
-TEST(Par2Reader, PacketsOfAnotherSetAreSetAside) {
+TEST(Par2ReaderTest, PacketsOfAnotherSetAreSetAside) {
   HandSet hand;
   HandSet other;
   other.set.files[0].name = "q.0001";
@@ -101,7 +101,7 @@ TEST(Par2Reader, PacketsOfAnotherSetAreSetAside) {
   EXPECT_TRUE(Mentions(reading, "t.par2: 1 packets of another set"));
 }
 
-TEST(Par2Reader, LengthsOutOfRangeAreRefused) {
+TEST(Par2ReaderTest, LengthsOutOfRangeAreRefused) {
   HandSet hand;
   struct Case {
     const char* what;
@@ -155,7 +155,7 @@ TEST(Par2Reader, LengthsOutOfRangeAreRefused) {
 
 // A packet of no body (here a creator without text) is a packet all the
 // same: nothing of it is read, and the set around it stands.
-TEST(Par2Reader, APacketWithoutABodyIsReadAsEmpty) {
+TEST(Par2ReaderTest, APacketWithoutABodyIsReadAsEmpty) {
   HandSet hand;
   std::vector<uint8_t> bytes;
   AppendBytes(bytes, EncodePar2Packet(hand.set.set_id, Par2CreatorType(), {}));
@@ -166,7 +166,7 @@ TEST(Par2Reader, APacketWithoutABodyIsReadAsEmpty) {
   EXPECT_EQ(reading.creator, "");
 }
 
-TEST(Par2Reader, GarbageAndEmptyInputGiveNoSet) {
+TEST(Par2ReaderTest, GarbageAndEmptyInputGiveNoSet) {
   for (const std::string& text : {std::string(), std::string("PAR2\0PKT", 8), RandomBytes(5000, 3)}) {
     const std::vector<uint8_t> bytes(text.begin(), text.end());
     EXPECT_FALSE(ReadBytes(bytes).set);
@@ -190,7 +190,7 @@ MadeHere MakeTwoPieceFiles(const TempDir& dir, int recovery_slices) {
   return {std::move(work), std::move(made)};
 }
 
-TEST(Par2Reader, FilesMadeHereReadBackWithTheirRecoverySlices) {
+TEST(Par2ReaderTest, FilesMadeHereReadBackWithTheirRecoverySlices) {
   TempDir dir;
   const MadeHere here = MakeTwoPieceFiles(dir, 5);
   const Par2Made& made = here.made;
@@ -208,7 +208,7 @@ TEST(Par2Reader, FilesMadeHereReadBackWithTheirRecoverySlices) {
 
 // The read-back names a written file that changed after it was written: a
 // byte of a recovery slice, of a header, one byte more or one less.
-TEST(Par2Reader, AWrittenFileThatChangedFailsItsReadBack) {
+TEST(Par2ReaderTest, AWrittenFileThatChangedFailsItsReadBack) {
   struct Change {
     const char* what;
     void (*apply)(std::string& bytes);

@@ -52,7 +52,7 @@ struct CheckFolder {
   std::vector<std::string> names;
 };
 
-TEST(Par2SetCheck, NamesDamagedStretchesAndMissingPiecesAndWhetherTheyCanBeRebuilt) {
+TEST(Par2SetCheckTest, NamesDamagedStretchesAndMissingPiecesAndWhetherTheyCanBeRebuilt) {
   CheckFolder folder;
   EXPECT_FALSE(CheckSetAgainstPar2(folder.Folder(), "c"));
   folder.MakeHere(13);
@@ -81,7 +81,7 @@ TEST(Par2SetCheck, NamesDamagedStretchesAndMissingPiecesAndWhetherTheyCanBeRebui
 
 // Data that lies elsewhere is found there: a piece of another length costs
 // only the slices found nowhere, and the lines name where the data is.
-TEST(Par2SetCheck, FindsSlicesWhereverTheyLieAndSaysWhere) {
+TEST(Par2SetCheckTest, FindsSlicesWhereverTheyLieAndSaysWhere) {
   CheckFolder folder;
   folder.MakeHere(13);
   const std::string one = ReadFile(folder.dir.File("c.0001"));
@@ -102,7 +102,7 @@ TEST(Par2SetCheck, FindsSlicesWhereverTheyLieAndSaysWhere) {
 
 // Every volume carries the set: with the index gone the volumes are read,
 // and a volume of another name that carries the set's id counts too.
-TEST(Par2SetCheck, ReadsTheVolumesWithoutTheIndexAndUnderOtherNames) {
+TEST(Par2SetCheckTest, ReadsTheVolumesWithoutTheIndexAndUnderOtherNames) {
   CheckFolder folder;
   folder.MakeHere(13);
   std::filesystem::remove(folder.dir.File("c.par2"));
@@ -128,7 +128,7 @@ TEST(Par2SetCheck, ReadsTheVolumesWithoutTheIndexAndUnderOtherNames) {
 // The advice runs as it is written: a shell gives par2 the path byte for
 // byte, a name that begins with a dash is no option, and the line holds no
 // raw control character.
-TEST(Par2SetCheck, TheAdvisedCommandGivesPar2ThePathAsItIs) {
+TEST(Par2SetCheckTest, TheAdvisedCommandGivesPar2ThePathAsItIs) {
   struct Case {
     std::string folder, name, command;
   };
@@ -161,7 +161,7 @@ std::set<std::string> Par2Named(const std::string& output) {
   return named;
 }
 
-TEST(Par2SetCheck, NamesTheSamePiecesAsPar2InFilesThatPar2Made) {
+TEST(Par2SetCheckTest, NamesTheSamePiecesAsPar2InFilesThatPar2Made) {
   if (access("/usr/bin/par2", X_OK) != 0) GTEST_SKIP() << "Debian's par2 is not installed (scripts/setup installs it)";
   CheckFolder folder;
   std::vector<std::string> args = {"create", "-q", "-q", "-s1000", "-r20", folder.dir.File("c.par2")};

@@ -55,7 +55,7 @@ void Rewrite(const testkit::TempDir& dir, const std::string& name,
   WriteFile(dir.File(name), change(ReadFile(dir.File(name))));
 }
 
-TEST(Par2SliceScanAgreement, FindsEverySliceThatPar2FindsInFilesThatPar2Made) {
+TEST(Par2SliceScanAgreementTest, FindsEverySliceThatPar2FindsInFilesThatPar2Made) {
   if (access("/usr/bin/par2", X_OK) != 0) GTEST_SKIP() << "Debian's par2 is not installed (scripts/setup installs it)";
   const std::vector<Change> changes = {
       {"intact", [](const testkit::TempDir&) {}, {}},

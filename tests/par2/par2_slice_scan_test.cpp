@@ -66,7 +66,7 @@ bool SameMatches(const std::vector<Par2SliceMatch>& a, const std::vector<Par2Sli
   });
 }
 
-TEST(Par2SliceScan, FindsWhatAPlainSearchOfEveryWindowFinds) {
+TEST(Par2SliceScanTest, FindsWhatAPlainSearchOfEveryWindowFinds) {
   std::mt19937 random(5);
   for (int64_t slice_size : {4, 12, 256, 1000}) {
     Par2Set set;
@@ -90,7 +90,7 @@ TEST(Par2SliceScan, FindsWhatAPlainSearchOfEveryWindowFinds) {
   }
 }
 
-TEST(Par2SliceScan, CountsNoWindowWhoseCrcMatchesButWhoseMd5DoesNot) {
+TEST(Par2SliceScanTest, CountsNoWindowWhoseCrcMatchesButWhoseMd5DoesNot) {
   const std::string data = RandomBytes(4000, 3);
   Par2Set set;
   set.slice_size = 1000;
@@ -152,7 +152,7 @@ struct Damage {
 
 std::string Insert(std::string bytes, size_t at, size_t count) { return bytes.insert(at, RandomBytes(count, 99)); }
 
-TEST(Par2SliceScan, FindsTheSlicesOfDamagedMovedAndStrayPieces) {
+TEST(Par2SliceScanTest, FindsTheSlicesOfDamagedMovedAndStrayPieces) {
   const std::vector<Damage> cases = {
       {"intact", [](DamageCase&) {}, 0, {}},
       {"a.0002 cut short by 1,000 bytes",
@@ -237,7 +237,7 @@ TEST(Par2SliceScan, FindsTheSlicesOfDamagedMovedAndStrayPieces) {
   }
 }
 
-TEST(Par2SliceScan, SaysWhereEachSliceLiesAndWhichFileCannotBeRead) {
+TEST(Par2SliceScanTest, SaysWhereEachSliceLiesAndWhichFileCannotBeRead) {
   DamageCase set;
   set.Write("a.0001", Insert(set.Data("a.0001"), 4500, 8));
   set.Remove("a.0003");
@@ -263,7 +263,7 @@ TEST(Par2SliceScan, SaysWhereEachSliceLiesAndWhichFileCannotBeRead) {
   EXPECT_TRUE(scan.scanned[6].matches.empty());
 }
 
-TEST(Par2SliceScan, ReadsEachFileOnceAndStopsWhenCancelled) {
+TEST(Par2SliceScanTest, ReadsEachFileOnceAndStopsWhenCancelled) {
   DamageCase set;
   std::vector<Par2ScanFile> files;
   Par2Set described;

@@ -33,7 +33,7 @@ PieceSet TwoPieces(bool sfv, bool manifest) {
   return set;
 }
 
-TEST(Par2Trust, WhatTheListsProve) {
+TEST(Par2TrustTest, WhatTheListsProve) {
   using Crcs = std::vector<std::optional<uint32_t>>;
   struct Case {
     const char* what;
@@ -53,7 +53,7 @@ TEST(Par2Trust, WhatTheListsProve) {
   }
 }
 
-TEST(Par2Trust, Par2FilesThatContradictTheListsAreSetAside) {
+TEST(Par2TrustTest, Par2FilesThatContradictTheListsAreSetAside) {
   auto check_of = [](std::vector<std::string> described, std::vector<std::string> bad) {
     Par2SetCheck check;
     check.index_name = "a.par2";

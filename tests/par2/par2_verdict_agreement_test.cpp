@@ -173,7 +173,7 @@ int Par2Verdict(const Folder& f) {
   return testkit::RunProgram(kPar2, {"verify", "-q", "-q", "--", target}).exit_status;
 }
 
-TEST(Par2VerdictAgreement, PartivaJudgesEveryDamageAsPar2Does) {
+TEST(Par2VerdictAgreementTest, PartivaJudgesEveryDamageAsPar2Does) {
   if (access(kPar2, X_OK) != 0) GTEST_SKIP() << "Debian's par2 is not installed (scripts/setup installs it)";
   for (const Maker& maker : kMakers) {
     for (const DamageCase& c : kCases) {

@@ -11,7 +11,7 @@
 namespace partiva {
 namespace {
 
-TEST(RollingCrc, EqualsTheCrcOfEveryWindowComputedDirectly) {
+TEST(RollingCrcTest, EqualsTheCrcOfEveryWindowComputedDirectly) {
   const std::string text = testkit::RandomBytes(3000, 7);
   const auto* data = reinterpret_cast<const uint8_t*>(text.data());
   for (int64_t window : {1, 3, 4, 64, 255, 256, 1000, 2999}) {
@@ -25,7 +25,7 @@ TEST(RollingCrc, EqualsTheCrcOfEveryWindowComputedDirectly) {
   }
 }
 
-TEST(RollingCrc, StartsOverOnNewBytes) {
+TEST(RollingCrcTest, StartsOverOnNewBytes) {
   const std::string text = testkit::RandomBytes(100, 8);
   const auto* data = reinterpret_cast<const uint8_t*>(text.data());
   RollingCrc rolling(10);

@@ -18,7 +18,7 @@ using testkit::FileNames;
 using testkit::RecordingHost;
 using testkit::SplitFolder;
 
-TEST(Par2SetRun, WritesFilesThatListEveryPieceByName) {
+TEST(Par2SetRunTest, WritesFilesThatListEveryPieceByName) {
   SplitFolder folder;
   folder.Sfv();
   RecordingHost host;
@@ -34,7 +34,7 @@ TEST(Par2SetRun, WritesFilesThatListEveryPieceByName) {
   EXPECT_TRUE(reading.creator.starts_with("Partiva ")) << reading.creator;
 }
 
-TEST(Par2SetRun, ACancelLeavesNothing) {
+TEST(Par2SetRunTest, ACancelLeavesNothing) {
   SplitFolder folder;
   folder.Sfv();
   const std::vector<std::string> before = FileNames(folder.dir.Path());

@@ -100,7 +100,7 @@ struct HostileCase {
 
 // Four data pieces of 1 MiB (the last 5 bytes), one recovery piece: a
 // header of 4096 bytes whose own CRC ends at byte 108.
-TEST(HostileRecoveryHeader, EachBoundRefusesFromTheFixedFieldsAndTheSetStillVerifies) {
+TEST(HostileRecoveryHeaderTest, EachBoundRefusesFromTheFixedFieldsAndTheSetStillVerifies) {
 #ifdef PARTIVA_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve address space far beyond any memory limit this test could set";
 #else
@@ -160,7 +160,7 @@ TEST(HostileRecoveryHeader, EachBoundRefusesFromTheFixedFieldsAndTheSetStillVeri
 
 // What the lists say is held against the fixed fields: a header of another
 // original is refused before its table is read, as another split's.
-TEST(HostileRecoveryHeader, FiguresTheListsContradictMarkAnotherSplit) {
+TEST(HostileRecoveryHeaderTest, FiguresTheListsContradictMarkAnotherSplit) {
   RecoverySplit split(3 * kMiB + 5, kMiB, 1);
   const std::string path = split.SetPath(split.Recovery(1));
   HeaderExpectation expected;

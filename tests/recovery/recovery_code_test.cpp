@@ -11,7 +11,7 @@ namespace {
 // Every choice of k rows out of k + m gives back every other row: the
 // property the recovery pieces promise, checked over all choices of a small
 // group and some of a wide one.
-TEST(RecoveryCode, AnyKRowsGiveBackTheOthers) {
+TEST(RecoveryCodeTest, AnyKRowsGiveBackTheOthers) {
   struct Case {
     int k, m;
   };
@@ -60,7 +60,7 @@ TEST(RecoveryCode, AnyKRowsGiveBackTheOthers) {
   }
 }
 
-TEST(RecoveryCode, RowsThatAreNotKDistinctRowsAreRefused) {
+TEST(RecoveryCodeTest, RowsThatAreNotKDistinctRowsAreRefused) {
   RecoveryCode code(3, 2);
   EXPECT_FALSE(code.RebuildTables({0, 1}, {2}));
   EXPECT_FALSE(code.RebuildTables({0, 1, 1}, {2}));

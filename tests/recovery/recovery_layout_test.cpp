@@ -5,7 +5,7 @@
 namespace partiva {
 namespace {
 
-TEST(RecoveryLayout, GroupsHoldAtMost255PiecesWithTheirRecoveryPieces) {
+TEST(RecoveryLayoutTest, GroupsHoldAtMost255PiecesWithTheirRecoveryPieces) {
   struct Case {
     int64_t pieces;
     int32_t recovery;
@@ -23,7 +23,7 @@ TEST(RecoveryLayout, GroupsHoldAtMost255PiecesWithTheirRecoveryPieces) {
   }
 }
 
-TEST(RecoveryLayout, StripesAreOneMebibyteUpTo65536PerPiece) {
+TEST(RecoveryLayoutTest, StripesAreOneMebibyteUpTo65536PerPiece) {
   EXPECT_EQ(ChooseStripeSize(100'000'000), 1 << 20);
   EXPECT_EQ(ChooseStripeSize(int64_t{64} << 30), 1 << 20);
   EXPECT_EQ(ChooseStripeSize((int64_t{64} << 30) + 1), 2 << 20);
@@ -33,7 +33,7 @@ TEST(RecoveryLayout, StripesAreOneMebibyteUpTo65536PerPiece) {
   EXPECT_EQ(layout.StripeLengthIn(500'000, 1), 0);
 }
 
-TEST(RecoveryLayout, Names) {
+TEST(RecoveryLayoutTest, Names) {
   EXPECT_EQ(RecoveryPieceName("a.iso", 0), "a.iso.rec01");
   EXPECT_EQ(RecoveryPieceName("a.iso", 99), "a.iso.rec100");
   EXPECT_EQ(RecoveryPieceNumber("a.iso.rec07", "a.iso"), 7);

@@ -26,7 +26,7 @@ struct DamageCase {
 
 // Five pieces of 2 MiB (two stripes), the last of 1 MiB and a bit, and two
 // recovery pieces: any two bad pieces in a stripe can be rebuilt.
-TEST(SetDamage, ReadsEveryStripeAndSaysWhetherTheSetCanBeRepaired) {
+TEST(SetDamageTest, ReadsEveryStripeAndSaysWhetherTheSetCanBeRepaired) {
   const DamageCase cases[] = {
       {"nothing damaged", [](auto&) {}, {}, "0 damaged, repairable"},
       {"a data piece and a recovery piece missing",
@@ -67,7 +67,7 @@ TEST(SetDamage, ReadsEveryStripeAndSaysWhetherTheSetCanBeRepaired) {
   }
 }
 
-TEST(SetDamage, AGoodDataPieceHasTheCrcOfItsBytes) {
+TEST(SetDamageTest, AGoodDataPieceHasTheCrcOfItsBytes) {
   RecoverySplit split(5 * kMiB / 2, 2 * kMiB, 1);
   RecoveryPieces pieces = TrustedRecoveryPieces(ResolvePieceSet(split.dir.File("set"), "orig.bin"));
   StripeStore store(pieces);
@@ -77,7 +77,7 @@ TEST(SetDamage, AGoodDataPieceHasTheCrcOfItsBytes) {
   EXPECT_EQ(damage->pieces[1].crc, testkit::ZlibCrc(split.data.substr(2 * kMiB)));
 }
 
-TEST(SetDamage, AScanStopsWhenCancelled) {
+TEST(SetDamageTest, AScanStopsWhenCancelled) {
   RecoverySplit split(3 * kMiB, kMiB, 1);
   RecoveryPieces pieces = TrustedRecoveryPieces(ResolvePieceSet(split.dir.File("set"), "orig.bin"));
   StripeStore store(pieces);
@@ -86,7 +86,7 @@ TEST(SetDamage, AScanStopsWhenCancelled) {
   EXPECT_EQ(polls, 2);
 }
 
-TEST(SetDamage, AStripeThatCannotBeRebuiltNamesItsGroupWhenThereAreSeveral) {
+TEST(SetDamageTest, AStripeThatCannotBeRebuiltNamesItsGroupWhenThereAreSeveral) {
   const RecoveryLayout two_groups = MakeRecoveryLayout(254 * 1024, 1024, 2);
   ASSERT_EQ(two_groups.GroupCount(), 2);
   EXPECT_EQ(UnrepairableStripeText(two_groups, 1, 0, 3), "stripe 1 of group 2 has 3 bad pieces, 2 recovery pieces");

@@ -56,7 +56,7 @@ struct TrustCase {
   bool verifies = true;
 };
 
-TEST(SetOpening, TheListsOutrankTheRecoveryHeaders) {
+TEST(SetOpeningTest, TheListsOutrankTheRecoveryHeaders) {
   const std::string another = "made for another split of orig.bin";
   const TrustCase cases[] = {
       {"SFV only, and another split's recovery pieces of an original of the same size",
@@ -126,7 +126,7 @@ TEST(SetOpening, TheListsOutrankTheRecoveryHeaders) {
 // The case that rewrote good pieces: an SFV-good set, a piece of it
 // missing, and the recovery pieces of another split whose header says other
 // bytes for it. Nothing the SFV contradicts takes the piece's name.
-TEST(SetOpening, RepairNeverWritesWhatTheListsContradict) {
+TEST(SetOpeningTest, RepairNeverWritesWhatTheListsContradict) {
   RecoverySplit split(kSize, 2 * kMiB, 2);
   split.Remove("orig.bin.info");
   RecoverySplit other(kSize, 2 * kMiB, 2, 99);
@@ -146,7 +146,7 @@ TEST(SetOpening, RepairNeverWritesWhatTheListsContradict) {
 // A header the SFV cannot disprove (the piece it differs on is missing) is
 // used, but the piece it rebuilds must still match the SFV line before it
 // takes its name.
-TEST(SetOpening, ARebuiltPieceIsHeldAgainstTheListsBeforeItTakesItsName) {
+TEST(SetOpeningTest, ARebuiltPieceIsHeldAgainstTheListsBeforeItTakesItsName) {
   RecoverySplit split(kSize, 2 * kMiB, 2);
   split.Remove("orig.bin.info");
   std::vector<SfvEntry> entries = ReadSfv(split.SetPath("orig.bin.sfv"));
@@ -167,7 +167,7 @@ TEST(SetOpening, ARebuiltPieceIsHeldAgainstTheListsBeforeItTakesItsName) {
 
 // An empty file named like a third recovery piece beside a set of two: no
 // piece of the set, named alike by verify, repair and join, and no fault.
-TEST(SetOpening, AStrayRecoveryNameIsNotPartOfTheSet) {
+TEST(SetOpeningTest, AStrayRecoveryNameIsNotPartOfTheSet) {
   RecoverySplit split(kSize, 2 * kMiB, 2);
   testkit::WriteFile(split.SetPath(split.Recovery(3)), "");
   const std::string stray = "orig.bin.rec03: not part of this set";

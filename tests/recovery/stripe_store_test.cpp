@@ -28,7 +28,7 @@ bool Holds(const std::vector<uint8_t>& buffer, const std::string& expected) {
   return buffer.size() >= expected.size() && std::memcmp(buffer.data(), expected.data(), expected.size()) == 0;
 }
 
-TEST(StripeStore, ASplitWritesRecoveryPiecesThatRebuildAnyTwoLostPieces) {
+TEST(StripeStoreTest, ASplitWritesRecoveryPiecesThatRebuildAnyTwoLostPieces) {
   // Five pieces of 2.5 MiB (three stripes, the last a half), the last piece shorter.
   RecoverySplit split(11 * kMiB + 123, 5 * kMiB / 2, 2);
   RecoveryPieces pieces = TrustedRecoveryPieces(ResolvePieceSet(split.dir.File("set"), "orig.bin"));
@@ -52,7 +52,7 @@ TEST(StripeStore, ASplitWritesRecoveryPiecesThatRebuildAnyTwoLostPieces) {
   }
 }
 
-TEST(StripeStore, AStripeWithMoreBadPiecesThanRecoveryPiecesSaysHowManyMoreItNeeds) {
+TEST(StripeStoreTest, AStripeWithMoreBadPiecesThanRecoveryPiecesSaysHowManyMoreItNeeds) {
   RecoverySplit split(11 * kMiB / 2, 2 * kMiB, 1);
   RecoveryPieces pieces = TrustedRecoveryPieces(ResolvePieceSet(split.dir.File("set"), "orig.bin"));
   ASSERT_TRUE(pieces.Usable());

@@ -53,7 +53,7 @@ RunOutcome SplitAnotherOrigBin(const RecoverySplit& split, RecordingHost& host) 
 
 // Whichever of a repair and a split of the same set starts second refuses at
 // once, naming the first, and the first ends as if alone.
-TEST(RepairDiscipline, ARepairAndASplitOfTheSetNeverInterleave) {
+TEST(RepairDisciplineTest, ARepairAndASplitOfTheSetNeverInterleave) {
   for (const bool repair_first : {true, false}) {
     SCOPED_TRACE(repair_first ? "a split while the repair reads" : "a repair while the split writes");
     RecoverySplit split(5 * kMiB, 2 * kMiB, 1);
@@ -88,7 +88,7 @@ TEST(RepairDiscipline, ARepairAndASplitOfTheSetNeverInterleave) {
 // A repair that cannot put a rebuilt piece in place (another file was put at
 // its name since the scan, or the rename fails) takes back the pieces it had
 // already put in place, and says so: the set is as it was before the repair.
-TEST(RepairDiscipline, ARepairThatStopsWhileReplacingTakesBackWhatItReplaced) {
+TEST(RepairDisciplineTest, ARepairThatStopsWhileReplacingTakesBackWhatItReplaced) {
   struct Case {
     const char* what;
     std::function<void(const RecoverySplit&)> inject;
@@ -130,7 +130,7 @@ TEST(RepairDiscipline, ARepairThatStopsWhileReplacingTakesBackWhatItReplaced) {
 
 // A set kept private stays private: rebuilt pieces, missing or damaged ones,
 // come back with the set's permission bits.
-TEST(RepairDiscipline, RebuiltPiecesTakeTheSetsPermissionBits) {
+TEST(RepairDisciplineTest, RebuiltPiecesTakeTheSetsPermissionBits) {
   RecoverySplit split(5 * kMiB, 2 * kMiB, 2);
   for (const std::string& name : testkit::FileNames(split.dir.File("set"))) {
     fs::permissions(split.SetPath(name), fs::perms::owner_read | fs::perms::owner_write);
@@ -148,7 +148,7 @@ TEST(RepairDiscipline, RebuiltPiecesTakeTheSetsPermissionBits) {
 
 // A work folder that a killed run left beside the set goes with the next
 // repair; one that holds a file of the user's stays, and the log says so.
-TEST(RepairDiscipline, ARepairClearsDeadWorkFoldersButNoFileOfTheUsers) {
+TEST(RepairDisciplineTest, ARepairClearsDeadWorkFoldersButNoFileOfTheUsers) {
   RecoverySplit split(3 * kMiB, 2 * kMiB, 1);
   split.Remove(split.Piece(1));
   // No run holds their markers' locks: the runs that made them are gone.

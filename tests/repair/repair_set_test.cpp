@@ -63,7 +63,7 @@ struct RepairCase {
 };
 
 // Five pieces of 2 MiB (two stripes), the last of 1 MiB and a bit.
-TEST(RepairSet, RebuildsTheBadPiecesAndLeavesTheGoodOnesAlone) {
+TEST(RepairSetTest, RebuildsTheBadPiecesAndLeavesTheGoodOnesAlone) {
   const RepairCase cases[] = {
       {"a data piece missing", 1, [](auto& s) { s.Remove(s.Piece(2)); }, {"orig.bin.0002"},
        {"orig.bin.0002: missing", "orig.bin.0002: rebuilt whole, 2097152 bytes"}},
@@ -121,7 +121,7 @@ TEST(RepairSet, RebuildsTheBadPiecesAndLeavesTheGoodOnesAlone) {
   }
 }
 
-TEST(RepairSet, AFailedWriteOrACancelChangesNothing) {
+TEST(RepairSetTest, AFailedWriteOrACancelChangesNothing) {
   for (const bool cancel : {false, true}) {
     SCOPED_TRACE(cancel ? "cancelled" : "short write");
     RecoverySplit split(9 * kMiB + 77, 2 * kMiB, 1);
@@ -144,7 +144,7 @@ TEST(RepairSet, AFailedWriteOrACancelChangesNothing) {
 
 // Every pass of a repair is a phase of the run: a Cancel in any of them
 // leaves the set as it was found. The press comes as the phase begins.
-TEST(RepairSet, ACancelInAnyPhaseChangesNothing) {
+TEST(RepairSetTest, ACancelInAnyPhaseChangesNothing) {
   for (const RunPhase phase : {RunPhase::kRebuilding, RunPhase::kCopyingGoodStripes, RunPhase::kWaitingForDisk,
                                RunPhase::kCheckingRebuilt}) {
     SCOPED_TRACE(std::string(PhaseName(phase)));
@@ -168,7 +168,7 @@ TEST(RepairSet, ACancelInAnyPhaseChangesNothing) {
 // The flush of the rebuilt pieces is the split's and the join's closing
 // wait: it counts the bytes still to reach the disk down to none, before the
 // pieces are read back from there.
-TEST(RepairSet, TheFlushCountsTheBytesStillToReachTheDisk) {
+TEST(RepairSetTest, TheFlushCountsTheBytesStillToReachTheDisk) {
   RecoverySplit split(9 * kMiB + 77, 2 * kMiB, 1);
   split.Remove(split.Piece(2));
   RecordingHost host;
@@ -190,7 +190,7 @@ TEST(RepairSet, TheFlushCountsTheBytesStillToReachTheDisk) {
 
 // A repair that an error stopped says so in its verdict, and its error is
 // the outcome's: neither is found by reading the log.
-TEST(RepairSet, AFailedRepairCarriesItsVerdictAndError) {
+TEST(RepairSetTest, AFailedRepairCarriesItsVerdictAndError) {
   RecoverySplit split(9 * kMiB + 77, 2 * kMiB, 1);
   split.Remove(split.Piece(3));
   RecordingHost host;
@@ -205,7 +205,7 @@ TEST(RepairSet, AFailedRepairCarriesItsVerdictAndError) {
   EXPECT_EQ(RecordingHost::Message(host.lines.back()), "ERROR: " + *outcome.error);
 }
 
-TEST(RepairSet, ARebuiltPieceThatDoesNotReadBackTakesNoName) {
+TEST(RepairSetTest, ARebuiltPieceThatDoesNotReadBackTakesNoName) {
   RecoverySplit split(5 * kMiB, 2 * kMiB, 1);
   split.Remove(split.Piece(2));
   const std::map<std::string, FileState> damaged = SetState(split);
@@ -221,7 +221,7 @@ TEST(RepairSet, ARebuiltPieceThatDoesNotReadBackTakesNoName) {
   EXPECT_EQ(SetState(split), damaged);
 }
 
-TEST(RepairSet, AFileThatNamesNoSetIsRefused) {
+TEST(RepairSetTest, AFileThatNamesNoSetIsRefused) {
   RecoverySplit split(kMiB, kMiB, 1);
   RecordingHost host;
   CancelFlag cancelled{false};

@@ -12,7 +12,7 @@ using std::chrono::seconds;
 constexpr int64_t kMb = 1048576;
 constexpr int64_t kGb = 1024 * kMb;
 
-TEST(ProgressText, AmountsInThePagesUnits) {
+TEST(ProgressTextTest, AmountsInThePagesUnits) {
   struct Case {
     int64_t bytes;
     const char* text;
@@ -25,7 +25,7 @@ TEST(ProgressText, AmountsInThePagesUnits) {
   EXPECT_EQ(ByteAmountText(1536, ','), "1,5 KB");
 }
 
-TEST(ProgressText, Durations) {
+TEST(ProgressTextTest, Durations) {
   EXPECT_EQ(DurationText(seconds(0)), "0 s");
   EXPECT_EQ(DurationText(seconds(59)), "59 s");
   EXPECT_EQ(DurationText(seconds(65)), "1 min 5 s");
@@ -159,7 +159,7 @@ TEST_F(ProgressMeterTest, TheBarShowsTheCountTheLineShows) {
   }
 }
 
-TEST(WhereItStopped, NamesThePhaseAndItsCount) {
+TEST(WhereItStoppedTest, NamesThePhaseAndItsCount) {
   RunOutcome outcome;
   outcome.stop = StopReason::kCancelled;
   outcome.phase = RunPhase::kCopying;

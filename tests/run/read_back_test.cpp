@@ -27,7 +27,7 @@ namespace {
 
 uint32_t CrcOf(const std::string& bytes) { return FinishCrc(UpdateCrcBlock(bytes.data(), bytes.size(), kCrcStart)); }
 
-TEST(CombineCrc, EqualsTheCrcOfBothStretchesInARow) {
+TEST(CombineCrcTest, EqualsTheCrcOfBothStretchesInARow) {
   const std::string a = testkit::RandomBytes(1000, 1), b = testkit::RandomBytes(777, 2);
   const std::pair<std::string, std::string> cases[] = {{a, b}, {"", b}, {a, ""}, {"", ""}, {"1234", "56789"}};
   for (const auto& [first, second] : cases) {
@@ -219,7 +219,7 @@ bool SleptTimes(ReadBack& read_back, int64_t count) {
   return read_back.Sleeps() == count;
 }
 
-TEST(ReadBack, TheThreadSleepsWhenItHasCaughtUpAndWakesForAMegabyte) {
+TEST(ReadBackThreadTest, TheThreadSleepsWhenItHasCaughtUpAndWakesForAMegabyte) {
   testkit::TempDir dir;
   const std::string bytes = testkit::RandomBytes(3 << 20, 5);
   testkit::WriteFile(dir.File("f"), bytes);

@@ -12,7 +12,7 @@ namespace {
 
 using testkit::RecordingHost;
 
-TEST(RunReport, HeaderClearsTheLogAndShowsTheFigures) {
+TEST(RunReportTest, HeaderClearsTheLogAndShowsTheFigures) {
   RecordingHost host;
   host.lines = {"old line"};
   LogRunHeader(host, "/d/piece.0001", "/out/", "Join", 1024, 94371840);
@@ -25,7 +25,7 @@ TEST(RunReport, HeaderClearsTheLogAndShowsTheFigures) {
   EXPECT_NE(BannerLine().find("Copyright"), std::string::npos);
 }
 
-TEST(RunReport, AllocateBufferShrinksByTenTimesTheWholeHundreds) {
+TEST(RunReportTest, AllocateBufferShrinksByTenTimesTheWholeHundreds) {
   SetAllocationCeiling(90000000);
   int64_t size = 104857600;
   MemoryBlock block = AllocateBuffer(size);
@@ -46,7 +46,7 @@ TEST(RunReport, AllocateBufferShrinksByTenTimesTheWholeHundreds) {
   EXPECT_THROW(AllocateBuffer(size), RunError);
 }
 
-TEST(RunReport, ProgressFormulaStaysInRange) {
+TEST(RunReportTest, ProgressFormulaStaysInRange) {
   EXPECT_EQ(ProgressAfterRead(0, 1000, 1000), 50);
   EXPECT_EQ(ProgressPosition(1000, 1000), 100);
   EXPECT_EQ(ProgressAfterRead(0, 1, 1000), 0);  // 1 div 2 is 0
@@ -57,14 +57,14 @@ TEST(RunReport, ProgressFormulaStaysInRange) {
   EXPECT_EQ(ProgressPosition(0, 0), 0);
 }
 
-TEST(RunReport, ElapsedTimeText) {
+TEST(RunReportTest, ElapsedTimeText) {
   using std::chrono::milliseconds;
   EXPECT_EQ(ElapsedTimeText(milliseconds(187999)), "Elapsed Time: 0hrs, 3mins, 7secs");
   EXPECT_EQ(ElapsedTimeText(milliseconds(25LL * 3600 * 1000)), "Elapsed Time: 25hrs, 0mins, 0secs");
   EXPECT_EQ(ElapsedTimeText(milliseconds(-5)), "Elapsed Time: 0hrs, 0mins, 0secs");
 }
 
-TEST(Settings, BufferEntries) {
+TEST(SettingsTest, BufferEntries) {
   const int32_t current = 50 * kBytesPerMb;
   EXPECT_EQ(MaxBufferSizeFromText("100", current), 100 * kBytesPerMb);
   EXPECT_EQ(MaxBufferSizeFromText("1", current), kBytesPerMb);

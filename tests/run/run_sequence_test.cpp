@@ -25,7 +25,7 @@ Lines Messages(const RecordingHost& host) {
   return messages;
 }
 
-TEST(RunSequence, OneVerdictAfterEveryCheckThenTheTimeThenTheError) {
+TEST(RunSequenceTest, OneVerdictAfterEveryCheckThenTheTimeThenTheError) {
   struct Case {
     const char* what;
     ChecksumResult target;
@@ -86,7 +86,7 @@ TEST(RunSequence, OneVerdictAfterEveryCheckThenTheTimeThenTheError) {
 
 // Cancel and a short write end the copy without a report; an error met on
 // the way is logged, but the stop keeps its own error line, last.
-TEST(RunSequence, AStoppedCopyHasNoReport) {
+TEST(RunSequenceTest, AStoppedCopyHasNoReport) {
   for (bool cancelled : {true, false}) {
     RecordingHost host;
     CancelFlag cancel{false};

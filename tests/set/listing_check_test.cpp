@@ -22,7 +22,7 @@ PieceSet ListedSet() {
   return set;
 }
 
-TEST(ListingCheck, APieceAgainstItsListedLengthAndCrc) {
+TEST(ListingCheckTest, APieceAgainstItsListedLengthAndCrc) {
   struct Case {
     const char* what;
     std::string name;
@@ -45,7 +45,7 @@ TEST(ListingCheck, APieceAgainstItsListedLengthAndCrc) {
 
 // Lists that disagree vouch for no piece's CRC-32; without lists nothing is
 // said at all.
-TEST(ListingCheck, NoCrcIsHeldWhereTheListsCannotVouchForIt) {
+TEST(ListingCheckTest, NoCrcIsHeldWhereTheListsCannotVouchForIt) {
   PieceSet disagreeing = ListedSet();
   disagreeing.lists_agree = false;
   EXPECT_TRUE(PieceListingFaults(disagreeing, "a.0002", "read", 5, 0).empty());
@@ -55,7 +55,7 @@ TEST(ListingCheck, NoCrcIsHeldWhereTheListsCannotVouchForIt) {
   EXPECT_TRUE(OriginalListingFaults(loose, "The stream", 3, 0).empty());
 }
 
-TEST(ListingCheck, TheOriginalAgainstTheManifest) {
+TEST(ListingCheckTest, TheOriginalAgainstTheManifest) {
   EXPECT_TRUE(OriginalListingFaults(ListedSet(), "The stream", 15, 0x1234ABCD).empty());
   EXPECT_EQ(OriginalListingFaults(ListedSet(), "The stream", 16, 0x1234ABCE),
             (std::vector<std::string>{"The stream has 16 bytes where a.info gives Original Size 15",

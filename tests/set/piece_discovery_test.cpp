@@ -14,7 +14,7 @@ namespace {
 using testkit::TempDir;
 using Names = std::vector<std::string>;
 
-TEST(PieceDiscovery, NumberTest) {
+TEST(PieceDiscoveryTest, NumberTest) {
   for (const char* passes : {"0001", "1", "0", "-2", "+7", "$1F", "x10", " 12", "2147483647"}) {
     EXPECT_TRUE(PassesNumberTest(passes)) << passes;
   }
@@ -30,7 +30,7 @@ struct DiscoveryCase {
   Names expected;  // names in join order
 };
 
-TEST(PieceDiscovery, FindsTheSetInJoinOrder) {
+TEST(PieceDiscoveryTest, FindsTheSetInJoinOrder) {
   const Names twelve = {"m.0001", "m.0002", "m.0003", "m.0004", "m.0005", "m.0006",
                         "m.0007", "m.0008", "m.0009", "m.0010", "m.0011", "m.0012"};
   const Names twelve_shuffled = {"m.0007", "m.0012", "m.0001", "m.0004", "m.0010", "m.0003",
@@ -81,7 +81,7 @@ TEST(PieceDiscovery, FindsTheSetInJoinOrder) {
   }
 }
 
-TEST(PieceDiscovery, NothingForEmptyOrMissingFolders) {
+TEST(PieceDiscoveryTest, NothingForEmptyOrMissingFolders) {
   TempDir dir;
   testkit::WriteFile(dir.File("file.0001"), "x");
   EXPECT_TRUE(FindJoinFiles("").empty());
@@ -89,7 +89,7 @@ TEST(PieceDiscovery, NothingForEmptyOrMissingFolders) {
   EXPECT_TRUE(FindJoinFiles(dir.File("file.0001/m.0001")).empty());  // the "folder" is a file
 }
 
-TEST(PieceDiscovery, PathWithoutFolderSearchesTheCurrentFolder) {
+TEST(PieceDiscoveryTest, PathWithoutFolderSearchesTheCurrentFolder) {
   TempDir dir;
   testkit::WriteFile(dir.File("r.0002"), "x");
   testkit::WriteFile(dir.File("r.0001"), "x");

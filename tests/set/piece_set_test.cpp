@@ -30,7 +30,7 @@ struct SetCase {
   std::string problem;  // part of the reason a join must not start; empty: it may
 };
 
-TEST(PieceSet, TheListDecidesTheSet) {
+TEST(PieceSetTest, TheListDecidesTheSet) {
   const Names all = {"doc.bin.0001", "doc.bin.0002", "doc.bin.0003"};
   const SetCase cases[] = {
       {"a moved set with its manifest", [](auto& f) { f.Manifest(); }, all, {}, ""},
@@ -100,7 +100,7 @@ TEST(PieceSet, TheListDecidesTheSet) {
   }
 }
 
-TEST(PieceSet, WithoutAListTheNumbersMustRunOn) {
+TEST(PieceSetTest, WithoutAListTheNumbersMustRunOn) {
   const struct {
     Names files;
     std::string problem;  // empty: the set may be joined
@@ -129,7 +129,7 @@ TEST(PieceSet, WithoutAListTheNumbersMustRunOn) {
 // Without a list, pieces before the last must have one size: a set that
 // mixes the pieces of two splits (the earlier one's left beyond the new
 // one's count) is refused, not joined into a file that never existed.
-TEST(PieceSet, WithoutAListPiecesBeforeTheLastHaveOneSize) {
+TEST(PieceSetTest, WithoutAListPiecesBeforeTheLastHaveOneSize) {
   const struct {
     std::vector<int> sizes;
     std::string problem;  // empty: the set may be joined
@@ -169,7 +169,7 @@ TEST(PieceSet, WithoutAListPiecesBeforeTheLastHaveOneSize) {
 }
 
 // A long list of missing pieces is one summary, not a line for each.
-TEST(PieceSet, MissingPiecesAreSummarisedInRuns) {
+TEST(PieceSetTest, MissingPiecesAreSummarisedInRuns) {
   SplitFolder folder;
   folder.Manifest();
   std::filesystem::remove(folder.Path("doc.bin.0001"));
@@ -193,7 +193,7 @@ TEST(PieceSet, MissingPiecesAreSummarisedInRuns) {
             std::vector<std::string>{"a.0001 to a.9999 missing"});
 }
 
-TEST(PieceSet, NameRule) {
+TEST(PieceSetTest, NameRule) {
   EXPECT_EQ(PieceSetStem("a.bak.0001"), "a.bak");
   EXPECT_EQ(PieceSetStem("doc.bin.info"), std::nullopt);
   EXPECT_EQ(PieceSetStem("nodot"), std::nullopt);
@@ -207,7 +207,7 @@ TEST(PieceSet, NameRule) {
 // Twelve pieces whose numbers are not zero-padded, as other tools name them:
 // a list in name order ("a.1", "a.10", "a.11", "a.12", "a.2", ...) must not
 // decide the order of the join.
-TEST(PieceSet, TheOrderIsThePiecesNumbersWhateverTheListsOrder) {
+TEST(PieceSetTest, TheOrderIsThePiecesNumbersWhateverTheListsOrder) {
   TempDir dir;
   const std::string data = testkit::RandomBytes(12 * 100 - 30, 3);
   Names by_number;
@@ -252,7 +252,7 @@ TEST(PieceSet, TheOrderIsThePiecesNumbersWhateverTheListsOrder) {
   }
 }
 
-TEST(PieceSet, AListThatGivesTwoPiecesOneNumberStopsTheJoin) {
+TEST(PieceSetTest, AListThatGivesTwoPiecesOneNumberStopsTheJoin) {
   SplitFolder folder;
   testkit::WriteFile(folder.Path("doc.bin.2"), "x");
   folder.Sfv({"doc.bin.0001", "doc.bin.2", "doc.bin.0002"});
@@ -263,7 +263,7 @@ TEST(PieceSet, AListThatGivesTwoPiecesOneNumberStopsTheJoin) {
 
 // Whether the SFV's CRCs make the manifest's Source CRC32: known without
 // reading a piece, and what a join needs to know which list it may trust.
-TEST(PieceSet, BothListsAreComparedWithoutReadingThePieces) {
+TEST(PieceSetTest, BothListsAreComparedWithoutReadingThePieces) {
   SplitFolder folder;
   folder.Manifest();
   PieceSet manifest_only = ResolvePieceSet(folder.dir.Path(), "doc.bin");
@@ -282,7 +282,7 @@ TEST(PieceSet, BothListsAreComparedWithoutReadingThePieces) {
   EXPECT_FALSE(disagreeing.JoinProblem());  // which one is wrong, only the pieces can tell
 }
 
-TEST(PieceSet, NamesFromAFolderOrAListAreShownEscaped) {
+TEST(PieceSetTest, NamesFromAFolderOrAListAreShownEscaped) {
   SplitFolder folder;
   folder.Manifest({"doc.bin.0001", "doc.bin.0002", "\x1b]0;x\x07.0003"});
   std::optional<std::string> problem = ResolvePieceSet(folder.dir.Path(), "doc.bin").JoinProblem();

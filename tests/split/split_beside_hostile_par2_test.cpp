@@ -33,7 +33,7 @@ std::string NestedClaims() {
   return bytes;
 }
 
-TEST(SplitBesideHostilePar2, ReadsOnlyTheTailOfAVolumeOfItsName) {
+TEST(SplitBesideHostilePar2Test, ReadsOnlyTheTailOfAVolumeOfItsName) {
   TempDir dir;
   WriteFile(dir.File("a.bin"), RandomBytes(20000, 8));
   const std::string volume = NestedClaims();

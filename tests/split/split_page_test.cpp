@@ -21,7 +21,7 @@ constexpr int64_t kKiB = 1024;
 constexpr int64_t kGiB = kKiB * kKiB * kKiB;
 constexpr int64_t kTiB = kGiB * kKiB;
 
-TEST(SplitPresets, NineRowsFromTwoGbDownToOneKb) {
+TEST(SplitPresetsTest, NineRowsFromTwoGbDownToOneKb) {
   const std::pair<const char*, int64_t> expected[] = {
       {"2 GB", 2147483640}, {"1 GB", 1073741824}, {"640 MB", 671088640}, {"100 MB", 104857600}, {"10 MB", 10485760},
       {"1 MB", 1048576},    {"100 KB", 102400},   {"10 KB", 10240},      {"1 KB", 1024}};
@@ -44,7 +44,7 @@ struct SourceCase {
   bool enabled;
 };
 
-TEST(SplitPage, ChoosingASourceProposesTheLargestSmallerPreset) {
+TEST(SplitPageTest, ChoosingASourceProposesTheLargestSmallerPreset) {
   testkit::TempDir out;
   const SourceCase cases[] = {
       {1, "1 KB", 1024, "1", 8, "1", true},
@@ -69,7 +69,7 @@ TEST(SplitPage, ChoosingASourceProposesTheLargestSmallerPreset) {
   }
 }
 
-TEST(SplitPage, SizeLabelUsesTheUsersDecimalSeparator) {
+TEST(SplitPageTest, SizeLabelUsesTheUsersDecimalSeparator) {
   EXPECT_EQ(SplitSizeLabel(1025, ','), "1,0 KB");
   EXPECT_EQ(SplitSizeLabel(3 * kTiB + kTiB / 2, ','), "  3,5 TB");
   EXPECT_EQ(SplitSizeLabel(kGiB + 1, ','), "1,0 GB");
@@ -84,7 +84,7 @@ struct CustomCase {
   bool enabled;
 };
 
-TEST(SplitPage, CustomSizesAndTheirPresets) {
+TEST(SplitPageTest, CustomSizesAndTheirPresets) {
   testkit::TempDir out;
   const CustomCase cases[] = {
       {"2097151", 2147482624, -1, "2", true},  // the KB shown for "2 GB" is not "2 GB" itself
@@ -112,7 +112,7 @@ TEST(SplitPage, CustomSizesAndTheirPresets) {
 
 // The count shown is the number of pieces the run makes: the last piece holds
 // the rest, so an exact multiple makes no empty piece after it.
-TEST(SplitPage, CountIsThePiecesTheRunMakes) {
+TEST(SplitPageTest, CountIsThePiecesTheRunMakes) {
   testkit::TempDir out;
   constexpr int64_t kMiB = kKiB * kKiB;
   const std::tuple<int64_t, int64_t, std::string> cases[] = {
@@ -133,7 +133,7 @@ TEST(SplitPage, CountIsThePiecesTheRunMakes) {
   }
 }
 
-TEST(SplitPage, TenThousandPiecesAreTooMany) {
+TEST(SplitPageTest, TenThousandPiecesAreTooMany) {
   testkit::TempDir out;
   // Exactly 9999 pieces of 1 KiB: the most four digits number.
   SplitPageView fits = ComputeSplitPage(9999 * kKiB, kKiB, out.Path(), '.');
@@ -144,7 +144,7 @@ TEST(SplitPage, TenThousandPiecesAreTooMany) {
   EXPECT_FALSE(too_many.split_enabled);
 }
 
-TEST(SplitPage, SplitNeedsAnExistingOutputFolderButNoSource) {
+TEST(SplitPageTest, SplitNeedsAnExistingOutputFolderButNoSource) {
   testkit::TempDir out;
   testkit::WriteFile(out.File("plain"), "x");
   SplitPageView no_source = ComputeSplitPage(0, 10240, out.Path(), '.');
@@ -163,7 +163,7 @@ TEST(SplitPage, SplitNeedsAnExistingOutputFolderButNoSource) {
 }
 
 // A disabled Split says why beside the button; an enabled one says nothing.
-TEST(SplitPage, ADisabledSplitSaysWhy) {
+TEST(SplitPageTest, ADisabledSplitSaysWhy) {
   testkit::TempDir out;
   struct Case {
     const char* typed_kb;  // the custom size as typed
@@ -193,7 +193,7 @@ TEST(SplitPage, ADisabledSplitSaysWhy) {
 
 // Each code group of at most 255 - N data pieces gets N recovery pieces; a
 // split that writes no data piece writes none.
-TEST(SplitPage, RecoveryPiecesComeForEachGroupOfDataPieces) {
+TEST(SplitPageTest, RecoveryPiecesComeForEachGroupOfDataPieces) {
   struct Case {
     int64_t source_size;
     int64_t split_size;
@@ -222,7 +222,7 @@ TEST(SplitPage, RecoveryPiecesComeForEachGroupOfDataPieces) {
 
 // What the Split page shows beside its PAR2 box is what the split writes:
 // the recovery slices in the log's count and size.
-TEST(SplitPage, Par2RecoveryBytesAreWhatTheSplitWrites) {
+TEST(SplitPageTest, Par2RecoveryBytesAreWhatTheSplitWrites) {
   EXPECT_EQ(SplitPar2RecoveryBytes(10 * kKiB, kKiB, 0), 0);           // none asked for
   EXPECT_EQ(SplitPar2RecoveryBytes(0, kKiB, 10), 0);                  // an empty source
   EXPECT_EQ(SplitPar2RecoveryBytes(10 * kKiB, 0, 10), 0);             // no piece size yet
@@ -258,7 +258,7 @@ TEST(SplitPage, Par2RecoveryBytesAreWhatTheSplitWrites) {
   }
 }
 
-TEST(SplitPage, RecoveryCountLabelSaysNoneOrTheCount) {
+TEST(SplitPageTest, RecoveryCountLabelSaysNoneOrTheCount) {
   EXPECT_STREQ(RecoveryCountPattern(0), "none");
   EXPECT_STREQ(RecoveryCountPattern(1), "= %1 piece");
   EXPECT_STREQ(RecoveryCountPattern(2), "= %1 pieces");

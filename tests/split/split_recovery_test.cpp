@@ -14,7 +14,7 @@ using testkit::RecordingHost;
 
 // A recovery piece that cannot be written fails the split, and the split
 // leaves nothing behind: no piece, listing or recovery piece.
-TEST(SplitRecovery, ARecoveryPieceThatCannotBeWrittenFailsTheSplitAndLeavesNothing) {
+TEST(SplitRecoveryTest, ARecoveryPieceThatCannotBeWrittenFailsTheSplitAndLeavesNothing) {
   struct Case {
     const char* what;
     FileFault fault;
@@ -49,7 +49,7 @@ TEST(SplitRecovery, ARecoveryPieceThatCannotBeWrittenFailsTheSplitAndLeavesNothi
 // A later split leaves no recovery piece of an earlier one that it did not
 // write itself: a join would take it for a damaged one of this split. A file
 // that only has such a name is the user's and stays.
-TEST(SplitRecovery, RecoveryPiecesOfAnEarlierSplitAreRemovedOnlyWhenTheyAreOurs) {
+TEST(SplitRecoveryTest, RecoveryPiecesOfAnEarlierSplitAreRemovedOnlyWhenTheyAreOurs) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("a.bin"), testkit::RandomBytes(3 << 20, 4));
   testkit::WriteFile(dir.File("a.bin.rec05"), "the user's own notes");

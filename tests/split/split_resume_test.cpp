@@ -300,7 +300,7 @@ TEST_F(SplitResumeTest, VerifyListsAKeptSplit) {
   EXPECT_EQ(host.CountStartingWith("a resumable split of data.bin in this folder: 195 KB of 292 KB"), 1);
 }
 
-TEST(ResumeJournal, ACutJournalNeverClaimsARecordItDoesNotHoldWhole) {
+TEST(ResumeJournalTest, ACutJournalNeverClaimsARecordItDoesNotHoldWhole) {
   ResumeHeader header{"split", "a.bin", "out", {true, 1, 2, 300, 4, 5}, 300, {{"size", "100"}}};
   std::string text = JournalHeaderText(header);
   const size_t header_size = text.size();

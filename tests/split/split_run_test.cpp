@@ -75,7 +75,7 @@ class SplitRunTest : public ::testing::Test {
   CancelFlag cancelled_{false};
 };
 
-TEST(PieceNaming, FourDigitsAtLeastAndTheTargetAsItStands) {
+TEST(PieceNamingTest, FourDigitsAtLeastAndTheTargetAsItStands) {
   EXPECT_EQ(PiecePath("/out", "/data/movie.avi", 1), "/out/movie.avi.0001");
   EXPECT_EQ(PiecePath("/out/", "movie.avi", 9999), "/out//movie.avi.9999");
   EXPECT_EQ(PiecePath("out", "a/b.c/movie", 10000), "out/movie.10000");

@@ -14,7 +14,7 @@ uint32_t ByteStep(const std::string& bytes, uint32_t r = kCrcStart) {
   return r;
 }
 
-TEST(Crc32, TableIsTheReflectedPolynomialTable) {
+TEST(Crc32Test, TableIsTheReflectedPolynomialTable) {
   for (uint32_t n = 0; n < 256; ++n) {
     uint32_t c = n;
     for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
@@ -22,14 +22,14 @@ TEST(Crc32, TableIsTheReflectedPolynomialTable) {
   }
 }
 
-TEST(Crc32, CheckValueByByteStepAndBlockPath) {
+TEST(Crc32Test, CheckValueByByteStepAndBlockPath) {
   const std::string digits = "123456789";
   EXPECT_EQ(FinishCrc(ByteStep(digits)), 0xCBF43926u);
   EXPECT_EQ(FinishCrc(UpdateCrcBlock(digits.data(), digits.size(), kCrcStart)), 0xCBF43926u);
   EXPECT_EQ(FinishCrc(kCrcStart), 0u);  // no bytes
 }
 
-TEST(Crc32, BlockPathEqualsByteStepWhereverTheStreamIsCut) {
+TEST(Crc32Test, BlockPathEqualsByteStepWhereverTheStreamIsCut) {
   std::mt19937 engine(42);
   const std::string data = testkit::RandomBytes(200000, 9);
   const uint32_t expected = ByteStep(data);
@@ -48,7 +48,7 @@ TEST(Crc32, BlockPathEqualsByteStepWhereverTheStreamIsCut) {
   EXPECT_EQ(UpdateCrcBlock(data.data(), 0, 0x12345678u), 0x12345678u);
 }
 
-TEST(Crc32, HexIsAlwaysEightUpperCaseDigits) {
+TEST(Crc32Test, HexIsAlwaysEightUpperCaseDigits) {
   EXPECT_EQ(CrcToHex(0), "00000000");
   EXPECT_EQ(CrcToHex(0xFFFFFFFFu), "FFFFFFFF");
   EXPECT_EQ(CrcToHex(0xABCu), "00000ABC");

@@ -13,19 +13,19 @@ namespace {
 using testkit::TempDir;
 using testkit::WriteFile;
 
-class FileChecksum : public ::testing::Test {
+class FileChecksumTest : public ::testing::Test {
  protected:
   void TearDown() override { ClearFileFaults(); }
   TempDir dir;
 };
 
-TEST_F(FileChecksum, CheckValueOfAFile) {
+TEST_F(FileChecksumTest, CheckValueOfAFile) {
   WriteFile(dir.File("digits"), "123456789");
   EXPECT_EQ(FileCrc(dir.File("digits"), 1 << 20), 0xCBF43926u);
   EXPECT_EQ(GetFileSize64(dir.File("digits")), 9);
 }
 
-TEST_F(FileChecksum, ListsWithoutDataGiveZeroAndSucceed) {
+TEST_F(FileChecksumTest, ListsWithoutDataGiveZeroAndSucceed) {
   WriteFile(dir.File("empty1"), "");
   WriteFile(dir.File("empty2"), "");
   for (const auto& list : std::vector<std::vector<std::string>>{
@@ -36,7 +36,7 @@ TEST_F(FileChecksum, ListsWithoutDataGiveZeroAndSucceed) {
   }
 }
 
-TEST_F(FileChecksum, OneStreamAcrossFilesWhateverTheLimit) {
+TEST_F(FileChecksumTest, OneStreamAcrossFilesWhateverTheLimit) {
   const std::string a = testkit::RandomBytes(5000, 1), b = testkit::RandomBytes(777, 2);
   WriteFile(dir.File("a"), a);
   WriteFile(dir.File("b"), b);
@@ -48,7 +48,7 @@ TEST_F(FileChecksum, OneStreamAcrossFilesWhateverTheLimit) {
   EXPECT_EQ(FilesCrc(list, 4096), whole);
 }
 
-TEST_F(FileChecksum, FailuresGiveZeroAndSaySo) {
+TEST_F(FileChecksumTest, FailuresGiveZeroAndSaySo) {
   WriteFile(dir.File("a"), "some data");
   WriteFile(dir.File("b"), "more data");
   const std::vector<std::string> list = {dir.File("a"), dir.File("b")};
@@ -73,7 +73,7 @@ TEST_F(FileChecksum, FailuresGiveZeroAndSaySo) {
   EXPECT_FALSE(FilesCrcChecked(list, 1024).ok);
 }
 
-TEST_F(FileChecksum, ShrinkingMemoryHalvesTheBufferButKeepsTheChecksum) {
+TEST_F(FileChecksumTest, ShrinkingMemoryHalvesTheBufferButKeepsTheChecksum) {
   const std::string data = testkit::RandomBytes(100000, 3);
   WriteFile(dir.File("f"), data);
   const uint32_t expected = FileCrc(dir.File("f"), 1 << 20);
@@ -83,7 +83,7 @@ TEST_F(FileChecksum, ShrinkingMemoryHalvesTheBufferButKeepsTheChecksum) {
   EXPECT_EQ(result.crc, expected);
 }
 
-TEST_F(FileChecksum, FilesOverFourGiB) {
+TEST_F(FileChecksumTest, FilesOverFourGiB) {
   const int64_t size = (int64_t{1} << 32) + 5;
   testkit::MakeSparseFile(dir.File("big"), size);
   EXPECT_EQ(GetFileSize64(dir.File("big")), size);
@@ -96,7 +96,7 @@ TEST_F(FileChecksum, FilesOverFourGiB) {
   EXPECT_EQ(FileCrc(dir.File("big"), 64 << 20), FinishCrc(r));
 }
 
-TEST(FileSize, MissingPathsAndFoldersAreZero) {
+TEST(FileSizeTest, MissingPathsAndFoldersAreZero) {
   TempDir dir;
   EXPECT_EQ(GetFileSize64(dir.File("nothing")), 0);
   EXPECT_EQ(GetFileSize64(dir.Path()), 0);

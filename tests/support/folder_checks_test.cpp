@@ -16,7 +16,7 @@
 namespace partiva {
 namespace {
 
-TEST(Settings, FolderExists) {
+TEST(SettingsTest, FolderExists) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("file"), "x");
   EXPECT_TRUE(FolderExists(dir.Path()));
@@ -27,14 +27,14 @@ TEST(Settings, FolderExists) {
   EXPECT_FALSE(FolderExists(""));
 }
 
-TEST(FolderTakesNewFiles, AWritableFolderTakesThemAndKeepsNoProbe) {
+TEST(FolderTakesNewFilesTest, AWritableFolderTakesThemAndKeepsNoProbe) {
   testkit::TempDir dir;
   EXPECT_EQ(FolderTakesNewFiles(dir.Path()), std::nullopt);
   EXPECT_EQ(FolderTakesNewFiles(dir.Path() + "/"), std::nullopt);
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
-TEST(FolderTakesNewFiles, SaysWhyAFolderTakesNone) {
+TEST(FolderTakesNewFilesTest, SaysWhyAFolderTakesNone) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("plain"), "x");
   const std::pair<std::string, std::string> cases[] = {
@@ -52,7 +52,7 @@ TEST(FolderTakesNewFiles, SaysWhyAFolderTakesNone) {
 }
 
 // A folder seen through a read-only bind mount, where the system allows one.
-TEST(FolderTakesNewFiles, AReadOnlyMountTakesNone) {
+TEST(FolderTakesNewFilesTest, AReadOnlyMountTakesNone) {
   testkit::TempDir dir;
   std::filesystem::create_directory(dir.File("real"));
   std::filesystem::create_directory(dir.File("view"));
@@ -69,7 +69,7 @@ TEST(FolderTakesNewFiles, AReadOnlyMountTakesNone) {
   EXPECT_EQ(FolderTakesNewFiles(dir.File("real")), std::nullopt);
 }
 
-TEST(PieceSizeLimit, FatHoldsFilesBelowFourGibibytes) {
+TEST(PieceSizeLimitTest, FatHoldsFilesBelowFourGibibytes) {
   constexpr int64_t kExfatSuperMagic = 0x2011BAB0;
   constexpr int64_t kExt4SuperMagic = 0xEF53;
   const int64_t four_gib = int64_t{1} << 32;
@@ -94,7 +94,7 @@ TEST(PieceSizeLimit, FatHoldsFilesBelowFourGibibytes) {
             "a piece of 4294967296 bytes does not fit");
 }
 
-TEST(PieceSizeLimit, AFolderOnTheTestsFileSystem) {
+TEST(PieceSizeLimitTest, AFolderOnTheTestsFileSystem) {
   testkit::TempDir dir;
   struct statfs info {};
   ASSERT_EQ(::statfs(dir.Path().c_str(), &info), 0);

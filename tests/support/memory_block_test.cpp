@@ -18,7 +18,7 @@ bool StartsOn(const MemoryBlock& block, uintptr_t boundary) {
 
 // The kernel copies to and from these buffers; one that starts inside its
 // page makes every read and write through it slower.
-TEST(MemoryBlock, EveryBlockStartsOnAPage) {
+TEST(MemoryBlockTest, EveryBlockStartsOnAPage) {
   for (int64_t size : {int64_t{1}, int64_t{4095}, int64_t{64 * 1024}, int64_t{256 * 1024}, int64_t{1 << 20},
                        int64_t{(2 << 20) - 1}}) {
     MemoryBlock block = TryAllocate(size);
@@ -29,13 +29,13 @@ TEST(MemoryBlock, EveryBlockStartsOnAPage) {
   }
 }
 
-TEST(MemoryBlock, LargeBlocksStartOnAHugePage) {
+TEST(MemoryBlockTest, LargeBlocksStartOnAHugePage) {
   MemoryBlock block = TryAllocate(int64_t{5} << 20);
   ASSERT_TRUE(block);
   EXPECT_TRUE(StartsOn(block, kHugePage));
 }
 
-TEST(MemoryBlock, NoBlockForNothingOrAboveTheCeiling) {
+TEST(MemoryBlockTest, NoBlockForNothingOrAboveTheCeiling) {
   EXPECT_FALSE(TryAllocate(0));
   EXPECT_FALSE(TryAllocate(-1));
   SetAllocationCeiling(1000);

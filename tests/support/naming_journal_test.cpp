@@ -11,7 +11,7 @@
 namespace partiva {
 namespace {
 
-TEST(NamingJournal, ReadsBackWhatWasWrittenAndNothingThatNamesAnotherPlace) {
+TEST(NamingJournalTest, ReadsBackWhatWasWrittenAndNothingThatNamesAnotherPlace) {
   const std::vector<NamingEntry> entries = {{"b.tar.info", 12, 1}, {"b.tar.0004", 34, 0}, {"a name\nwith a break", 5, 3}};
   const std::string text = NamingJournalText(entries);
   std::optional<NamingJournal> read = ParseNamingJournal(text);
@@ -41,7 +41,7 @@ TEST(NamingJournal, ReadsBackWhatWasWrittenAndNothingThatNamesAnotherPlace) {
   }
 }
 
-TEST(NamingJournal, KeptFilesKeepTheStartOfTheirName) {
+TEST(NamingJournalTest, KeptFilesKeepTheStartOfTheirName) {
   EXPECT_EQ(KeptFileName("b.tar.0001", 3), ".b.tar.0001.3.partiva-kept");
   EXPECT_EQ(KeptFileName(std::string(300, 'x'), 1), "." + std::string(200, 'x') + ".1.partiva-kept");
 }

@@ -16,7 +16,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-TEST(ReplacementFile, TakesTheNameOnlyWhenCommitted) {
+TEST(ReplacementFileTest, TakesTheNameOnlyWhenCommitted) {
   testkit::TempDir dir;
   const std::string path = dir.File("f");
   testkit::WriteFile(path, "earlier");
@@ -45,7 +45,7 @@ TEST(ReplacementFile, TakesTheNameOnlyWhenCommitted) {
 }
 
 // The rename must stay within one folder's file system.
-TEST(ReplacementFile, RefusesAFinalPathOutsideTheWorkFoldersFolder) {
+TEST(ReplacementFileTest, RefusesAFinalPathOutsideTheWorkFoldersFolder) {
   testkit::TempDir dir, elsewhere;
   WorkFolder work = WorkFolder::Create(dir.Path(), "f");
   EXPECT_THROW(ReplacementFile::Create(elsewhere.File("f"), work), std::logic_error);
@@ -55,7 +55,7 @@ TEST(ReplacementFile, RefusesAFinalPathOutsideTheWorkFoldersFolder) {
 }
 
 // Alone, it makes a work folder of its own, which goes with the temporary.
-TEST(ReplacementFile, OnItsOwnTakesTheNameOnlyWhenCommitted) {
+TEST(ReplacementFileTest, OnItsOwnTakesTheNameOnlyWhenCommitted) {
   testkit::TempDir dir;
   const std::string path = dir.File("f");
   testkit::WriteFile(path, "earlier");
@@ -78,7 +78,7 @@ TEST(ReplacementFile, OnItsOwnTakesTheNameOnlyWhenCommitted) {
 
 // A name of the temporaries' old form may as well be a user's file: the
 // cleanup leaves every one of them alone now.
-TEST(ReplacementFile, OldFormTemporariesAreLeftAlone) {
+TEST(ReplacementFileTest, OldFormTemporariesAreLeftAlone) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File(".a.AbC123.partiva-tmp"), "left by a killed run, or a user's");
   testkit::WriteFile(dir.File(".b.partiva-tmp.0001"), "no temporary: other ending");

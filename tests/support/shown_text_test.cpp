@@ -5,7 +5,7 @@
 namespace partiva {
 namespace {
 
-TEST(ShownText, EscapesEveryControlCharacterAndNothingElse) {
+TEST(ShownTextTest, EscapesEveryControlCharacterAndNothingElse) {
   struct Case {
     std::string text;
     std::string shown;

@@ -48,7 +48,7 @@ std::thread StopWhen(std::atomic<bool>& stop, std::function<bool()> done) {
 }
 
 // The writer keeps the pipe open and sends nothing after its 3 bytes.
-TEST(StreamWait, AReadOfAnIdlePipeGivesWhatItHasOnceStopped) {
+TEST(StreamWaitTest, AReadOfAnIdlePipeGivesWhatItHasOnceStopped) {
   Pipe pipe;
   ASSERT_EQ(::write(pipe.ends[1], "abc", 3), 3);
   std::atomic<bool> stop{false};
@@ -62,7 +62,7 @@ TEST(StreamWait, AReadOfAnIdlePipeGivesWhatItHasOnceStopped) {
 
 // Nobody reads: once the pipe is full the write waits, and stops waiting
 // with what the pipe took counted as written.
-TEST(StreamWait, AWriteIntoAFullPipeReturnsOnceStopped) {
+TEST(StreamWaitTest, AWriteIntoAFullPipeReturnsOnceStopped) {
   Pipe pipe;
   std::atomic<bool> stop{false};
   StreamOutput out(pipe.ends[1], kStandardOutputName, &stop);
@@ -78,7 +78,7 @@ TEST(StreamWait, AWriteIntoAFullPipeReturnsOnceStopped) {
 
 // A socket has no pipe to open anew: its writes go in small steps, each
 // once it has room, and stop waiting as well.
-TEST(StreamWait, AWriteIntoASocketNobodyReadsReturnsOnceStopped) {
+TEST(StreamWaitTest, AWriteIntoASocketNobodyReadsReturnsOnceStopped) {
   int ends[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
   std::atomic<bool> stop{false};
@@ -97,7 +97,7 @@ TEST(StreamWait, AWriteIntoASocketNobodyReadsReturnsOnceStopped) {
 
 // A file as standard input has its bytes at hand: nothing waits, and a stop
 // asked for already leaves its reads as they are.
-TEST(StreamWait, ARedirectedFileIsReadWithoutWaiting) {
+TEST(StreamWaitTest, ARedirectedFileIsReadWithoutWaiting) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("in"), "hello");
   const int fd = ::open(dir.File("in").c_str(), O_RDONLY);

@@ -12,7 +12,7 @@ struct IntCase {
   std::optional<int32_t> value;
 };
 
-TEST(TextToInt, ConvertsByTheLenientRule) {
+TEST(TextToIntTest, ConvertsByTheLenientRule) {
   const IntCase cases[] = {
       {"0", 0},
       {"123", 123},
@@ -66,7 +66,7 @@ struct PathCase {
   const char* ext;
 };
 
-TEST(PathParts, SplitAtTheLastSeparator) {
+TEST(PathPartsTest, SplitAtTheLastSeparator) {
   const PathCase cases[] = {
       {"/data/movie.avi.0001", "/data/", "movie.avi.0001", "0001"},
       {"/data/movie.avi", "/data/", "movie.avi", "avi"},
@@ -88,7 +88,7 @@ TEST(PathParts, SplitAtTheLastSeparator) {
   EXPECT_EQ(JoinPath("/out/", "a"), "/out/a");
 }
 
-TEST(NumberFormat, FixedAndFourDigitForms) {
+TEST(NumberFormatTest, FixedAndFourDigitForms) {
   EXPECT_EQ(FormatFixed1(1.0, 3), "1.0");
   EXPECT_EQ(FormatFixed1(1024.0, 3), "1024.0");
   EXPECT_EQ(FormatFixed1(5.0, 5), "  5.0");
@@ -99,7 +99,7 @@ TEST(NumberFormat, FixedAndFourDigitForms) {
   EXPECT_EQ(FormatFourDigits(10000), "10000");
 }
 
-TEST(NumberFormat, GroupsOfThreeFromTheRight) {
+TEST(NumberFormatTest, GroupsOfThreeFromTheRight) {
   EXPECT_EQ(FormatGrouped(0), "0");
   EXPECT_EQ(FormatGrouped(999), "999");
   EXPECT_EQ(FormatGrouped(1000), "1,000");

@@ -6,7 +6,7 @@
 namespace partiva {
 namespace {
 
-TEST(UnwrittenBytes, DirtyAndWritebackTogether) {
+TEST(UnwrittenBytesTest, DirtyAndWritebackTogether) {
   struct Case {
     const char* meminfo;
     std::optional<int64_t> bytes;

@@ -7,7 +7,7 @@
 namespace partiva {
 namespace {
 
-TEST(UtcTimeText, WritesAndReadsTheSameMoment) {
+TEST(UtcTimeTextTest, WritesAndReadsTheSameMoment) {
   const struct {
     int64_t seconds;
     const char* text;
@@ -25,7 +25,7 @@ TEST(UtcTimeText, WritesAndReadsTheSameMoment) {
   EXPECT_EQ(UtcTimeText(253402300800), std::nullopt);  // year 10000
 }
 
-TEST(UtcTimeText, RefusesWhatIsNoTime) {
+TEST(UtcTimeTextTest, RefusesWhatIsNoTime) {
   for (const char* text : {"", "2020-01-01", "2020-01-01T00:00:00", "2020-01-01 00:00:00Z", "2020-01-01T00:00:00z",
                            "2020-01-01T00:00:00+01:00", "2020-01-01T00:00:00.5Z", " 2020-01-01T00:00:00Z",
                            "2020-13-01T00:00:00Z", "2021-02-29T00:00:00Z", "2020-01-01T24:00:00Z",
@@ -35,7 +35,7 @@ TEST(UtcTimeText, RefusesWhatIsNoTime) {
   }
 }
 
-TEST(UtcTimeText, WholeSecondsRoundDown) {
+TEST(UtcTimeTextTest, WholeSecondsRoundDown) {
   EXPECT_EQ(WholeSeconds(1'600'000'000'999'999'999), 1'600'000'000);
   EXPECT_EQ(WholeSeconds(-1), -1);
   EXPECT_EQ(WholeSeconds(-1'000'000'000), -1);

@@ -64,7 +64,7 @@ void ChangeOwner(const std::string& path) {
   if (::lchown(path.c_str(), kOtherUser, kOtherUser) != 0) throw std::runtime_error("cannot chown " + path);
 }
 
-TEST(WorkFolder, IsMadeInTheOutputFolderAndRemovedWhole) {
+TEST(WorkFolderTest, IsMadeInTheOutputFolderAndRemovedWhole) {
   testkit::TempDir dir;
   std::string path;
   {
@@ -88,7 +88,7 @@ TEST(WorkFolder, IsMadeInTheOutputFolderAndRemovedWhole) {
 }
 
 // A file that the run did not make stays, and so then does the folder.
-TEST(WorkFolder, RemovesOnlyWhatItMade) {
+TEST(WorkFolderTest, RemovesOnlyWhatItMade) {
   testkit::TempDir dir;
   WorkFolder work = WorkFolder::Create(dir.Path(), "a.bin");
   const std::string path = work.Path();
@@ -99,7 +99,7 @@ TEST(WorkFolder, RemovesOnlyWhatItMade) {
   work.Remove();  // a second time does nothing
 }
 
-TEST(WorkFolder, FailureNamesTheFolderAndTheReason) {
+TEST(WorkFolderTest, FailureNamesTheFolderAndTheReason) {
   testkit::TempDir dir;
   try {
     WorkFolder::Create(dir.File("missing"), "a.bin");
@@ -114,7 +114,7 @@ TEST(WorkFolder, FailureNamesTheFolderAndTheReason) {
   EXPECT_EQ(testkit::FileNames(dir.Path()), Names{});
 }
 
-TEST(WorkFolderScan, RemovesWhatAKilledRunLeft) {
+TEST(WorkFolderScanTest, RemovesWhatAKilledRunLeft) {
   testkit::TempDir dir;
   const std::string stale = LeftByKilledRun(dir.Path(), "a.bin");
   EXPECT_EQ(testkit::FileNames(stale).size(), 2u);  // the marker and the piece
@@ -126,7 +126,7 @@ TEST(WorkFolderScan, RemovesWhatAKilledRunLeft) {
 // Files of the temporaries' old name form are a user's as far as anyone can
 // tell; other users' folders, folders of other content and links are not
 // this run's to remove either.
-TEST(WorkFolderScan, LeavesWhatItDidNotMake) {
+TEST(WorkFolderScanTest, LeavesWhatItDidNotMake) {
   testkit::TempDir dir, elsewhere;
   testkit::WriteFile(dir.File(".notes.partiva-tmp"), "a user's notes");
   testkit::WriteFile(dir.File(".kept.partiva-tmp"), "read only");
@@ -154,7 +154,7 @@ TEST(WorkFolderScan, LeavesWhatItDidNotMake) {
 // A stale work folder that holds anything a run does not make there is left
 // whole: someone else has been at it. Where the folder is a dead run's of
 // this user, the cleanup says so.
-TEST(WorkFolderScan, LeavesAStaleFolderThatHoldsSomethingElse) {
+TEST(WorkFolderScanTest, LeavesAStaleFolderThatHoldsSomethingElse) {
   struct Case {
     const char* what;
     std::function<void(const std::string& stale, const std::string& source)> change;
@@ -201,7 +201,7 @@ TEST(WorkFolderScan, LeavesAStaleFolderThatHoldsSomethingElse) {
   }
 }
 
-TEST(WorkFolderScan, LeavesALiveRunsFolderAndSeesItsSet) {
+TEST(WorkFolderScanTest, LeavesALiveRunsFolderAndSeesItsSet) {
   testkit::TempDir dir;
   WorkFolder live = WorkFolder::Create(dir.Path(), "a.bin");
   ReplacementFile piece = ReplacementFile::Create(dir.File("a.bin.0001"), live);
@@ -222,7 +222,7 @@ TEST(WorkFolderScan, LeavesALiveRunsFolderAndSeesItsSet) {
 
 // A dead run's temporaries are told from a user's files by the set names its
 // marker gives: a temporary is named for the set or one of its files.
-TEST(WorkFolderLayout, TemporariesBelongToTheSetTheyAreNamedFor) {
+TEST(WorkFolderLayoutTest, TemporariesBelongToTheSetTheyAreNamedFor) {
   const std::string long_set(230, 's');
   struct Case {
     std::string name;
@@ -246,7 +246,7 @@ TEST(WorkFolderLayout, TemporariesBelongToTheSetTheyAreNamedFor) {
 
 // A file name may hold any byte but '/' and NUL: a line break in it must
 // not let a marker name a set that the run does not write.
-TEST(WorkFolderScan, SetNamesAreReadAsWritten) {
+TEST(WorkFolderScanTest, SetNamesAreReadAsWritten) {
   testkit::TempDir dir;
   const std::string odd = "a\nset b\\n";
   WorkFolder live = WorkFolder::Create(dir.Path(), odd);

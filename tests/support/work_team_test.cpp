@@ -16,7 +16,7 @@
 namespace partiva {
 namespace {
 
-TEST(WorkTeam, RunsEveryTaskOnceOnTheTeamsThreads) {
+TEST(WorkTeamTest, RunsEveryTaskOnceOnTheTeamsThreads) {
   for (const int threads : {1, 3, 8}) {
     WorkTeam team(threads);
     EXPECT_EQ(team.Threads(), threads);
@@ -36,7 +36,7 @@ TEST(WorkTeam, RunsEveryTaskOnceOnTheTeamsThreads) {
   }
 }
 
-TEST(WorkTeam, ATasksExceptionReachesTheCallerAfterTheRest) {
+TEST(WorkTeamTest, ATasksExceptionReachesTheCallerAfterTheRest) {
   WorkTeam team(4);
   std::atomic<int> ran = 0;
   EXPECT_THROW(team.Run(40,
@@ -50,7 +50,7 @@ TEST(WorkTeam, ATasksExceptionReachesTheCallerAfterTheRest) {
   EXPECT_EQ(ran, 43);
 }
 
-TEST(UsableCores, TheProcesssAffinityNotTheMachines) {
+TEST(UsableCoresTest, TheProcesssAffinityNotTheMachines) {
   cpu_set_t set;
   CPU_ZERO(&set);
   ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);

@@ -16,7 +16,7 @@ using testkit::RecordingHost;
 
 // A device that does not confirm the flush: the run is no success, and its
 // error line says which folder's files were not confirmed.
-TEST(DiskFlush, AnUnconfirmedFlushFailsTheRun) {
+TEST(DiskFlushTest, AnUnconfirmedFlushFailsTheRun) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("a.bin"), testkit::RandomBytes(2500, 3));
   std::filesystem::create_directory(dir.File("out"));

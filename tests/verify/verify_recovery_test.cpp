@@ -39,7 +39,7 @@ struct RecoveryVerifyCase {
 };
 
 // Five pieces of 2 MiB (two stripes), the last of 1 MiB and a bit.
-TEST(VerifyRecovery, ChecksTheRecoveryPiecesTooAndSaysWhetherTheSetCanBeRepaired) {
+TEST(VerifyRecoveryTest, ChecksTheRecoveryPiecesTooAndSaysWhetherTheSetCanBeRepaired) {
   const std::string checking = "Checking 5 pieces listed in orig.bin.info and orig.bin.sfv";
   const std::string verified = "Set verified: every listed piece is there, with its size and checksum.";
   const std::string crc_line = "damaged, CRC-32 [0-9A-F]{8} where [0-9A-F]{8} is listed \\(orig.bin.info agrees with "
@@ -123,7 +123,7 @@ TEST(VerifyRecovery, ChecksTheRecoveryPiecesTooAndSaysWhetherTheSetCanBeRepaired
 
 // A set whose pieces are all missing reads nothing for them: a Cancel is
 // still seen at once, not after the last of them.
-TEST(VerifyRecovery, ACancelIsSeenAmongMissingPieces) {
+TEST(VerifyRecoveryTest, ACancelIsSeenAmongMissingPieces) {
   RecoverySplit split(50 * 1024, 1024, 2);
   for (int number = 1; number <= 50; ++number) split.Remove(split.Piece(number));
   RecordingHost host;

@@ -55,7 +55,7 @@ struct VerifyCase {
   bool succeeded;
 };
 
-TEST(VerifySet, NamesWhatIsWrong) {
+TEST(VerifySetTest, NamesWhatIsWrong) {
   const std::string checking = "Checking 3 pieces listed in doc.bin.info and doc.bin.sfv";
   const std::string failed = "Set FAILED verification: ";
   const VerifyCase cases[] = {
@@ -179,7 +179,7 @@ TEST(VerifySet, NamesWhatIsWrong) {
   }
 }
 
-TEST(VerifySet, CancelStopsTheReading) {
+TEST(VerifySetTest, CancelStopsTheReading) {
   SplitFolder folder;
   folder.Sfv();
   RecordingHost host;
@@ -192,7 +192,7 @@ TEST(VerifySet, CancelStopsTheReading) {
 
 // A split of an empty source writes a manifest of no pieces and, on request,
 // an SFV of none: a complete, correct empty set.
-TEST(VerifySet, TheSetOfAnEmptySourceVerifies) {
+TEST(VerifySetTest, TheSetOfAnEmptySourceVerifies) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("empty"), "");
   std::filesystem::create_directory(dir.File("out"));
@@ -209,7 +209,7 @@ TEST(VerifySet, TheSetOfAnEmptySourceVerifies) {
 
 // Names the lists can hold come back from them: the split's own set
 // verifies, whatever blanks or marks its name holds.
-TEST(VerifySet, TheSplitsOwnSetVerifiesWhateverItsName) {
+TEST(VerifySetTest, TheSplitsOwnSetVerifiesWhateverItsName) {
   for (const std::string name : {" leading space", "#hash", "trailing space ", " ;semicolon after a blank"}) {
     testkit::TempDir dir;
     testkit::WriteFile(dir.File(name), testkit::RandomBytes(2500, 5));
