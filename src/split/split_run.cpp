@@ -368,7 +368,7 @@ void SplitRun::SettleKeptWork() {
   if (!kept_) return;
   std::optional<std::string> why;
   if (settings_.kept_work == KeptWork::kResume) {
-    why = SourceChangedText(settings_.source, kept_->journal.header.stamp, source_stamp_);
+    why = ChangedSinceStopText("split", "source", settings_.source, kept_->journal.header.stamp, source_stamp_);
     if (!why) return;
   } else {
     why = "Removed what an interrupted split of " + ExtractFileName(settings_.source) +
@@ -511,7 +511,7 @@ void SplitRun::KeepOrDiscard() {
     for (ReplacementFile& piece : pieces_) piece.KeepTemporary();
     pieces_.clear();
     work_.KeepEverything();
-    run_.NoteBeforeErrorLine(SplitKeptLine(settings_, kept_->journal.KeptBytes(), source_size_));
+    run_.NoteKeptForResume(SplitKeptLine(settings_, kept_->journal.KeptBytes(), source_size_));
     return;
   }
   if (!journal_.IsOpen() || journaled_.empty() || source_changed_ || !named_.empty()) {
@@ -534,7 +534,7 @@ void SplitRun::KeepOrDiscard() {
   work_.KeepForResume(std::move(keep));
   int64_t kept = 0;
   for (const partiva::JournalPiece& piece : journaled_) kept += piece.length;
-  run_.NoteBeforeErrorLine(SplitKeptLine(settings_, kept, source_size_));
+  run_.NoteKeptForResume(SplitKeptLine(settings_, kept, source_size_));
 }
 
 // Opens the source and measures it; false, with the error noted, when the
