@@ -192,6 +192,7 @@ class JoinRun {
   // after a failure.
   std::optional<Par2SetCheck> par2_;
   bool par2_read_ = false;
+  bool output_proved_wrong_ = false;  // by its own read-back, after a copy without error
   // The output kept for a resume, and the journal of what this run copies.
   JoinJournal journal_{settings_, run_};
 };
@@ -214,8 +215,9 @@ RunOutcome JoinRun::Execute() {
   journal_.CopyEnded(output_);
   CloseAndCheck();
   // A join that did not take its name keeps what a resume can use, unless
-  // the set's lists proved its output wrong.
-  journal_.KeepOrDiscard(!output_.Committed() && run_.Reason() != StopReason::kCheckFailed, work_, output_);
+  // its read-back or the set's lists proved its output wrong.
+  journal_.KeepOrDiscard(!output_.Committed() && !output_proved_wrong_ && run_.Reason() != StopReason::kCheckFailed,
+                         work_, output_);
   work_.Remove();
   AdviseFromPar2();
   return Outcome();
@@ -543,7 +545,10 @@ void JoinRun::CloseAndCheck() {
     proof_->Abandon();  // no report will use it
     return;
   }
+  const bool failed_before = run_.Failed();
   bool matched = run_.ReportCopy(source_crc, source_size_, target_size_, [this] { return TargetChecksum(); });
+  // A copy that ran to its end and still does not match holds what no resume should go on from.
+  if (!matched && !failed_before && !run_.CancelSeen()) output_proved_wrong_ = true;
   if (!matched || run_.Failed()) return;
   journal_.Proved();
   CheckAndName(source_crc);

@@ -89,7 +89,10 @@ TEST_F(RunFeedbackTest, AFailedRunShowsItsVerdictAndWholeErrorAboveTheLog) {
   ASSERT_GT(Log()->fontMetrics().horizontalAdvance(Q(error_line)), form->width());
   ASSERT_TRUE(Bar()->isVisible());
   EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Failure);
-  EXPECT_EQ(Bar()->Text(), "Split FAILED\nChecksums and sizes do not match, split FAILED!\n" + Q(error_line));
+  // The first piece was written whole: the bar also says that it was kept.
+  EXPECT_EQ(Bar()->Text(), "Split FAILED\nChecksums and sizes do not match, split FAILED!\n" + Q(error_line) + "\n" +
+                               Q(form->LastOutcome().kept_for_resume));
+  EXPECT_TRUE(form->LastOutcome().kept_for_resume.starts_with("Kept 100 KB of 244 KB of this split for a resume: "));
   // Wrapped inside the page, not cut at its edge.
   auto* text = Bar()->findChild<QLabel*>("MessageBarText");
   EXPECT_TRUE(text->wordWrap());
@@ -130,6 +133,26 @@ TEST_F(RunFeedbackTest, TheNextSplitAsksToResumeOrStartOver) {
   EXPECT_TRUE(form->LastOutcome().Succeeded());
   EXPECT_TRUE(Log()->toPlainText().contains("Resuming the split after 1 kept piece"));
   EXPECT_EQ(testkit::WorkFolderNames(dir.Path()), std::vector<std::string>{});
+}
+
+// The bar's Resume button goes on with the run that kept its work, with the
+// settings it had, whatever the page says by now.
+TEST_F(RunFeedbackTest, TheBarsResumeButtonGoesOnWithTheRunThatKeptItsWork) {
+  PrepareSplit(dir.Path());
+  InjectFileFault({FileOp::Write, 1, ".0002", EIO});
+  RunToTheEnd("SplitButton");
+  ClearFileFaults();
+  auto* resume = Bar()->findChild<QPushButton*>("MessageBarAction");
+  ASSERT_TRUE(resume->isVisible());
+  EXPECT_EQ(resume->text(), "Resume");
+  Type(Edit("SplitEdit"), "50");
+  Click(resume);
+  ASSERT_TRUE(WaitForRun());
+  EXPECT_TRUE(form->LastOutcome().Succeeded()) << form->LastOutcome().error.value_or("");
+  EXPECT_TRUE(Log()->toPlainText().contains("Resuming the split after 1 kept piece"));
+  EXPECT_TRUE(dialogs->resume_questions.empty()) << "the button says what to do";
+  EXPECT_EQ(testkit::WorkFolderNames(dir.Path()), std::vector<std::string>{});
+  EXPECT_EQ(testkit::FinalNames(dir.Path()).size(), 5u);  // the source, three pieces of 100 KiB, the manifest
 }
 
 TEST_F(RunFeedbackTest, ASuccessSaysWhereTheOutputIsAndOpensItsFolder) {

@@ -132,13 +132,13 @@ TEST(CliJoin, AKilledJoinLeavesTheEarlierFile) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(testkit::ReadFile(dir.File("out/big")), "the earlier big");
-  EXPECT_EQ(testkit::FileNames(dir.File("out")).size(), 2u);  // and the temporary it was writing
+  EXPECT_EQ(testkit::FileNames(dir.File("out")).size(), 2u);  // and the work folder it was writing in
 
   testkit::WriteFile(dir.File("s.0001"), "1");
   testkit::WriteFile(dir.File("s.0002"), "2");
   auto later = RunProgram(PARTIVA_CLI_PATH, {"join", dir.File("s.0001"), "--out", dir.File("out")});
   EXPECT_EQ(later.exit_status, 0) << later.err;
-  EXPECT_EQ(testkit::FileNames(dir.File("out")), (std::vector<std::string>{"big", "s"}));
+  EXPECT_EQ(testkit::FinalNames(dir.File("out")), (std::vector<std::string>{"big", "s"}));
 }
 
 }  // namespace
