@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <chrono>
 #include <exception>
@@ -379,10 +380,14 @@ void SplitRun::SettleKeptWork() {
   kept_.reset();
 }
 
+// Only bench/resume_bench.sh sets it, to measure what the journal costs a
+// split that never stops: such a split keeps nothing for a resume.
+bool JournalOffForMeasuring() { return std::getenv("PARTIVA_BENCH_WITHOUT_JOURNAL") != nullptr; }
+
 // The journal of a split that can be resumed: a new one, or that of the
 // kept split once its pieces were read again (GoOnFromKept).
 bool SplitRun::OpenJournal() {
-  if (!Resumable() || kept_) return true;
+  if (!Resumable() || kept_ || JournalOffForMeasuring()) return true;
   try {
     work_.OwnPath(kResumeJournalName);
     journal_ = ResumeJournalWriter::Create(work_.Path(), SplitJournalHeader(settings_, source_stamp_));
