@@ -479,7 +479,7 @@ bool TMainForm::ChooseKeptJoinWork(partiva::JoinSettings& settings) {
       partiva::JoinOutputPath(partiva::IncludeTrailingSeparator(settings.target), settings.files.empty() ? "" : settings.files.front()));
   const std::optional<partiva::KeptWorkFolder> kept =
       output.empty() ? std::nullopt : partiva::FindKeptJoin(partiva::IncludeTrailingSeparator(settings.target), output);
-  if (!kept) return true;
+  if (!kept || kept->journal.pieces.empty()) return true;  // the run removes one that proved nothing
   const QString done =
       QString::fromStdString(partiva::DoneOfTotalText(kept->journal.KeptBytes(), kept->journal.header.total));
   const std::optional<bool> resume = browser_->Dialogs().AskResume(

@@ -39,6 +39,11 @@ std::optional<std::string> JoinJournal::Decide(const std::string& folder, const 
   output_name_ = output_name;
   header_ = JoinJournalHeader(settings_, output_name, PiecesAsTheyAre(files), total);
   kept_ = FindKeptJoin(folder, output_name);
+  if (kept_ && kept_->journal.pieces.empty()) {
+    // Killed before it had proved a piece: there is nothing to go on from.
+    DiscardKeptWorkFolder(folder, kept_->name);
+    kept_.reset();
+  }
   switch (settings_.kept_work) {
     case KeptWork::kAsk:
       if (kept_) return KeptJoinRefusal(settings_, output_name, kept_->journal);
