@@ -16,6 +16,8 @@
 #include "testkit/recovery_split.h"
 #include "testkit/temp_dir.h"
 #include "folder_opener.h"
+#include "join/join_run.h"
+#include "testkit/recording_host.h"
 #include "window_run_host.h"
 
 namespace partiva::gui_test {
@@ -153,6 +155,42 @@ TEST_F(RunFeedbackTest, TheBarsResumeButtonGoesOnWithTheRunThatKeptItsWork) {
   EXPECT_TRUE(dialogs->resume_questions.empty()) << "the button says what to do";
   EXPECT_EQ(testkit::WorkFolderNames(dir.Path()), std::vector<std::string>{});
   EXPECT_EQ(testkit::FinalNames(dir.Path()).size(), 5u);  // the source, three pieces of 100 KiB, the manifest
+}
+
+// A join that was stopped after its first piece kept it: the next Join of
+// the set into that folder asks, and Start over joins from the first byte.
+TEST_F(RunFeedbackTest, TheNextJoinAsksToResumeOrStartOver) {
+  const std::string data = RandomBytes(300000, 8);
+  std::vector<std::string> pieces;
+  for (int i = 0; i < 3; ++i) {
+    pieces.push_back(dir.File("m.bin.000" + std::to_string(i + 1)));
+    WriteFile(pieces.back(), data.substr(static_cast<size_t>(i) * 100000, 100000));
+  }
+  const std::string out = dir.File("out");
+  ASSERT_TRUE(QDir().mkpath(Q(out)));
+  {
+    testkit::RecordingHost host;
+    partiva::CancelFlag cancelled{false};
+    InjectFileHook({.op = FileOp::Read, .on_call = 1, .path_suffix = "m.bin.0002", .action = [&cancelled] {
+                      cancelled = true;
+                    }});
+    ASSERT_TRUE(partiva::JoinFiles({pieces[0], out, pieces, 65536}, host, cancelled).Cancelled());
+    ClearFileFaults();
+  }
+  ASSERT_EQ(testkit::WorkFolderNames(out).size(), 1u);
+  Click(Tool("JoinPageButton"));
+  Type(Edit("JoinSourceEdit"), Q(pieces[0]));
+  Type(Edit("JoinTargetEdit"), Q(out));
+  ASSERT_TRUE(Button("JoinButton")->isEnabled());
+  dialogs->resume_replies = {false};
+  RunToTheEnd("JoinButton");
+  ASSERT_EQ(dialogs->resume_questions.size(), 1u);
+  EXPECT_TRUE(dialogs->resume_questions[0].first.contains("join of m.bin"));
+  EXPECT_EQ(dialogs->resume_questions[0].second, "97.7 KB of 292 KB");
+  EXPECT_TRUE(form->LastOutcome().Succeeded()) << form->LastOutcome().error.value_or("");
+  EXPECT_TRUE(Log()->toPlainText().contains("Removed what an interrupted join of m.bin had kept for a resume"));
+  EXPECT_EQ(testkit::ReadFile(out + "/m.bin"), data);
+  EXPECT_EQ(testkit::WorkFolderNames(out), std::vector<std::string>{});
 }
 
 TEST_F(RunFeedbackTest, ASuccessSaysWhereTheOutputIsAndOpensItsFolder) {
