@@ -21,6 +21,8 @@
 #include "app_translation.h"
 #include "desktop_notices.h"
 #include "focus_ring.h"
+#include "join/join_output_path.h"
+#include "join/join_resume.h"
 #include "join/join_run.h"
 #include "join_page_widget.h"
 #include "log_page_widget.h"
@@ -270,6 +272,7 @@ void TMainForm::ConnectHandlers() {
   connect(log_page_->CancelButton(), &QPushButton::clicked, this, &TMainForm::CancelButtonClick);
   connect(run_, &RunControl::Ended, this, &TMainForm::RunEnded);
   connect(run_, &RunControl::RepairRequested, this, &TMainForm::RepairButtonClick);
+  connect(run_, &RunControl::ResumeRequested, this, &TMainForm::ResumeLastRun);
 }
 
 // Setting the edits' texts runs their change handlers, which leaves the
@@ -420,10 +423,27 @@ void TMainForm::SplitButtonClick() {
   partiva::SplitSettings settings = split_page_->Settings();
   settings.max_buffer_size = state_.MaxBufferSize;
   if (!ChooseKeptSplitWork(settings)) return;
-  StartRun(RunKind::Split, state_.SplitTarget, state_.SourceSize,
-           [this, settings](partiva::RunHost& host, partiva::CancelFlag& cancelled) {
-             return split_run_(settings, host, cancelled);
-           });
+  StartSplit(settings, state_.SplitTarget, state_.SourceSize);
+}
+
+// Also again, with the work it kept, from the bar's Resume button.
+void TMainForm::StartSplit(partiva::SplitSettings settings, const QString& target, int64_t size) {
+  resume_last_ = [this, settings, target, size]() mutable {
+    settings.kept_work = partiva::KeptWork::kResume;
+    StartSplit(settings, target, size);
+  };
+  StartRun(RunKind::Split, target, size, [this, settings](partiva::RunHost& host, partiva::CancelFlag& cancelled) {
+    return split_run_(settings, host, cancelled);
+  });
+}
+
+// The run that just kept its work for a resume, with the settings it had,
+// whatever the pages show by now.
+void TMainForm::ResumeLastRun() {
+  if (RunInProgress() || !resume_last_) return;
+  ShowLogPage();
+  std::function<void()> resume = resume_last_;
+  resume();
 }
 
 // Where an interrupted split of the same source kept its proved pieces, the
@@ -448,10 +468,37 @@ void TMainForm::JoinButtonClick() {
   if (!TakeBufferSetting(join_page_->BufferEdit(), RunKind::Join)) return;
   partiva::JoinSettings settings = join_page_->Settings();
   settings.max_buffer_size = state_.MaxBufferSize;
-  StartRun(RunKind::Join, state_.JoinTarget, join_page_->JoinSetBytes(),
-           [settings](partiva::RunHost& host, partiva::CancelFlag& cancelled) {
-             return partiva::JoinFiles(settings, host, cancelled);
-           });
+  if (!ChooseKeptJoinWork(settings)) return;
+  StartJoin(settings, state_.JoinTarget, join_page_->JoinSetBytes());
+}
+
+// Where an interrupted join into the same file kept what it had proved, the
+// user resumes it or starts over; false when neither.
+bool TMainForm::ChooseKeptJoinWork(partiva::JoinSettings& settings) {
+  const std::string output = partiva::ExtractFileName(
+      partiva::JoinOutputPath(partiva::IncludeTrailingSeparator(settings.target), settings.files.empty() ? "" : settings.files.front()));
+  const std::optional<partiva::KeptWorkFolder> kept =
+      output.empty() ? std::nullopt : partiva::FindKeptJoin(partiva::IncludeTrailingSeparator(settings.target), output);
+  if (!kept || kept->journal.pieces.empty()) return true;  // the run removes one that proved nothing
+  const QString done =
+      QString::fromStdString(partiva::DoneOfTotalText(kept->journal.KeptBytes(), kept->journal.header.total));
+  const std::optional<bool> resume = browser_->Dialogs().AskResume(
+      tr("An interrupted join of %1 in this folder kept what it had proved: resume it, or start over?")
+          .arg(QString::fromStdString(output)),
+      done);
+  if (!resume) return false;
+  settings.kept_work = *resume ? partiva::KeptWork::kResume : partiva::KeptWork::kDiscard;
+  return true;
+}
+
+void TMainForm::StartJoin(partiva::JoinSettings settings, const QString& target, int64_t size) {
+  resume_last_ = [this, settings, target, size]() mutable {
+    settings.kept_work = partiva::KeptWork::kResume;
+    StartJoin(settings, target, size);
+  };
+  StartRun(RunKind::Join, target, size, [settings](partiva::RunHost& host, partiva::CancelFlag& cancelled) {
+    return partiva::JoinFiles(settings, host, cancelled);
+  });
 }
 
 void TMainForm::VerifyButtonClick() {

@@ -15,6 +15,7 @@
 #include "desktop_notices.h"
 #include "main_form_state.h"
 #include "run_control.h"
+#include "join/join_run.h"
 #include "split/split_run.h"
 #include "run/run_host.h"
 #include "run/run_report.h"
@@ -106,6 +107,10 @@ class TMainForm : public QWidget {
   void ShowLogPage();
   bool TakeBufferSetting(QLineEdit* edit, RunKind kind);
   bool ChooseKeptSplitWork(partiva::SplitSettings& settings);
+  bool ChooseKeptJoinWork(partiva::JoinSettings& settings);
+  void StartSplit(partiva::SplitSettings settings, const QString& target, int64_t size);
+  void StartJoin(partiva::JoinSettings settings, const QString& target, int64_t size);
+  void ResumeLastRun();
   void StartRun(RunKind kind, const QString& output_folder, int64_t total_bytes, RunControl::Run run);
   void RunEnded();
 
@@ -119,6 +124,8 @@ class TMainForm : public QWidget {
   // of page buttons along the top, and Notebook1 the stack of the four
   // pages (Split, Join, Log, Read Me) below it.
   std::unique_ptr<Ui::MainForm> ui_;
+  // Starts the last split or join again with resume, for the bar's button.
+  std::function<void()> resume_last_;
   std::unique_ptr<WindowSettings> settings_;
   std::unique_ptr<PathBrowser> browser_;
   SplitPage* split_page_ = nullptr;

@@ -168,9 +168,15 @@ void RunControl::ShowStop() {
   }
   if (!cancelled) lines << WhatIsWrongAndWhatNext();
   const bool repairable = kind_ == RunKind::Verify && outcome.repairable;
+  const bool resumable = !outcome.kept_for_resume.empty();
+  // What was kept and how to go on, before the button that goes on.
+  if (resumable) lines << QString::fromStdString(partiva::EscapeControlCharacters(outcome.kept_for_resume));
   QString title = Shown(cancelled ? TextsOf(kind_).cancelled : TextsOf(kind_).failed);
   QString text = lines.join('\n');
-  if (repairable) {
+  if (resumable) {
+    controls_.message_bar->ShowMessage(cancelled ? MessageBar::Kind::Notice : MessageBar::Kind::Failure, title,
+                                       text, tr("Resume"), [this] { emit ResumeRequested(); });
+  } else if (repairable) {
     controls_.message_bar->ShowMessage(MessageBar::Kind::Failure, title, text, tr("Repair"),
                                        [this] { emit RepairRequested(); });
   } else {

@@ -84,6 +84,8 @@ class RunControl : public QObject {
   void Ended();
   // The bar's Repair button after a verify found the set repairable.
   void RepairRequested();
+  // The bar's Resume button after a split or join kept its work for a resume.
+  void ResumeRequested();
 
  private:
   void ClearFeedback();

@@ -1,5 +1,9 @@
-// partiva-cli join PIECE [--out DIR] [--buffer MB] [--from-disk]: the Join page and the join
-// run without a window.
+// partiva-cli join PIECE [--out DIR] [--buffer MB] [--from-disk] [--resume | --discard]: the Join
+// page and the join run without a window. --resume goes on with an
+// interrupted join of the same pieces into the same file after the pieces it
+// had written whole, read again from the disk; --discard removes that kept
+// output and joins from the start. Without either, a join that finds such
+// kept work refuses and names both.
 // partiva-cli join PIECE --stdout: the set joined into standard output, each
 // stretch checked before it goes out, the log on standard error.
 #include <unistd.h>
@@ -29,6 +33,8 @@ struct JoinArguments {
   std::string buffer_mb;
   bool from_disk = false;
   bool to_stdout = false;
+  bool resume = false;
+  bool discard = false;
 };
 
 // The set into standard output; its log goes to standard error.
@@ -36,6 +42,7 @@ int JoinToStandardOutput(const JoinArguments& args) {
   // As cat refuses it: the bytes would go to /dev/null and the run would
   // call itself successful.
   if (WasClosedAtStart(STDOUT_FILENO)) return CommandFailure("join", "standard output is closed");
+  if (args.resume) return CommandFailure("join", "a join into standard output cannot resume: a stream cannot be read again");
   if (::isatty(STDOUT_FILENO) == 1) {
     throw UsageProblem("standard output is a terminal: send it into a program or a file (... --stdout | tar x)");
   }
@@ -63,6 +70,7 @@ int Join(const JoinArguments& args) {
   ListByPar2(opened.set);
   const PieceSet& set = opened.set;
   JoinSettings settings{args.piece, folder, set.Paths(), buffer_size, set, args.from_disk};
+  settings.kept_work = args.resume ? KeptWork::kResume : args.discard ? KeptWork::kDiscard : KeptWork::kAsk;
   // A set its list or numbers show to be incomplete is refused by the run,
   // which says why in its log.
   const size_t fewest = set.FewestPiecesToJoin();
@@ -97,6 +105,12 @@ Command AddJoinCommand(CLI::App& cli) {
       ->excludes(out)
       ->excludes(buffer)
       ->excludes(from_disk);
+  CLI::Option* resume = command->add_flag(
+      "--resume", args->resume,
+      "go on with the join of PIECE's set into DIR that was cancelled, failed or killed, after what it had proved");
+  command->add_flag("--discard", args->discard,
+                    "remove what an interrupted join of PIECE's set into DIR kept, and join from the start")
+      ->excludes(resume);
   return {command, [args] { return Join(*args); }};
 }
 

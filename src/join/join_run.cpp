@@ -12,6 +12,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "join/join_journal.h"
 #include "join/joined_file_proof.h"
 #include "join/missing_pieces.h"
 #include "join/rebuilt_pieces_text.h"
@@ -128,6 +129,7 @@ class JoinRun {
   bool UseRecoveryPieces();
   bool RecoveryCoversMissingPieces();
   bool OpenOutput();
+  void GoOnFromKept();
   RunOutcome Outcome();
   void CopyPiece(size_t index);
   void CopyBlocks(const BlockSource& piece, const std::function<int64_t()>& piece_length,
@@ -189,23 +191,32 @@ class JoinRun {
   // after a failure.
   std::optional<Par2SetCheck> par2_;
   bool par2_read_ = false;
+  bool output_proved_wrong_ = false;  // by its own read-back, after a copy without error
+  // The output kept for a resume, and the journal of what this run copies.
+  JoinJournal journal_{settings_, run_};
 };
 
 RunOutcome JoinRun::Execute() {
   if (!Start() || !OpenOutput()) {
+    journal_.KeepOrDiscard(false, work_, output_);
+    work_.Remove();
     AdviseFromPar2();
     return Outcome();
   }
   try {
-    for (size_t index = 0; index < files_.size(); ++index) {
+    for (size_t index = journal_.KeptPieces().size(); index < files_.size(); ++index) {
       CopyPiece(index);
       if (run_.StopRequested()) break;
     }
   } catch (const std::exception& error) {
     run_.Error(error.what());
   }
+  journal_.CopyEnded(output_);
   CloseAndCheck();
-  output_.Discard();  // a join that did not succeed leaves no temporary behind
+  // A join that did not take its name keeps what a resume can use, unless
+  // its read-back or the set's lists proved its output wrong.
+  journal_.KeepOrDiscard(!output_.Committed() && !output_proved_wrong_ && run_.Reason() != StopReason::kCheckFailed,
+                         work_, output_);
   work_.Remove();
   AdviseFromPar2();
   return Outcome();
@@ -285,16 +296,19 @@ bool JoinRun::OpenOutput() {
   }
   if (auto problem = OutputIsNoFile(output_path_)) return EndWithoutOutput(*problem);
   if (auto problem = NameTakingProblem(output_path_)) return EndWithoutOutput(*problem);
-  // The whole output must fit before its first byte is written; a file it
-  // replaces is kept until the new one has its name, so it frees nothing.
-  shortfall_ = SpaceShortfallIn(target_.empty() ? "." : target_, RoundedToBlocks(source_size_, kFileSystemBlock));
+  if (auto refusal = journal_.Decide(target_, output_name_, files_, source_size_)) return EndWithoutOutput(*refusal);
+  journal_.Settle();
+  // The whole output must fit before its first byte is written (less what
+  // a resumed output holds); a file it replaces is kept until the new one
+  // has its name, so it frees nothing.
+  shortfall_ = SpaceShortfallIn(target_.empty() ? "." : target_,
+                                RoundedToBlocks(source_size_ - journal_.RoomHeld(), kFileSystemBlock));
   if (shortfall_) return EndWithoutOutput("The join " + SpaceShortfallText(*shortfall_));
   for (const std::string& left : RemoveStaleWorkFolders(target_, files_)) run_.Host().AddToLog(true, left);
   try {
     // The output's name is a set of its own in the output folder: a second
     // join or a split of that name waits for this one.
-    work_ = TakeSetLock(target_, output_name_, "join");
-    output_ = ReplacementFile::Create(output_path_, work_);
+    journal_.Open(output_path_, work_, output_);
   } catch (const std::exception& error) {
     return EndWithoutOutput(error.what());
   }
@@ -305,9 +319,29 @@ bool JoinRun::OpenOutput() {
   }
   SetPermissionBits(output_.File(), first_piece_mode);
   proof_ = std::make_unique<JoinedFileProof>(settings_.max_buffer_size, settings_.from_disk);
+  GoOnFromKept();
   output_sink_ = std::make_unique<FileSink>(output_, *proof_, proof_->BeginFile(output_), output_name_,
-                                            kShortOutputWriteMessage);
+                                            kShortOutputWriteMessage, target_size_);
   return true;
+}
+
+// A resume: the pieces whose stretches of the kept output were read again
+// count as copied, each with its proof, and the copy goes on after them.
+void JoinRun::GoOnFromKept() {
+  const std::vector<JournalPiece>& kept = journal_.KeptPieces();
+  if (kept.empty()) return;
+  std::vector<ReadBackProof> spans;
+  uint32_t crc = 0;
+  for (size_t i = 0; i < kept.size() && i < files_.size(); ++i) {
+    spans.push_back({files_[i], target_size_, kept[i].length, kept[i].crc, {}, true});
+    piece_crcs_.push_back(kept[i].crc);
+    crc = CombineCrc(crc, kept[i].crc, kept[i].length);
+    target_size_ += kept[i].length;
+  }
+  proof_->Resume(std::move(spans));
+  crc_register_ = ~crc;  // the running register of a CRC-32 that ends in crc
+  run_.BeginPhase(RunPhase::kCopying, source_size_);
+  run_.PhaseProgress(target_size_);
 }
 
 // Names the pieces the set's list leaves out; false, after the error line,
@@ -451,6 +485,10 @@ void JoinRun::CopyPiece(size_t index) {
   // reading its bytes again: CRC(A+B) = CRC(A) moved past B, xor CRC(B).
   const int64_t length = target_size_ - size_before;
   piece_crcs_.push_back(FinishCrc(crc_register_) ^ CombineCrc(crc_before, 0, length));
+  // A piece cut short by a stop is not whole: a resume copies it again.
+  if (!run_.StopRequested() && !run_.Failed()) {
+    journal_.PieceCopied(output_, static_cast<int64_t>(index) + 1, length, piece_crcs_.back());
+  }
 }
 
 // The stretches of a piece that were rebuilt from the recovery pieces.
@@ -510,8 +548,15 @@ void JoinRun::CloseAndCheck() {
     proof_->Abandon();  // no report will use it
     return;
   }
+  const bool failed_before = run_.Failed();
   bool matched = run_.ReportCopy(source_crc, source_size_, target_size_, [this] { return TargetChecksum(); });
+  // A copy that ran to its end and still does not match holds what no resume should go on from.
+  if (!matched && !failed_before) {
+    run_.NoteCancel();
+    if (!run_.Cancelled()) output_proved_wrong_ = true;
+  }
   if (!matched || run_.Failed()) return;
+  journal_.Proved();
   CheckAndName(source_crc);
 }
 
@@ -536,6 +581,7 @@ void JoinRun::CheckAndName(uint32_t source_crc) {
     return;
   }
   if (!run_.BeginNaming()) return;
+  journal_.BeforeNaming();
   try {
     OutputBatch batch(run_.Host(), work_, "join");
     batch.Add(output_);

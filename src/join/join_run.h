@@ -9,6 +9,7 @@
 
 #include "join/join_output_path.h"
 #include "run/buffer_setting.h"
+#include "run/kept_work.h"
 #include "run/run_host.h"
 #include "run/run_report.h"
 #include "set/piece_set.h"
@@ -29,6 +30,9 @@ struct JoinSettings {
   // Flush the output and drop its cached pages, then read it back from the
   // disk instead of checking the blocks while they are in the cache.
   bool from_disk = false;
+  // What to do with the output that an interrupted join into the same file
+  // in the same folder kept for a resume.
+  KeptWork kept_work = KeptWork::kAsk;
 };
 
 // One whole join on the caller's thread: buffer, header, the copy in list
@@ -39,9 +43,14 @@ struct JoinSettings {
 // Reports only through host; each pass is a phase of the run with its own
 // progress, which polls cancelled (the copy after every read and every
 // write) and never sets it. The output is written under a temporary name and takes its
-// own name once every byte is written and the file closed, before the
-// read-back; a run that stops before that leaves any earlier file of that
-// name as it was and no temporary behind. Never throws.
+// own name once every check has held; a run that stops before that leaves
+// any earlier file of that name as it was. A join that is cancelled, fails
+// or is killed before the naming keeps its work folder with the output as
+// far as whole pieces were written and flushed, and a journal of them
+// (join_journal.h), and says before the error line how to resume it; with
+// kept_work kResume a later join of the same pieces goes on after them, once
+// read again from the disk. A join whose output is proved wrong by the set's
+// lists, or that kept no whole piece, removes what it wrote. Never throws.
 RunOutcome JoinFiles(const JoinSettings& settings, RunHost& host, CancelFlag& cancelled);
 
 }  // namespace partiva

@@ -18,11 +18,16 @@ void JoinedFileProof::BeginPiece(const std::string& path, int64_t offset) {
   spans_.push_back(std::move(span));
 }
 
+void JoinedFileProof::Resume(std::vector<ReadBackProof> kept) {
+  written_ = kept.empty() ? 0 : kept.back().offset + kept.back().size;
+  spans_ = std::move(kept);
+}
+
 TargetWatch* JoinedFileProof::BeginFile(ReplacementFile& output) {
   path_ = output.CurrentPath();
   // A proof from the disk reads the whole output again after the copy.
   if (from_disk_) return nullptr;
-  stretches_.Follow(output.File(), path_);
+  stretches_.Follow(output.File(), path_, written_);
   return &stretches_;
 }
 

@@ -25,6 +25,10 @@ class JoinedFileProof : public OutputProof {
   // proofs are given piece by piece.
   void BeginPiece(const std::string& path, int64_t offset);
 
+  // Before BeginFile: the output goes on after the pieces that a resumed
+  // run kept and has read again, one proof each, from offset 0 in order.
+  void Resume(std::vector<ReadBackProof> kept);
+
   TargetWatch* BeginFile(ReplacementFile& output) override;
   void BytesWritten(ReplacementFile& output, int64_t length) override;
   void EndFile(ReplacementFile& output) override;

@@ -102,6 +102,9 @@ RunOutcome StreamJoinRun::Execute() {
   }
   if (!run_.Failed()) run_.NoteCancel();
   const bool passed = !run_.Failed();
+  if (!passed) {
+    run_.NoteBeforeErrorLine("A join into standard output keeps nothing for a resume: a stream cannot be read again.");
+  }
   // The verdict says how much went out also after an error: the reader
   // has that much, and no more of it can be trusted to be whole.
   return run_.FinishCheck(passed, Verdict(), true);

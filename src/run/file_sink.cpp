@@ -5,12 +5,13 @@
 namespace partiva {
 
 FileSink::FileSink(ReplacementFile& file, OutputProof& proof, TargetWatch* watch, std::string name,
-                   std::string short_write_message)
+                   std::string short_write_message, int64_t length)
     : file_(file),
       proof_(proof),
       watch_(watch),
       name_(std::move(name)),
-      short_write_message_(std::move(short_write_message)) {}
+      short_write_message_(std::move(short_write_message)),
+      length_(length) {}
 
 BlockCopyResult FileSink::Copy(const BlockSource& source, int64_t count, uint32_t crc_register,
                                const BlockCheck& check, uint8_t* window, int64_t window_size,

@@ -15,11 +15,12 @@ namespace partiva {
 
 class FileSink : public BlockSink {
  public:
-  // file: open for writing and empty; proof: the run's, which began the file
+  // file: open for writing, holding length bytes that went before (a resume
+  // goes on after them) and positioned after them; proof: the run's, which began the file
   // and gave watch; short_write_message: the run's text for a write that fell
   // short, to which the system's reason is added.
   FileSink(ReplacementFile& file, OutputProof& proof, TargetWatch* watch, std::string name,
-           std::string short_write_message);
+           std::string short_write_message, int64_t length = 0);
 
   const std::string& Name() const override { return name_; }
   BlockCopyResult Copy(const BlockSource& source, int64_t count, uint32_t crc_register, const BlockCheck& check,

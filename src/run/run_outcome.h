@@ -46,6 +46,9 @@ struct RunOutcome {
   std::vector<std::string> missing;
   // What the user can do about the failure, where the run knows.
   NextStep next_step;
+  // The line that says what the run kept for a resume and how to go on,
+  // as the log shows it; empty when it kept nothing.
+  std::string kept_for_resume;
   // What the read-back found, piece by piece, when the run succeeded.
   std::vector<ReadBackProof> read_back;
 

@@ -214,6 +214,7 @@ RunOutcome RunSequence::Outcome(bool succeeded) {
   outcome.phase = phase_.phase;
   outcome.phase_done = phase_.done;
   outcome.phase_total = phase_.total;
+  outcome.kept_for_resume = kept_for_resume_;
   if (succeeded) outcome.read_back = std::move(proofs_);
   return outcome;
 }

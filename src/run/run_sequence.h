@@ -132,6 +132,12 @@ class RunSequence {
   // A line that Finish logs just before the error line: what a run that
   // did not succeed kept, and how to go on from it.
   void NoteBeforeErrorLine(std::string line) { before_error_line_ = std::move(line); }
+  // The same for the line that says what the run kept for a resume, which
+  // the outcome also carries (kept_for_resume).
+  void NoteKeptForResume(std::string line) {
+    kept_for_resume_ = line;
+    before_error_line_ = std::move(line);
+  }
 
   // Proofs of the read-back for the outcome (the SFV file uses them).
   void KeepProofs(std::vector<ReadBackProof> proofs) { proofs_ = std::move(proofs); }
@@ -158,6 +164,7 @@ class RunSequence {
   std::optional<std::string> failed_subject_;  // the check or step the verdict names
   std::vector<ReadBackProof> proofs_;
   std::optional<std::string> before_error_line_;
+  std::string kept_for_resume_;
 };
 
 }  // namespace partiva

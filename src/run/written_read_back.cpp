@@ -15,11 +15,11 @@ constexpr int64_t kStretch = 8 * 1024 * 1024;
 
 WrittenFileReadBack::WrittenFileReadBack(int32_t buffer_limit) : read_back_(buffer_limit) {}
 
-void WrittenFileReadBack::Follow(RawFile& written, const std::string& path) {
+void WrittenFileReadBack::Follow(RawFile& written, const std::string& path, int64_t start) {
   own_stamp_ = written.Stamp();
-  written_ = 0;
-  queued_ = 0;
-  stretch_start_ = 0;
+  written_ = start;
+  queued_ = start;
+  stretch_start_ = start;
   items_ = 0;
   unprovable_ = false;
   reader_.reset();

@@ -23,10 +23,11 @@ class WrittenFileReadBack : public TargetWatch {
   // buffer_limit: the largest read buffer, as for FilesCrc.
   explicit WrittenFileReadBack(int32_t buffer_limit);
 
-  // Follows written, open for writing and empty, found at path; the proofs
-  // name it as written does. It is read through a descriptor of its own, so
+  // Follows written, open for writing and holding start bytes (written
+  // before, proved by the caller), found at path; the proofs name it as
+  // written does. It is read through a descriptor of its own, so
   // it may be renamed while stretches of it wait.
-  void Follow(RawFile& written, const std::string& path);
+  void Follow(RawFile& written, const std::string& path, int64_t start = 0);
 
   void BeforeWrite(RawFile& target) override;
   void AfterWrite(RawFile& target, int64_t offset, int64_t length) override;
@@ -38,7 +39,7 @@ class WrittenFileReadBack : public TargetWatch {
   void NoteCurrentStamp(const FileStamp& now);
 
   // Of the file followed now: the stretches queued for it (one proof each),
-  // the bytes they cover (from offset 0, in order), and whether they cannot
+  // the bytes they and the start cover (from offset 0, in order), and whether they cannot
   // prove it (another writer, a hole, no descriptor for reading).
   size_t Items() const { return items_; }
   int64_t Queued() const { return queued_; }

@@ -87,8 +87,8 @@ std::string KeptSplitRefusal(const SplitSettings& settings, const ResumeJournal&
 }
 
 std::string SplitResumeCommand(const SplitSettings& settings) {
-  std::string command = "partiva-cli split " + ShellQuoted(settings.source) + " --size " +
-                        SizeArgumentText(settings.split_size) + " --out " + ShellQuoted(settings.target);
+  std::string command = "partiva-cli split " + ShellQuotedForLog(settings.source) + " --size " +
+                        SizeArgumentText(settings.split_size) + " --out " + ShellQuotedForLog(settings.target);
   if (settings.write_sfv) command += " --sfv";
   if (settings.from_disk) command += " --from-disk";
   if (settings.recovery_pieces > 0) command += " --recovery " + std::to_string(settings.recovery_pieces);
@@ -99,22 +99,6 @@ std::string SplitResumeCommand(const SplitSettings& settings) {
 std::string SplitKeptLine(const SplitSettings& settings, int64_t kept, int64_t total) {
   return "Kept " + DoneOfTotalText(kept, total) + " of this split for a resume: " + SplitResumeCommand(settings) +
          " (--discard removes it)";
-}
-
-std::optional<std::string> SourceChangedText(const std::string& source, const FileStamp& then, const FileStamp& now) {
-  if (then == now) return std::nullopt;
-  std::string why;
-  if (!now.exists) {
-    why = "it is no longer there";
-  } else if (now.device != then.device || now.inode != then.inode) {
-    why = "it is another file now";
-  } else if (now.size != then.size) {
-    why = "its size changed from " + std::to_string(then.size) + " to " + std::to_string(now.size) + " bytes";
-  } else {
-    why = "it was written to since";
-  }
-  return "The source '" + source + "' changed since the split was interrupted (" + why +
-         "): the split starts over.";
 }
 
 }  // namespace partiva

@@ -43,8 +43,4 @@ std::string SplitResumeCommand(const SplitSettings& settings);
 // The line before the error line of a split that kept kept of total bytes.
 std::string SplitKeptLine(const SplitSettings& settings, int64_t kept, int64_t total);
 
-// Why a resume starts over: the source is not the file, or not as it was,
-// that the interrupted split read; nothing when it is unchanged.
-std::optional<std::string> SourceChangedText(const std::string& source, const FileStamp& then, const FileStamp& now);
-
 }  // namespace partiva

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <chrono>
 #include <exception>
@@ -367,7 +368,7 @@ void SplitRun::SettleKeptWork() {
   if (!kept_) return;
   std::optional<std::string> why;
   if (settings_.kept_work == KeptWork::kResume) {
-    why = SourceChangedText(settings_.source, kept_->journal.header.stamp, source_stamp_);
+    why = ChangedSinceStopText("split", "source", settings_.source, kept_->journal.header.stamp, source_stamp_);
     if (!why) return;
   } else {
     why = "Removed what an interrupted split of " + ExtractFileName(settings_.source) +
@@ -378,10 +379,14 @@ void SplitRun::SettleKeptWork() {
   kept_.reset();
 }
 
+// Only bench/resume_bench.sh sets it, to measure what the journal costs a
+// split that never stops: such a split keeps nothing for a resume.
+bool JournalOffForMeasuring() { return std::getenv("PARTIVA_BENCH_WITHOUT_JOURNAL") != nullptr; }
+
 // The journal of a split that can be resumed: a new one, or that of the
 // kept split once its pieces were read again (GoOnFromKept).
 bool SplitRun::OpenJournal() {
-  if (!Resumable() || kept_) return true;
+  if (!Resumable() || kept_ || JournalOffForMeasuring()) return true;
   try {
     work_.OwnPath(kResumeJournalName);
     journal_ = ResumeJournalWriter::Create(work_.Path(), SplitJournalHeader(settings_, source_stamp_));
@@ -510,7 +515,7 @@ void SplitRun::KeepOrDiscard() {
     for (ReplacementFile& piece : pieces_) piece.KeepTemporary();
     pieces_.clear();
     work_.KeepEverything();
-    run_.NoteBeforeErrorLine(SplitKeptLine(settings_, kept_->journal.KeptBytes(), source_size_));
+    run_.NoteKeptForResume(SplitKeptLine(settings_, kept_->journal.KeptBytes(), source_size_));
     return;
   }
   if (!journal_.IsOpen() || journaled_.empty() || source_changed_ || !named_.empty()) {
@@ -533,7 +538,7 @@ void SplitRun::KeepOrDiscard() {
   work_.KeepForResume(std::move(keep));
   int64_t kept = 0;
   for (const partiva::JournalPiece& piece : journaled_) kept += piece.length;
-  run_.NoteBeforeErrorLine(SplitKeptLine(settings_, kept, source_size_));
+  run_.NoteKeptForResume(SplitKeptLine(settings_, kept, source_size_));
 }
 
 // Opens the source and measures it; false, with the error noted, when the

@@ -52,6 +52,39 @@ std::vector<std::string_view> WholeRecords(std::string_view text) {
   return records;
 }
 
+bool ReadStamp(std::string_view text, FileStamp& s) {
+  const std::vector<std::string_view> v = Words(text, 5);
+  s.exists = true;
+  return v.size() == 5 && ToNumber(v[0], s.device) && ToNumber(v[1], s.inode) && ToNumber(v[2], s.size) &&
+         ToNumber(v[3], s.modified_ns) && ToNumber(v[4], s.changed_ns);
+}
+
+std::string StampText(const FileStamp& s) {
+  return std::to_string(s.device) + " " + std::to_string(s.inode) + " " + std::to_string(s.size) + " " +
+         std::to_string(s.modified_ns) + " " + std::to_string(s.changed_ns);
+}
+
+// "input <stamp> <path>", or "input - <path>" for a file that was not there.
+bool ReadInputRecord(std::string_view text, ResumeHeader& header) {
+  JournalInput input;
+  const std::vector<std::string_view> v = Words(text, 2);
+  if (v.size() == 2 && v[0] == "-") {
+    std::optional<std::string> path = UnescapeWorkName(v[1]);
+    if (!path) return false;
+    header.inputs.push_back({std::move(*path), {}});
+    return true;
+  }
+  const std::vector<std::string_view> w = Words(text, 6);
+  if (w.size() != 6) return false;
+  std::optional<std::string> path = UnescapeWorkName(w[5]);
+  if (!path || !ReadStamp(text.substr(0, static_cast<size_t>(w[5].data() - text.data() - 1)), input.stamp)) {
+    return false;
+  }
+  input.path = std::move(*path);
+  header.inputs.push_back(std::move(input));
+  return true;
+}
+
 bool ReadHeaderRecord(std::string_view record, ResumeHeader& header) {
   const std::vector<std::string_view> words = Words(record, 2);
   if (words.size() < 2) return false;
@@ -60,12 +93,13 @@ bool ReadHeaderRecord(std::string_view record, ResumeHeader& header) {
     header.run = words[1];
     return true;
   }
-  if (kind == "source" || kind == "target") {
+  if (kind == "source" || kind == "target" || kind == "output") {
     std::optional<std::string> name = UnescapeWorkName(words[1]);
     if (!name) return false;
-    (kind == "source" ? header.source : header.target) = *name;
+    (kind == "source" ? header.source : kind == "target" ? header.target : header.output) = *name;
     return true;
   }
+  if (kind == "input") return ReadInputRecord(words[1], header);
   if (kind == "total") return ToNumber(words[1], header.total);
   if (kind == "setting") {
     const std::vector<std::string_view> setting = Words(words[1], 2);
@@ -73,13 +107,7 @@ bool ReadHeaderRecord(std::string_view record, ResumeHeader& header) {
     header.settings[std::string(setting[0])] = std::string(setting[1]);
     return true;
   }
-  if (kind == "stamp") {
-    const std::vector<std::string_view> v = Words(words[1], 5);
-    FileStamp& s = header.stamp;
-    s.exists = true;
-    return v.size() == 5 && ToNumber(v[0], s.device) && ToNumber(v[1], s.inode) && ToNumber(v[2], s.size) &&
-           ToNumber(v[3], s.modified_ns) && ToNumber(v[4], s.changed_ns);
-  }
+  if (kind == "stamp") return ReadStamp(words[1], header.stamp);
   return false;
 }
 
@@ -146,15 +174,17 @@ std::string JournalRecord(std::string_view text) {
 }
 
 std::string JournalHeaderText(const ResumeHeader& header) {
-  const FileStamp& s = header.stamp;
   std::string text = JournalRecord(kFirstRecord) + JournalRecord("run " + header.run) +
                      JournalRecord("source " + EscapeWorkName(header.source)) +
                      JournalRecord("target " + EscapeWorkName(header.target)) +
-                     JournalRecord("stamp " + std::to_string(s.device) + " " + std::to_string(s.inode) + " " +
-                                   std::to_string(s.size) + " " + std::to_string(s.modified_ns) + " " +
-                                   std::to_string(s.changed_ns)) +
+                     JournalRecord("stamp " + StampText(header.stamp)) +
                      JournalRecord("total " + std::to_string(header.total));
   for (const auto& [name, value] : header.settings) text += JournalRecord("setting " + name + " " + value);
+  if (!header.output.empty()) text += JournalRecord("output " + EscapeWorkName(header.output));
+  for (const JournalInput& input : header.inputs) {
+    const std::string stamp = input.stamp.exists ? StampText(input.stamp) : "-";
+    text += JournalRecord("input " + stamp + " " + EscapeWorkName(input.path));
+  }
   return text + JournalRecord(kHeaderEnd);
 }
 

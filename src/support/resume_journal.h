@@ -20,6 +20,14 @@ namespace partiva {
 // The journal's name inside the work folder.
 inline constexpr std::string_view kResumeJournalName = "resume-journal";
 
+// A file the run reads, as it found it: a join's pieces.
+struct JournalInput {
+  std::string path;
+  FileStamp stamp;  // exists is false for one that was not there
+
+  bool operator==(const JournalInput&) const = default;
+};
+
 // What the run was, as its first records say.
 struct ResumeHeader {
   std::string run;     // "split", "join"
@@ -29,6 +37,12 @@ struct ResumeHeader {
   int64_t total = 0;   // the bytes the whole run writes
   // The settings that shape the outputs, by name ("size", "sfv", ...).
   std::map<std::string, std::string> settings;
+  // The name of the one file the run makes, where that is not the source's
+  // (a join's output); empty for a split.
+  std::string output;
+  // Every file the run reads, in order, where the source alone does not say
+  // (a join's pieces); empty for a split.
+  std::vector<JournalInput> inputs;
 };
 
 // A finished output piece, written and flushed to the device.

@@ -16,6 +16,8 @@
 #include "testkit/recovery_split.h"
 #include "testkit/temp_dir.h"
 #include "folder_opener.h"
+#include "join/join_run.h"
+#include "testkit/recording_host.h"
 #include "window_run_host.h"
 
 namespace partiva::gui_test {
@@ -89,7 +91,10 @@ TEST_F(RunFeedbackTest, AFailedRunShowsItsVerdictAndWholeErrorAboveTheLog) {
   ASSERT_GT(Log()->fontMetrics().horizontalAdvance(Q(error_line)), form->width());
   ASSERT_TRUE(Bar()->isVisible());
   EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Failure);
-  EXPECT_EQ(Bar()->Text(), "Split FAILED\nChecksums and sizes do not match, split FAILED!\n" + Q(error_line));
+  // The first piece was written whole: the bar also says that it was kept.
+  EXPECT_EQ(Bar()->Text(), "Split FAILED\nChecksums and sizes do not match, split FAILED!\n" + Q(error_line) + "\n" +
+                               Q(form->LastOutcome().kept_for_resume));
+  EXPECT_TRUE(form->LastOutcome().kept_for_resume.starts_with("Kept 100 KB of 244 KB of this split for a resume: "));
   // Wrapped inside the page, not cut at its edge.
   auto* text = Bar()->findChild<QLabel*>("MessageBarText");
   EXPECT_TRUE(text->wordWrap());
@@ -130,6 +135,62 @@ TEST_F(RunFeedbackTest, TheNextSplitAsksToResumeOrStartOver) {
   EXPECT_TRUE(form->LastOutcome().Succeeded());
   EXPECT_TRUE(Log()->toPlainText().contains("Resuming the split after 1 kept piece"));
   EXPECT_EQ(testkit::WorkFolderNames(dir.Path()), std::vector<std::string>{});
+}
+
+// The bar's Resume button goes on with the run that kept its work, with the
+// settings it had, whatever the page says by now.
+TEST_F(RunFeedbackTest, TheBarsResumeButtonGoesOnWithTheRunThatKeptItsWork) {
+  PrepareSplit(dir.Path());
+  InjectFileFault({FileOp::Write, 1, ".0002", EIO});
+  RunToTheEnd("SplitButton");
+  ClearFileFaults();
+  auto* resume = Bar()->findChild<QPushButton*>("MessageBarAction");
+  ASSERT_TRUE(resume->isVisible());
+  EXPECT_EQ(resume->text(), "Resume");
+  Type(Edit("SplitEdit"), "50");
+  Click(resume);
+  ASSERT_TRUE(WaitForRun());
+  EXPECT_TRUE(form->LastOutcome().Succeeded()) << form->LastOutcome().error.value_or("");
+  EXPECT_TRUE(Log()->toPlainText().contains("Resuming the split after 1 kept piece"));
+  EXPECT_TRUE(dialogs->resume_questions.empty()) << "the button says what to do";
+  EXPECT_EQ(testkit::WorkFolderNames(dir.Path()), std::vector<std::string>{});
+  EXPECT_EQ(testkit::FinalNames(dir.Path()).size(), 5u);  // the source, three pieces of 100 KiB, the manifest
+}
+
+// A join that was stopped after its first piece kept it: the next Join of
+// the set into that folder asks, and Start over joins from the first byte.
+TEST_F(RunFeedbackTest, TheNextJoinAsksToResumeOrStartOver) {
+  const std::string data = RandomBytes(300000, 8);
+  std::vector<std::string> pieces;
+  for (int i = 0; i < 3; ++i) {
+    pieces.push_back(dir.File("m.bin.000" + std::to_string(i + 1)));
+    WriteFile(pieces.back(), data.substr(static_cast<size_t>(i) * 100000, 100000));
+  }
+  const std::string out = dir.File("out");
+  ASSERT_TRUE(QDir().mkpath(Q(out)));
+  {
+    testkit::RecordingHost host;
+    partiva::CancelFlag cancelled{false};
+    InjectFileHook({.op = FileOp::Read, .on_call = 1, .path_suffix = "m.bin.0002", .action = [&cancelled] {
+                      cancelled = true;
+                    }});
+    ASSERT_TRUE(partiva::JoinFiles({pieces[0], out, pieces, 65536}, host, cancelled).Cancelled());
+    ClearFileFaults();
+  }
+  ASSERT_EQ(testkit::WorkFolderNames(out).size(), 1u);
+  Click(Tool("JoinPageButton"));
+  Type(Edit("JoinSourceEdit"), Q(pieces[0]));
+  Type(Edit("JoinTargetEdit"), Q(out));
+  ASSERT_TRUE(Button("JoinButton")->isEnabled());
+  dialogs->resume_replies = {false};
+  RunToTheEnd("JoinButton");
+  ASSERT_EQ(dialogs->resume_questions.size(), 1u);
+  EXPECT_TRUE(dialogs->resume_questions[0].first.contains("join of m.bin"));
+  EXPECT_EQ(dialogs->resume_questions[0].second, "97.7 KB of 292 KB");
+  EXPECT_TRUE(form->LastOutcome().Succeeded()) << form->LastOutcome().error.value_or("");
+  EXPECT_TRUE(Log()->toPlainText().contains("Removed what an interrupted join of m.bin had kept for a resume"));
+  EXPECT_EQ(testkit::ReadFile(out + "/m.bin"), data);
+  EXPECT_EQ(testkit::WorkFolderNames(out), std::vector<std::string>{});
 }
 
 TEST_F(RunFeedbackTest, ASuccessSaysWhereTheOutputIsAndOpensItsFolder) {

@@ -132,7 +132,12 @@ TEST(CliJoinTest, AKilledJoinLeavesTheEarlierFile) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(testkit::ReadFile(dir.File("out/big")), "the earlier big");
-  EXPECT_EQ(testkit::FileNames(dir.File("out")).size(), 2u);  // and the temporary it was writing
+  EXPECT_EQ(testkit::FileNames(dir.File("out")).size(), 2u);  // and the work folder it was writing in
+
+  // It had proved no piece: the next join of the set is not asked to resume it.
+  auto again = RunProgram(PARTIVA_CLI_PATH, {"join", dir.File("big.0001"), "--out", dir.File("out"), "--buffer", "1"});
+  EXPECT_EQ(again.exit_status, 0) << again.out;
+  EXPECT_EQ(testkit::WorkFolderNames(dir.File("out")), std::vector<std::string>{});
 
   testkit::WriteFile(dir.File("s.0001"), "1");
   testkit::WriteFile(dir.File("s.0002"), "2");

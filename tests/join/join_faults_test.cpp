@@ -83,7 +83,10 @@ TEST_F(JoinFaultTest, EachFailureLeavesItsLogAndOutput) {
       EXPECT_EQ(host.CountStartingWith("Elapsed Time: "), 1);
     }
     EXPECT_EQ(ReadFile(Output()), "an earlier f");
-    EXPECT_EQ(testkit::FileNames(dir_.File("out")), std::vector<std::string>{"f"});
+    // Nothing else under a final name; what was copied whole stays for a resume.
+    EXPECT_EQ(testkit::FinalNames(dir_.File("out")), std::vector<std::string>{"f"});
+    EXPECT_EQ(testkit::WorkFolderNames(dir_.File("out")).size(), static_cast<size_t>(host.CountStartingWith("Kept ")));
+    testkit::RemoveWorkFolders(dir_.File("out"));
   }
 }
 
@@ -131,7 +134,7 @@ TEST_F(JoinFaultTest, RealShortWriteFromAFileSizeLimit) {
   ASSERT_FALSE(child.lines.empty());
   EXPECT_EQ(RecordingHost::Message(child.lines.back()),
             "ERROR: Error writing to output file. ('" + Output() + "': File too large)");
-  EXPECT_TRUE(testkit::FileNames(dir_.File("out")).empty());  // nothing partial is left
+  EXPECT_TRUE(testkit::FinalNames(dir_.File("out")).empty());  // nothing partial under a final name
 }
 
 // A later error takes the error line; the earlier one is logged before it.
@@ -143,7 +146,8 @@ TEST_F(JoinFaultTest, AnErrorReplacedByALaterOneIsLoggedToo) {
   RunOutcome outcome = JoinFiles(Settings(), host, cancelled);
   ASSERT_GE(host.lines.size(), 2u);
   const std::string stamp = std::string(RecordingHost::kStamp) + ": ";
-  EXPECT_EQ(host.lines[host.lines.size() - 2], stamp + "ERROR: error reading '" + pieces_[1] + "': Input/output error");
+  EXPECT_EQ(host.lines[host.lines.size() - 3], stamp + "ERROR: error reading '" + pieces_[1] + "': Input/output error");
+  EXPECT_EQ(RecordingHost::Message(host.lines[host.lines.size() - 2]).rfind("Kept 2.9 KB of 8.8 KB of this join", 0), 0u);
   EXPECT_EQ(host.lines.back(), stamp + "ERROR: error closing '" + Output() + "': Input/output error");
   EXPECT_EQ(outcome.error, "error closing '" + Output() + "': Input/output error");
 }

@@ -70,9 +70,13 @@ TEST(JoinPar2ListTest, CancelReachesTheClosingChecksAgainstThePar2Files) {
     EXPECT_EQ(host.phases.back(), c.last_phase);
     EXPECT_FALSE(std::filesystem::exists(set.dir.File("out/H.bin")));
 
+    // The cancelled join kept its whole output: a resume goes through the same checks.
     CancelFlag never{false};
     RecordingHost again;
-    EXPECT_TRUE(JoinFiles(set.Settings(), again, never).Succeeded());
+    JoinSettings resume = set.Settings();
+    resume.kept_work = KeptWork::kResume;
+    EXPECT_TRUE(JoinFiles(resume, again, never).Succeeded());
+    EXPECT_EQ(again.CountStartingWith("Resuming the join after"), 1);
     EXPECT_EQ(testkit::ReadFile(set.dir.File("out/H.bin")), set.data);
   }
 }

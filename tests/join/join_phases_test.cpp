@@ -78,7 +78,8 @@ TEST_F(JoinPhasesTest, ACancelInAnyPhaseEndsTheRunWithNothingNamed) {
     EXPECT_EQ(outcome.phase, c.phase);
     EXPECT_FALSE(outcome.Reported()) << outcome.verdict;
     EXPECT_EQ(RecordingHost::Message(host.lines.back()), "ERROR: Operation cancelled.");
-    EXPECT_EQ(testkit::FileNames(dir_.File("out")), Names{});
+    EXPECT_EQ(testkit::FinalNames(dir_.File("out")), Names{});
+    testkit::RemoveWorkFolders(dir_.File("out"));  // what it kept for a resume
     EXPECT_EQ(host.cancel_enabled, (std::vector<bool>{true, false}));
     EXPECT_EQ(cli::RunExitStatus(outcome, kCtrlCStatus), kCtrlCStatus);
   }

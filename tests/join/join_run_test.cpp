@@ -164,8 +164,8 @@ TEST_F(JoinRunTest, BlocksAreAsLargeAsTheGrantedBuffer) {
   EXPECT_TRUE(outcome.Succeeded());
 }
 
-// A cancelled join leaves an earlier file of the output's name as it was and
-// no temporary behind.
+// A cancelled join leaves an earlier file of the output's name as it was, and
+// nothing beside it but the work folder it keeps for a resume.
 TEST_F(JoinRunTest, CancelStopsBeforeTheNextWrite) {
   struct Case {
     const char* cancel_at;       // Cancel is pressed inside this log line
@@ -187,11 +187,14 @@ TEST_F(JoinRunTest, CancelStopsBeforeTheNextWrite) {
     RunOutcome outcome = JoinFiles({pieces[0], out_, pieces, 4}, host, cancelled_);
     ASSERT_GE(host.lines.size(), 2u) << c.cancel_at;
     EXPECT_EQ(host.lines.back(), Stamped("ERROR: Operation cancelled.")) << c.cancel_at;
-    EXPECT_EQ(RecordingHost::Message(host.lines[host.lines.size() - 2]), c.last_line) << c.cancel_at;
+    const size_t kept = static_cast<size_t>(host.CountStartingWith("Kept "));
+    EXPECT_EQ(RecordingHost::Message(host.lines[host.lines.size() - 2 - kept]), c.last_line) << c.cancel_at;
     EXPECT_EQ(host.CountStartingWith("Computing target checksum"), 0) << c.cancel_at;
     EXPECT_EQ(host.cancel_enabled.back(), false);
     EXPECT_EQ(ReadFile(out_ + "/c"), "an earlier c") << c.cancel_at;
-    EXPECT_EQ(testkit::FileNames(out_), Lines{"c"}) << c.cancel_at;
+    EXPECT_EQ(testkit::FinalNames(out_), Lines{"c"}) << c.cancel_at;
+    EXPECT_EQ(testkit::WorkFolderNames(out_).size(), kept) << c.cancel_at;
+    testkit::RemoveWorkFolders(out_);
     EXPECT_TRUE(outcome.Cancelled() && !outcome.Reported() && outcome.error == kCancelledMessage) << c.cancel_at;
   }
 }
@@ -215,12 +218,13 @@ TEST_F(JoinRunTest, PieceDeletedAfterTheRefreshFailsTheVerdict) {
   std::filesystem::remove(pieces[1]);
   RunOutcome outcome = Join(page.files, 16);
 
-  Lines tail(host_.lines.end() - 4, host_.lines.end());
+  Lines tail(host_.lines.end() - 5, host_.lines.end());
   EXPECT_EQ(tail[0], Stamped("Target Size    : 2"));
   EXPECT_EQ(tail[1], Stamped("Checksums and sizes do not match, join FAILED!"));
   EXPECT_EQ(RecordingHost::Message(tail[2]).rfind("Elapsed Time: ", 0), 0u);
-  EXPECT_EQ(tail[3], Stamped("ERROR: cannot open '" + pieces[1] + "': No such file or directory"));
-  EXPECT_TRUE(testkit::FileNames(out_).empty());  // no output, no temporary
+  EXPECT_EQ(RecordingHost::Message(tail[3]).rfind("Kept 2 bytes of ", 0), 0u);  // the first piece, for a resume
+  EXPECT_EQ(tail[4], Stamped("ERROR: cannot open '" + pieces[1] + "': No such file or directory"));
+  EXPECT_TRUE(testkit::FinalNames(out_).empty());  // no output under its name
   EXPECT_TRUE(outcome.Reported() && !outcome.Succeeded() && !outcome.Cancelled() && outcome.error);
 }
 

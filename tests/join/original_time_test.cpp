@@ -128,7 +128,7 @@ TEST_F(OriginalTimeTest, ATimeThatCannotBeSetFailsTheJoin) {
   EXPECT_EQ(outcome.verdict, "The joined file could not take the original's time, join FAILED!");
   EXPECT_NE(host_->lines.back().find("ERROR: cannot open"), std::string::npos) << host_->lines.back();
   EXPECT_FALSE(std::filesystem::exists(Joined()));
-  EXPECT_EQ(testkit::FileNames(dir_.File("out")), std::vector<std::string>{});
+  EXPECT_EQ(testkit::FinalNames(dir_.File("out")), std::vector<std::string>{});
 }
 
 }  // namespace

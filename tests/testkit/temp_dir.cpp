@@ -72,4 +72,8 @@ std::vector<std::string> WorkFolderNames(const std::string& folder) {
   return names;
 }
 
+void RemoveWorkFolders(const std::string& folder) {
+  for (const std::string& name : WorkFolderNames(folder)) std::filesystem::remove_all(folder + "/" + name);
+}
+
 }  // namespace partiva::testkit

@@ -37,5 +37,7 @@ std::vector<std::string> FileNames(const std::string& folder);
 std::vector<std::string> FinalNames(const std::string& folder);
 // The names of those work folders, sorted.
 std::vector<std::string> WorkFolderNames(const std::string& folder);
+// Removes them, as a user who starts over would: for the next case of a table.
+void RemoveWorkFolders(const std::string& folder);
 
 }  // namespace partiva::testkit

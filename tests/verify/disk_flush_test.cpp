@@ -40,6 +40,7 @@ TEST(DiskFlushTest, AnUnconfirmedFlushFailsTheRun) {
     JoinSettings settings{dir.File("a.bin.0001"), dir.File("out"),
                           {dir.File("a.bin.0001"), dir.File("a.bin.0002"), dir.File("a.bin.0003")}};
     settings.from_disk = from_disk;
+    settings.kept_work = KeptWork::kDiscard;  // the first round keeps its output for a resume
     RunOutcome join = JoinFiles(settings, join_host, cancelled);
     ClearFileFaults();
     EXPECT_FALSE(join.Succeeded()) << from_disk;

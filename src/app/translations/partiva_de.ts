@@ -565,6 +565,10 @@
         <translation>Reparieren</translation>
     </message>
     <message>
+        <source>Resume</source>
+        <translation>Fortsetzen</translation>
+    </message>
+    <message>
         <source>The folder could not be opened</source>
         <translation>Der Ordner konnte nicht geöffnet werden</translation>
     </message>
@@ -789,6 +793,10 @@
 </context>
 <context>
     <name>TMainForm</name>
+    <message>
+        <source>An interrupted join of %1 in this folder kept what it had proved: resume it, or start over?</source>
+        <translation>Ein unterbrochenes Vereinen von %1 in diesem Ordner hat behalten, was es geprüft hatte: fortsetzen oder neu beginnen?</translation>
+    </message>
     <message>
         <source>An interrupted split of %1 in this folder kept what it had proved: resume it, or start over?</source>
         <translation>Eine unterbrochene Teilung von %1 in diesem Ordner hat behalten, was sie geprüft hatte: fortsetzen oder neu beginnen?</translation>
