@@ -4,11 +4,12 @@
 #include <unordered_map>
 
 #include "par2/md5_x16.h"
+#include "par2/md5_x8.h"
 
 namespace partiva {
 namespace {
 
-constexpr size_t kLanes = 16;
+constexpr size_t kMostLanes = 16;
 // Fewer streams than this with whole blocks left go faster one by one.
 constexpr size_t kFewestLanes = 3;
 // The most blocks a lane takes before the streams are chosen again: with
@@ -61,25 +62,29 @@ void Advance(Cursor& cursor, size_t blocks) {
   StartNextJob(cursor);
 }
 
-void CompressTogether(const std::vector<Cursor*>& chosen) {
+void CompressTogether(const std::vector<Cursor*>& chosen, size_t lanes) {
   size_t blocks = kTurnBlocks;
   for (const Cursor* cursor : chosen) blocks = std::min(blocks, cursor->blocks);
-  uint32_t states[64];
-  const uint8_t* pointers[kLanes];
-  for (size_t l = 0; l < kLanes; ++l) {
+  uint32_t states[4 * kMostLanes];
+  const uint8_t* pointers[kMostLanes];
+  for (size_t l = 0; l < lanes; ++l) {
     // An idle lane hashes a busy lane's bytes into a state nobody reads.
     const Cursor& cursor = l < chosen.size() ? *chosen[l] : *chosen.front();
-    for (int w = 0; w < 4; ++w) states[16 * w + l] = cursor.stream->State()[w];
+    for (size_t w = 0; w < 4; ++w) states[lanes * w + l] = cursor.stream->State()[w];
     pointers[l] = cursor.at;
   }
-  Md5x16Compress(states, pointers, blocks);
+  if (lanes == 16) {
+    Md5x16Compress(states, pointers, blocks);
+  } else {
+    Md5x8Compress(states, pointers, blocks);
+  }
   for (size_t l = 0; l < chosen.size(); ++l) {
-    for (int w = 0; w < 4; ++w) chosen[l]->stream->State()[w] = states[16 * w + l];
+    for (size_t w = 0; w < 4; ++w) chosen[l]->stream->State()[w] = states[lanes * w + l];
     Advance(*chosen[l], blocks);
   }
 }
 
-void RunLanes(std::vector<Cursor>& cursors) {
+void RunLanes(std::vector<Cursor>& cursors, size_t lanes) {
   for (Cursor& cursor : cursors) StartNextJob(cursor);
   std::vector<Cursor*> busy;
   for (;;) {
@@ -97,19 +102,26 @@ void RunLanes(std::vector<Cursor>& cursors) {
       }
       continue;
     }
-    if (busy.size() > kLanes) {
-      std::partial_sort(busy.begin(), busy.begin() + kLanes, busy.end(),
+    if (busy.size() > lanes) {
+      std::partial_sort(busy.begin(), busy.begin() + static_cast<ptrdiff_t>(lanes), busy.end(),
                         [](const Cursor* a, const Cursor* b) { return a->Left() > b->Left(); });
-      busy.resize(kLanes);
+      busy.resize(lanes);
     }
-    CompressTogether(busy);
+    CompressTogether(busy, lanes);
   }
 }
 
 }  // namespace
 
+size_t Md5VectorLanes() {
+  if (Md5x16Available()) return 16;
+  if (Md5x8Available()) return 8;
+  return 1;
+}
+
 void HashTogether(const std::vector<Md5Job>& jobs, bool vector_lanes) {
-  if (!vector_lanes || !Md5x16Available()) {
+  const size_t lanes = vector_lanes ? Md5VectorLanes() : 1;
+  if (lanes == 1) {
     for (const Md5Job& job : jobs) job.stream->Update(job.bytes, job.length);
     return;
   }
@@ -122,7 +134,7 @@ void HashTogether(const std::vector<Md5Job>& jobs, bool vector_lanes) {
     cursor.jobs.push_back(&job);
     cursor.later += job.length;
   }
-  RunLanes(cursors);
+  RunLanes(cursors, lanes);
 }
 
 }  // namespace partiva

@@ -6,7 +6,6 @@
 
 #include "par2/gf16.h"
 #include "par2/md5_lanes.h"
-#include "par2/md5_x16.h"
 #include "par2/par2_hashing.h"
 #include "par2/par2_packet.h"
 #include "par2/par2_reader.h"
@@ -37,8 +36,6 @@ constexpr int64_t kAlignment = 64;
 // Recovery work is cut into about this many tasks per thread, so that the
 // team stays busy while the checksums' two tasks run.
 constexpr int kTasksPerThread = 3;
-// MD5s taken side by side in one task: the lanes of the vector code.
-constexpr size_t kMd5Lanes = 16;
 
 int64_t RoundUp(int64_t value, int64_t step) { return (value + step - 1) / step * step; }
 
@@ -312,7 +309,7 @@ void Par2Maker::ReadItem(const Row& row, RowItem& item) {
 // by blocks of the rows too. Every task adds into bytes of its own, so the
 // sums are the same in any order.
 void Par2Maker::WorkOnRows(const std::vector<Row>& rows) {
-  const size_t lanes = request_.vector_code && Md5x16Available() ? kMd5Lanes : 1;
+  const size_t lanes = request_.vector_code ? Md5VectorLanes() : 1;
   const size_t shares = (group_ + lanes - 1) / lanes;
   const int hash_tasks = hashing_ ? static_cast<int>(2 * shares) : 0;
   int exponent_parts = 0;
@@ -416,7 +413,7 @@ void Par2Maker::WriteWholeRecovery() {
     jobs.push_back({&packet, RecoveryOf(e), static_cast<size_t>(slice_size)});
   }
   // A task for each set of lanes, or each packet where there are none.
-  const size_t lanes = request_.vector_code && Md5x16Available() ? kMd5Lanes : 1;
+  const size_t lanes = request_.vector_code ? Md5VectorLanes() : 1;
   team_.Run((jobs.size() + lanes - 1) / lanes, [&](size_t task) {
     const size_t first = task * lanes;
     const std::vector<Md5Job> together(jobs.begin() + static_cast<ptrdiff_t>(first),
