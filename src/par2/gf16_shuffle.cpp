@@ -50,6 +50,20 @@ PARTIVA_AVX2 inline void Store(const Split256& words, uint8_t* at) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 32), _mm256_unpackhi_epi8(words.low, words.high));
 }
 
+// The nibbles of 32 words, a byte each: the low byte's low and high
+// nibbles, then the high byte's.
+PARTIVA_AVX2 inline void Nibbles(const Split256& words, __m256i nibbles[4]) {
+  const __m256i mask = _mm256_set1_epi8(0x0f);
+  nibbles[0] = _mm256_and_si256(words.low, mask);
+  nibbles[1] = _mm256_and_si256(_mm256_srli_epi16(words.low, 4), mask);
+  nibbles[2] = _mm256_and_si256(words.high, mask);
+  nibbles[3] = _mm256_and_si256(_mm256_srli_epi16(words.high, 4), mask);
+}
+
+PARTIVA_AVX2 inline __m256i LoadVector(const uint8_t* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
 PARTIVA_AVX2 inline __m256i Table(const PreparedFactor& f, int k) {
   return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(f.nibble_tables[k])));
 }
@@ -57,14 +71,8 @@ PARTIVA_AVX2 inline __m256i Table(const PreparedFactor& f, int k) {
 // sum ^= f * words for two splits at once, so that each table is loaded
 // once for 64 words.
 PARTIVA_AVX2 inline void AddProducts(Split256* sum, const Split256* words, const PreparedFactor& f) {
-  const __m256i mask = _mm256_set1_epi8(0x0f);
   __m256i nibbles[2][4];
-  for (int s = 0; s < 2; ++s) {
-    nibbles[s][0] = _mm256_and_si256(words[s].low, mask);
-    nibbles[s][1] = _mm256_and_si256(_mm256_srli_epi16(words[s].low, 4), mask);
-    nibbles[s][2] = _mm256_and_si256(words[s].high, mask);
-    nibbles[s][3] = _mm256_and_si256(_mm256_srli_epi16(words[s].high, 4), mask);
-  }
+  for (int s = 0; s < 2; ++s) Nibbles(words[s], nibbles[s]);
 #pragma GCC unroll 4
   for (int k = 0; k < 4; ++k) {
     const __m256i to_low = Table(f, k);
@@ -146,6 +154,40 @@ PARTIVA_AVX2 void Avx2MultiplyAddMany(const uint8_t* const* sources, const Prepa
     Store(sum[1], dest + at + 64);
   }
   TableMultiplyAddFrom(sources, factors, count, dest, at, bytes);
+}
+
+PARTIVA_AVX2 void Avx2SplitNibbles(const uint8_t* source, size_t bytes, uint8_t* split) {
+  for (size_t at = 0; at < bytes; at += 64, split += 128) {
+    __m256i nibbles[4];
+    Nibbles(Load256(source + at), nibbles);
+    for (int k = 0; k < 4; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(split + 32 * k), nibbles[k]);
+  }
+}
+
+// As Avx2MultiplyAddMany, with the sources' nibbles ready: what is left
+// per source is the lookups and the sums, 128 bytes of dest at a time.
+PARTIVA_AVX2 void Avx2MultiplyAddSplit(const uint8_t* const* splits, const PreparedFactor* factors, size_t count,
+                                       uint8_t* dest, size_t bytes) {
+  for (size_t at = 0; at < bytes; at += kSplitStep) {
+    Split256 sum[2] = {Load256(dest + at), Load256(dest + at + 64)};
+    const size_t split_at = SplitLength(at);
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t* nibbles = splits[i] + split_at;
+      const PreparedFactor& f = factors[i];
+#pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) {
+        const __m256i to_low = Table(f, k);
+        const __m256i to_high = Table(f, 4 + k);
+        for (int s = 0; s < 2; ++s) {
+          const __m256i nibble = LoadVector(nibbles + 128 * s + 32 * k);
+          sum[s].low = _mm256_xor_si256(sum[s].low, _mm256_shuffle_epi8(to_low, nibble));
+          sum[s].high = _mm256_xor_si256(sum[s].high, _mm256_shuffle_epi8(to_high, nibble));
+        }
+      }
+    }
+    Store(sum[0], dest + at);
+    Store(sum[1], dest + at + 64);
+  }
 }
 
 PARTIVA_SSSE3 void Ssse3MultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count,

@@ -24,6 +24,17 @@ void Avx2MultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* fa
 void Ssse3MultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count, uint8_t* dest,
                           size_t bytes);
 
+// Where one source goes into many dests (the maker's recovery slices), its
+// bytes are pulled apart once: each 64 bytes of words become their four
+// nibbles, a byte each, in 128 bytes. bytes here is a multiple of
+// kSplitStep; split holds SplitLength(bytes) bytes. AVX2 only.
+inline constexpr size_t kSplitStep = 128;
+inline constexpr size_t SplitLength(size_t bytes) { return 2 * bytes; }
+void Avx2SplitNibbles(const uint8_t* source, size_t bytes, uint8_t* split);
+// dest ^= factors[i] * the words whose nibbles splits[i] holds.
+void Avx2MultiplyAddSplit(const uint8_t* const* splits, const PreparedFactor* factors, size_t count, uint8_t* dest,
+                          size_t bytes);
+
 // The same word by word through the tables: for the tails of the regions.
 void TableMultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count, uint8_t* dest,
                           size_t bytes);

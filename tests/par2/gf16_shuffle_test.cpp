@@ -9,6 +9,7 @@
 
 #include "par2/gf16.h"
 #include "par2/gf16_shuffle.h"
+#include "par2/gf16_split_sources.h"
 
 namespace partiva {
 namespace {
@@ -72,6 +73,48 @@ TEST(Gf16Shuffle, Avx2MatchesMultiply) {
 TEST(Gf16Shuffle, TheChosenWayMatchesMultiply) {
   if (!gf16::Ssse3Available() && !gf16::AffineAvailable()) GTEST_SKIP() << "only gf-complete here, which needs alignment";
   ExpectMatchesMultiply(gf16::MultiplyAddMany, "chosen");
+}
+
+void ThroughSplitSources(const uint8_t* const* sources, const gf16::PreparedFactor* factors, size_t count,
+                         uint8_t* dest, size_t bytes) {
+  gf16::SplitSources split;
+  split.Take(sources, count, bytes);
+  split.MultiplyAddInto(factors, dest);
+}
+
+TEST(Gf16Shuffle, SplitSourcesMatchMultiply) {
+  if (!gf16::Ssse3Available() && !gf16::AffineAvailable()) GTEST_SKIP() << "only gf-complete here, which needs alignment";
+  ExpectMatchesMultiply(ThroughSplitSources, "split sources");
+}
+
+// Sources taken once serve many dests, each with factors of its own, and a
+// second Take (shorter, so the buffer is reused) replaces the first.
+TEST(Gf16Shuffle, SplitSourcesServeManyDests) {
+  if (!gf16::Ssse3Available() && !gf16::AffineAvailable()) GTEST_SKIP() << "only gf-complete here, which needs alignment";
+  std::mt19937 random(23);
+  gf16::SplitSources split;
+  for (size_t length : {4096u + 130u, 1024u}) {
+    constexpr size_t kSources = 5, kDests = 4;
+    std::vector<std::vector<uint8_t>> sources(kSources, std::vector<uint8_t>(length));
+    std::vector<const uint8_t*> pointers;
+    for (auto& source : sources) {
+      for (auto& byte : source) byte = static_cast<uint8_t>(random());
+      pointers.push_back(source.data());
+    }
+    split.Take(pointers.data(), kSources, length);
+    for (size_t d = 0; d < kDests; ++d) {
+      std::vector<gf16::PreparedFactor> factors;
+      for (size_t i = 0; i < kSources; ++i) factors.push_back(gf16::Prepare(static_cast<uint16_t>(random())));
+      std::vector<uint8_t> dest(length), expected(length);
+      for (size_t at = 0; at < length; ++at) dest[at] = expected[at] = static_cast<uint8_t>(random());
+      split.MultiplyAddInto(factors.data(), dest.data());
+      for (size_t w = 0; w < length / 2; ++w) {
+        uint16_t word = WordAt(expected.data() + 2 * w);
+        for (size_t i = 0; i < kSources; ++i) word ^= gf16::Multiply(WordAt(pointers[i] + 2 * w), factors[i].factor);
+        ASSERT_EQ(WordAt(dest.data() + 2 * w), word) << "length " << length << ", dest " << d << ", word " << w;
+      }
+    }
+  }
 }
 
 }  // namespace
