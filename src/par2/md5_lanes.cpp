@@ -9,7 +9,7 @@
 namespace partiva {
 namespace {
 
-constexpr size_t kMostLanes = 16;
+constexpr size_t kLanes = 16;
 // Fewer streams than this with whole blocks left go faster one by one.
 constexpr size_t kFewestLanes = 3;
 // The most blocks a lane takes before the streams are chosen again: with
@@ -62,29 +62,29 @@ void Advance(Cursor& cursor, size_t blocks) {
   StartNextJob(cursor);
 }
 
-void CompressTogether(const std::vector<Cursor*>& chosen, size_t lanes) {
+void CompressTogether(const std::vector<Cursor*>& chosen) {
   size_t blocks = kTurnBlocks;
   for (const Cursor* cursor : chosen) blocks = std::min(blocks, cursor->blocks);
-  uint32_t states[4 * kMostLanes];
-  const uint8_t* pointers[kMostLanes];
-  for (size_t l = 0; l < lanes; ++l) {
+  uint32_t states[4 * kLanes];
+  const uint8_t* pointers[kLanes];
+  for (size_t l = 0; l < kLanes; ++l) {
     // An idle lane hashes a busy lane's bytes into a state nobody reads.
     const Cursor& cursor = l < chosen.size() ? *chosen[l] : *chosen.front();
-    for (size_t w = 0; w < 4; ++w) states[lanes * w + l] = cursor.stream->State()[w];
+    for (size_t w = 0; w < 4; ++w) states[kLanes * w + l] = cursor.stream->State()[w];
     pointers[l] = cursor.at;
   }
-  if (lanes == 16) {
+  if (Md5x16Available()) {
     Md5x16Compress(states, pointers, blocks);
   } else {
-    Md5x8Compress(states, pointers, blocks);
+    Md5x8PairCompress(states, pointers, blocks);
   }
   for (size_t l = 0; l < chosen.size(); ++l) {
-    for (size_t w = 0; w < 4; ++w) chosen[l]->stream->State()[w] = states[lanes * w + l];
+    for (size_t w = 0; w < 4; ++w) chosen[l]->stream->State()[w] = states[kLanes * w + l];
     Advance(*chosen[l], blocks);
   }
 }
 
-void RunLanes(std::vector<Cursor>& cursors, size_t lanes) {
+void RunLanes(std::vector<Cursor>& cursors) {
   for (Cursor& cursor : cursors) StartNextJob(cursor);
   std::vector<Cursor*> busy;
   for (;;) {
@@ -102,22 +102,18 @@ void RunLanes(std::vector<Cursor>& cursors, size_t lanes) {
       }
       continue;
     }
-    if (busy.size() > lanes) {
-      std::partial_sort(busy.begin(), busy.begin() + static_cast<ptrdiff_t>(lanes), busy.end(),
+    if (busy.size() > kLanes) {
+      std::partial_sort(busy.begin(), busy.begin() + kLanes, busy.end(),
                         [](const Cursor* a, const Cursor* b) { return a->Left() > b->Left(); });
-      busy.resize(lanes);
+      busy.resize(kLanes);
     }
-    CompressTogether(busy, lanes);
+    CompressTogether(busy);
   }
 }
 
 }  // namespace
 
-size_t Md5VectorLanes() {
-  if (Md5x16Available()) return 16;
-  if (Md5x8Available()) return 8;
-  return 1;
-}
+size_t Md5VectorLanes() { return Md5x16Available() || Md5x8Available() ? kLanes : 1; }
 
 void HashTogether(const std::vector<Md5Job>& jobs, bool vector_lanes) {
   const size_t lanes = vector_lanes ? Md5VectorLanes() : 1;
@@ -134,7 +130,7 @@ void HashTogether(const std::vector<Md5Job>& jobs, bool vector_lanes) {
     cursor.jobs.push_back(&job);
     cursor.later += job.length;
   }
-  RunLanes(cursors, lanes);
+  RunLanes(cursors);
 }
 
 }  // namespace partiva

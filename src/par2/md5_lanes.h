@@ -1,6 +1,6 @@
 // Feeding many MD5 streams at once: the pieces' and the slices' hashes of a
-// PAR2 set are independent streams, so 16 (AVX-512) or 8 (AVX2) of them
-// share the vector unit's lanes, several times faster than one after another.
+// PAR2 set are independent streams, so 16 of them share the vector unit's
+// lanes (AVX-512's, or AVX2's two sets of eight), several times faster than one after another.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,7 @@ struct Md5Job {
 };
 
 // The streams this processor's vector code takes side by side: 16 with
-// AVX-512, 8 with AVX2, else 1 (one by one).
+// AVX-512 or AVX2, else 1 (one by one).
 size_t Md5VectorLanes();
 
 // Gives every job's bytes to its stream; a stream's jobs go in the order

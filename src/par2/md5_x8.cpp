@@ -65,23 +65,31 @@ PARTIVA_AVX2 inline __m256i Mix(__m256i b, __m256i c, __m256i d) {
   return _mm256_xor_si256(c, _mm256_or_si256(b, _mm256_xor_si256(d, _mm256_set1_epi32(-1))));
 }
 
+// One step of two independent sets of eight streams: each set's step waits
+// on its last, so two side by side keep the vector unit busy.
 template <int kStep>
-PARTIVA_AVX2 inline void Step(__m256i& a, __m256i& b, __m256i& c, __m256i& d, const __m256i* words) {
+PARTIVA_AVX2 inline void Step(__m256i* a, __m256i* b, __m256i* c, __m256i* d, const __m256i (*words)[16]) {
   const __m256i constant = _mm256_set1_epi32(static_cast<int>(kAdd[kStep]));
-  const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(a, Mix<kStep / 16>(b, c, d)),
-                                       _mm256_add_epi32(words[WordOf(kStep)], constant));
-  const __m256i rotated =
-      _mm256_or_si256(_mm256_slli_epi32(sum, kShift[kStep]), _mm256_srli_epi32(sum, 32 - kShift[kStep]));
-  a = d;
-  d = c;
-  c = b;
-  b = _mm256_add_epi32(b, rotated);
+  for (int set = 0; set < 2; ++set) {
+    const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(a[set], Mix<kStep / 16>(b[set], c[set], d[set])),
+                                         _mm256_add_epi32(words[set][WordOf(kStep)], constant));
+    const __m256i rotated =
+        _mm256_or_si256(_mm256_slli_epi32(sum, kShift[kStep]), _mm256_srli_epi32(sum, 32 - kShift[kStep]));
+    a[set] = d[set];
+    d[set] = c[set];
+    c[set] = b[set];
+    b[set] = _mm256_add_epi32(b[set], rotated);
+  }
 }
 
 PARTIVA_AVX2 inline __m256i Load(const void* at) { return _mm256_loadu_si256(static_cast<const __m256i*>(at)); }
 
+PARTIVA_AVX2 inline void Store(void* at, __m256i value) {
+  _mm256_storeu_si256(static_cast<__m256i*>(at), value);
+}
+
 template <int... kSteps>
-PARTIVA_AVX2 inline void Steps(__m256i& a, __m256i& b, __m256i& c, __m256i& d, const __m256i* words,
+PARTIVA_AVX2 inline void Steps(__m256i* a, __m256i* b, __m256i* c, __m256i* d, const __m256i (*words)[16],
                                std::integer_sequence<int, kSteps...>) {
   (Step<kSteps>(a, b, c, d, words), ...);
 }
@@ -93,27 +101,39 @@ bool Md5x8Available() {
   return available;
 }
 
-PARTIVA_AVX2 void Md5x8Compress(uint32_t states[32], const uint8_t* const lanes[8], size_t blocks) {
-  __m256i sa = Load(states), sb = Load(states + 8), sc = Load(states + 16), sd = Load(states + 24);
-  for (size_t block = 0; block < blocks; ++block) {
-    __m256i words[16];
-    for (int l = 0; l < 8; ++l) {
-      words[l] = Load(lanes[l] + 64 * block);
-      words[8 + l] = Load(lanes[l] + 64 * block + 32);
-    }
-    Transpose(words);
-    Transpose(words + 8);
-    __m256i a = sa, b = sb, c = sc, d = sd;
-    Steps(a, b, c, d, words, std::make_integer_sequence<int, 64>());
-    sa = _mm256_add_epi32(sa, a);
-    sb = _mm256_add_epi32(sb, b);
-    sc = _mm256_add_epi32(sc, c);
-    sd = _mm256_add_epi32(sd, d);
+PARTIVA_AVX2 void Md5x8PairCompress(uint32_t states[64], const uint8_t* const lanes[16], size_t blocks) {
+  __m256i sa[2], sb[2], sc[2], sd[2];
+  for (int set = 0; set < 2; ++set) {
+    sa[set] = Load(states + 8 * set);
+    sb[set] = Load(states + 16 + 8 * set);
+    sc[set] = Load(states + 32 + 8 * set);
+    sd[set] = Load(states + 48 + 8 * set);
   }
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(states), sa);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(states + 8), sb);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(states + 16), sc);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(states + 24), sd);
+  for (size_t block = 0; block < blocks; ++block) {
+    __m256i words[2][16];
+    for (int set = 0; set < 2; ++set) {
+      for (int l = 0; l < 8; ++l) {
+        words[set][l] = Load(lanes[8 * set + l] + 64 * block);
+        words[set][8 + l] = Load(lanes[8 * set + l] + 64 * block + 32);
+      }
+      Transpose(words[set]);
+      Transpose(words[set] + 8);
+    }
+    __m256i a[2] = {sa[0], sa[1]}, b[2] = {sb[0], sb[1]}, c[2] = {sc[0], sc[1]}, d[2] = {sd[0], sd[1]};
+    Steps(a, b, c, d, words, std::make_integer_sequence<int, 64>());
+    for (int set = 0; set < 2; ++set) {
+      sa[set] = _mm256_add_epi32(sa[set], a[set]);
+      sb[set] = _mm256_add_epi32(sb[set], b[set]);
+      sc[set] = _mm256_add_epi32(sc[set], c[set]);
+      sd[set] = _mm256_add_epi32(sd[set], d[set]);
+    }
+  }
+  for (int set = 0; set < 2; ++set) {
+    Store(states + 8 * set, sa[set]);
+    Store(states + 16 + 8 * set, sb[set]);
+    Store(states + 32 + 8 * set, sc[set]);
+    Store(states + 48 + 8 * set, sd[set]);
+  }
 }
 
 }  // namespace partiva

@@ -78,15 +78,15 @@ TEST(Md5Lanes, StreamsHashedTogetherGiveEachItsOwnDigest) {
   }
 }
 
-// Each width of the vector code on its own, whichever HashTogether would
-// choose here: every lane's state as Md5Compress leaves it.
+// Each vector code on its own, whichever HashTogether would choose here:
+// every lane's state as Md5Compress leaves it.
 TEST(Md5Lanes, EachVectorWidthCompressesEveryLaneAsOneStreamWould) {
   struct Width {
     size_t lanes;
     bool available;
     void (*compress)(uint32_t*, const uint8_t* const*, size_t);
   };
-  const Width widths[] = {{8, Md5x8Available(), Md5x8Compress}, {16, Md5x16Available(), Md5x16Compress}};
+  const Width widths[] = {{16, Md5x8Available(), Md5x8PairCompress}, {16, Md5x16Available(), Md5x16Compress}};
   std::mt19937 random(9);
   for (const Width& width : widths) {
     if (!width.available) continue;
@@ -107,7 +107,7 @@ TEST(Md5Lanes, EachVectorWidthCompressesEveryLaneAsOneStreamWould) {
     width.compress(states.data(), pointers.data(), kBlocks);
     for (size_t l = 0; l < width.lanes; ++l) {
       for (size_t w = 0; w < 4; ++w) {
-        ASSERT_EQ(states[width.lanes * w + l], expected[l][w]) << width.lanes << " lanes, lane " << l << ", word " << w;
+        ASSERT_EQ(states[width.lanes * w + l], expected[l][w]) << width.lanes << " lanes (" << (&width == widths ? "AVX2" : "AVX-512") << "), lane " << l << ", word " << w;
       }
     }
   }
