@@ -31,7 +31,7 @@ constexpr size_t kGroup = 32;
 constexpr int64_t kBatchBytes = int64_t{16} << 20;
 // The GF work goes over a row in blocks that stay in the processor's cache
 // while every recovery slice takes them.
-constexpr int64_t kGfBlock = int64_t{16} << 10;
+constexpr int64_t kGfBlock = int64_t{4} << 10;
 constexpr int64_t kRecoveryPacketHead = kPar2HeaderLength + 4;
 constexpr int64_t kAlignment = 64;
 // Recovery work is cut into at least this many tasks per thread, so that
