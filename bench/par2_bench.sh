@@ -5,13 +5,15 @@
 #     split today: the baseline;
 #  2. `partiva-cli par2 NAME.info --share 10`, whose slice size its rule
 #     chooses (read from its log), with its peak memory (goal: at most 256 MB);
-#  3. `par2 create -r10 -s<that slice size>`: goal, Partiva at most 0.25 x this;
+#  3. `par2 create -r10 -s<that slice size>`: goal, Partiva at most 0.1 x this;
 #  4. what a user then pays: `par2 verify` of Partiva's files.
 #
 # Usage: bench/par2_bench.sh [--memory] [PARTIVA_CLI] [ROUNDS]
 #   PARTIVA_CLI  the partiva-cli to measure (default: build/bin/partiva-cli)
 #   ROUNDS       runs of each (default: 1)
 #   --memory     everything in tmpfs (BENCH_DIR, default /dev/shm)
+# With SAME_ONLY=1 only runs 2 and 3 alternate (par2's defaults and its
+# verify take minutes on two cores and say nothing of the goal).
 set -euo pipefail
 export LC_ALL=C
 
@@ -41,11 +43,11 @@ ours() { /usr/bin/time -v -o "$memory_log" "$cli" par2 "$work/set/data.bin.info"
 
 baseline=() partiva=() same=() verify=() peaks=()
 for (( round = 1; round <= rounds; ++round )); do
-  baseline+=("$(seconds par2_create)"); clear_par2
+  if [[ ${SAME_ONLY:-0} == 1 ]]; then baseline+=(0); else baseline+=("$(seconds par2_create)"); clear_par2; fi
   partiva+=("$(seconds ours)")
   peaks+=("$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$memory_log")")
   slice=$(sed -n 's/.*Making PAR2 files: slices of \([0-9]*\) bytes.*/\1/p' "$work/ours.log")
-  verify+=("$(seconds par2 verify -q "$work/set/data.bin.par2")")
+  if [[ ${SAME_ONLY:-0} == 1 ]]; then verify+=(0); else verify+=("$(seconds par2 verify -q "$work/set/data.bin.par2")"); fi
   clear_par2
   same+=("$(seconds par2_create -s"$slice")"); clear_par2
   echo "round $round: par2 defaults ${baseline[-1]} s, Partiva ${partiva[-1]} s (slices of $slice bytes," \
@@ -55,9 +57,11 @@ grep -E 'Making PAR2 files|read back' "$work/ours.log" | sed 's/^[^:]*:[^:]*:[^:
 b=$(printf '%s\n' "${baseline[@]}" | median) p=$(printf '%s\n' "${partiva[@]}" | median)
 s=$(printf '%s\n' "${same[@]}" | median) v=$(printf '%s\n' "${verify[@]}" | median)
 awk -v b="$b" -v p="$p" -v s="$s" -v v="$v" 'BEGIN {
-  printf "par2 create -r10 (defaults): %.2f s\n", b
+  if (b > 0) printf "par2 create -r10 (defaults): %.2f s\n", b
   printf "par2 create -r10 -s<Partiva'\''s slice size>: %.2f s\n", s
-  printf "partiva-cli par2 --share 10: %.2f s, %.2f x par2 at the same slice size (goal <= 0.25), %.2f x par2 defaults\n", p, p / s, p / b
-  printf "par2 verify of Partiva'\''s files: %.2f s\n", v
+  printf "partiva-cli par2 --share 10: %.2f s, %.2f x par2 at the same slice size (goal <= 0.1)", p, p / s
+  if (b > 0) printf ", %.2f x par2 defaults", p / b
+  printf "\n"
+  if (v > 0) printf "par2 verify of Partiva'\''s files: %.2f s\n", v
 }'
 echo "peak memory of partiva-cli par2: $(printf '%s\n' "${peaks[@]}" | sort -n | tail -1) KiB (goal <= $(( 256 * 1024 )) KiB)"

@@ -1,5 +1,7 @@
 #include "par2/gf16.h"
 
+#include "par2/gf16_shuffle.h"
+
 // gf-complete's header declares C functions without saying so.
 extern "C" {
 #include <gf_complete.h>
@@ -84,9 +86,11 @@ void MultiplyAdd(const uint8_t* source, uint8_t* dest, uint16_t factor, size_t b
 
 void MultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count, uint8_t* dest,
                      size_t bytes) {
-  if (!AffineAvailable()) return LibraryMultiplyAddMany(sources, factors, count, dest, bytes);
   if (bytes % 2 != 0) throw std::logic_error("GF(2^16) region: odd length");
-  AffineMultiplyAddMany(sources, factors, count, dest, bytes);
+  if (AffineAvailable()) return AffineMultiplyAddMany(sources, factors, count, dest, bytes);
+  if (Avx2Available()) return Avx2MultiplyAddMany(sources, factors, count, dest, bytes);
+  if (Ssse3Available()) return Ssse3MultiplyAddMany(sources, factors, count, dest, bytes);
+  LibraryMultiplyAddMany(sources, factors, count, dest, bytes);
 }
 
 void LibraryMultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count,

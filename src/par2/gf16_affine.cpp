@@ -7,24 +7,6 @@ namespace {
 
 #define PARTIVA_GFNI __attribute__((target("avx512f,avx512bw,gfni")))
 
-// x^16 = x^12 + x^3 + x + 1 in the field.
-uint16_t TimesX(uint16_t value) {
-  return static_cast<uint16_t>(value << 1) ^ ((value & 0x8000) != 0 ? 0x100B : 0);
-}
-
-// The matrix taking input bits from in_shift.. to output bits out_shift..
-// of the products columns (column k: the factor times x^k). Row i of the
-// affine instruction's matrix sits in byte 7 - i.
-uint64_t BitMatrix(const uint16_t columns[16], int in_shift, int out_shift) {
-  uint64_t matrix = 0;
-  for (int i = 0; i < 8; ++i) {
-    uint64_t row = 0;
-    for (int k = 0; k < 8; ++k) row |= static_cast<uint64_t>((columns[in_shift + k] >> (out_shift + i)) & 1) << k;
-    matrix |= row << (8 * (7 - i));
-  }
-  return matrix;
-}
-
 struct Constants {
   __m512i swap_bytes;
   __mmask64 low = 0x5555555555555555ull;  // the low byte of every word
@@ -57,14 +39,6 @@ bool AffineAvailable() {
   static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                                 __builtin_cpu_supports("gfni");
   return available;
-}
-
-PreparedFactor Prepare(uint16_t factor) {
-  uint16_t columns[16];
-  columns[0] = factor;
-  for (int k = 1; k < 16; ++k) columns[k] = TimesX(columns[k - 1]);
-  return {factor, BitMatrix(columns, 0, 0), BitMatrix(columns, 8, 8), BitMatrix(columns, 8, 0),
-          BitMatrix(columns, 0, 8)};
 }
 
 // Eight registers of dest (512 bytes) stay in registers while every source

@@ -7,17 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "par2/gf16_prepared.h"
+
 namespace partiva::gf16 {
-
-// A factor made ready for either way of multiplying regions: itself, for
-// gf-complete, and its bit matrices as the affine instruction reads them
-// (low to low, high to high, high to low, low to high).
-struct PreparedFactor {
-  uint16_t factor = 0;
-  uint64_t low_low = 0, high_high = 0, high_low = 0, low_high = 0;
-};
-
-PreparedFactor Prepare(uint16_t factor);
 
 bool AffineAvailable();
 

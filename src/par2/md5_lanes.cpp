@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "par2/md5_x16.h"
+#include "par2/md5_x8.h"
 
 namespace partiva {
 namespace {
@@ -64,17 +65,21 @@ void Advance(Cursor& cursor, size_t blocks) {
 void CompressTogether(const std::vector<Cursor*>& chosen) {
   size_t blocks = kTurnBlocks;
   for (const Cursor* cursor : chosen) blocks = std::min(blocks, cursor->blocks);
-  uint32_t states[64];
+  uint32_t states[4 * kLanes];
   const uint8_t* pointers[kLanes];
   for (size_t l = 0; l < kLanes; ++l) {
     // An idle lane hashes a busy lane's bytes into a state nobody reads.
     const Cursor& cursor = l < chosen.size() ? *chosen[l] : *chosen.front();
-    for (int w = 0; w < 4; ++w) states[16 * w + l] = cursor.stream->State()[w];
+    for (size_t w = 0; w < 4; ++w) states[kLanes * w + l] = cursor.stream->State()[w];
     pointers[l] = cursor.at;
   }
-  Md5x16Compress(states, pointers, blocks);
+  if (Md5x16Available()) {
+    Md5x16Compress(states, pointers, blocks);
+  } else {
+    Md5x8PairCompress(states, pointers, blocks);
+  }
   for (size_t l = 0; l < chosen.size(); ++l) {
-    for (int w = 0; w < 4; ++w) chosen[l]->stream->State()[w] = states[16 * w + l];
+    for (size_t w = 0; w < 4; ++w) chosen[l]->stream->State()[w] = states[kLanes * w + l];
     Advance(*chosen[l], blocks);
   }
 }
@@ -108,8 +113,11 @@ void RunLanes(std::vector<Cursor>& cursors) {
 
 }  // namespace
 
+size_t Md5VectorLanes() { return Md5x16Available() || Md5x8Available() ? kLanes : 1; }
+
 void HashTogether(const std::vector<Md5Job>& jobs, bool vector_lanes) {
-  if (!vector_lanes || !Md5x16Available()) {
+  const size_t lanes = vector_lanes ? Md5VectorLanes() : 1;
+  if (lanes == 1) {
     for (const Md5Job& job : jobs) job.stream->Update(job.bytes, job.length);
     return;
   }

@@ -1,6 +1,6 @@
 // MD5's compression for 16 streams at once, one in each 32-bit lane of an
-// AVX-512 register. On a processor without AVX-512 the streams go one by
-// one (HashTogether asks Md5x16Available first).
+// AVX-512 register. On a processor without AVX-512 the streams go through
+// AVX2 (md5_x8.h) or one by one (HashTogether chooses).
 #pragma once
 
 #include <cstddef>

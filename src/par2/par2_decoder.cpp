@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "par2/gf16.h"
+#include "par2/gf16_split_sources.h"
 #include "par2/par2_decode_plan.h"
 #include "support/file_error.h"
 #include "support/memory_block.h"
@@ -22,9 +23,9 @@ constexpr size_t kGroup = 32;
 constexpr int64_t kBatchBytes = int64_t{16} << 20;
 // The region work goes in blocks that stay in the cache while every
 // recovery slice takes them.
-constexpr int64_t kGfBlock = int64_t{16} << 10;
+constexpr int64_t kGfBlock = int64_t{4} << 10;
 constexpr int64_t kAlignment = 64;
-constexpr int kTasksPerThread = 3;
+constexpr int kTasksPerThread = 8;
 
 int64_t RoundUp(int64_t value, int64_t step) { return (value + step - 1) / step * step; }
 
@@ -174,24 +175,32 @@ void Par2Decoder::TakeOutGroup(size_t first, size_t end, int64_t start, int64_t 
   }
 }
 
+// Cut by block first, so that each block of the slices is made ready for
+// the shuffles once for all sums; by sum too where there are few blocks.
 void Par2Decoder::TakeOutRow(const std::vector<const uint8_t*>& slots,
                              const std::vector<gf16::PreparedFactor>& factors, int64_t within, int64_t length) {
   const size_t rows = Rows();
   const size_t count = slots.size();
   const int wanted = team_.Threads() == 1 ? 1 : team_.Threads() * kTasksPerThread;
-  const int row_parts = static_cast<int>(std::min<size_t>(rows, static_cast<size_t>(wanted)));
-  const int block_parts = (wanted + row_parts - 1) / row_parts;
+  const int block_parts = static_cast<int>(std::max<int64_t>(1, (length + kGfBlock - 1) / kGfBlock));
+  const int row_parts = std::clamp((wanted + block_parts - 1) / block_parts, 1, static_cast<int>(rows));
   team_.Run(static_cast<size_t>(row_parts * block_parts), [&](size_t task) {
     const size_t part = task / static_cast<size_t>(block_parts);
     const auto block_part = static_cast<int64_t>(task % static_cast<size_t>(block_parts));
     const size_t first = rows * part / static_cast<size_t>(row_parts);
     const size_t end = rows * (part + 1) / static_cast<size_t>(row_parts);
     std::vector<const uint8_t*> sources(count);
+    gf16::SplitSources split;
     for (int64_t at = kGfBlock * block_part; at < length; at += kGfBlock * block_parts) {
       const auto block = static_cast<size_t>(std::min(kGfBlock, length - at));
       for (size_t i = 0; i < count; ++i) sources[i] = slots[i] + at;
+      if (request_.vector_code) split.Take(sources.data(), count, block);
       for (size_t r = first; r < end; ++r) {
-        MultiplyAddMany(sources.data(), factors.data() + r * count, count, Sum(r) + within + at, block);
+        if (request_.vector_code) {
+          split.MultiplyAddInto(factors.data() + r * count, Sum(r) + within + at);
+        } else {
+          gf16::LibraryMultiplyAddMany(sources.data(), factors.data() + r * count, count, Sum(r) + within + at, block);
+        }
       }
     }
   });

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "par2/rolling_crc.h"
+#include "support/crc32.h"
 #include "support/file_error.h"
 #include "support/raw_file.h"
 
@@ -24,6 +25,8 @@ class SliceFinder {
   bool Run();
   // Once run: the bytes of the file, all of them read.
   int64_t End() const { return base_ + filled_; }
+  // Once run: the CRC-32 of the file's bytes.
+  uint32_t Crc() const { return FinishCrc(crc_register_); }
 
  private:
   int64_t Ensure(int64_t count);
@@ -56,6 +59,7 @@ class SliceFinder {
   int64_t own_short_offset_ = -1;
   int64_t short_tried_at_ = -1;
   int64_t matched_end_ = 0;
+  uint32_t crc_register_ = kCrcStart;
 };
 
 SliceFinder::SliceFinder(const std::string& path, std::optional<size_t> described, const Par2WantedSlices& wanted,
@@ -70,6 +74,7 @@ SliceFinder::SliceFinder(const std::string& path, std::optional<size_t> describe
       buffer_size_(std::min(2 * wanted.slice_size() + kReadAhead, std::max<int64_t>(file_.Length(), 0) + 1)),
       buffer_(new uint8_t[static_cast<size_t>(buffer_size_)]),
       rolling_(wanted.rolling()) {
+  if (hooks_.from_device) file_.DropCachedPages();
   if (!described_) return;
   expected_ = wanted_.Find(*described_, 0);
   for (int64_t slice = 0; const Par2WantedSlice* next = wanted_.Find(*described_, slice); ++slice) {
@@ -94,6 +99,8 @@ bool SliceFinder::Run() {
     if (!SlideOn()) break;
   }
   MatchTail();
+  // What the scan read is of no use in memory afterwards.
+  if (hooks_.from_device) file_.DropCachedPages();
   return true;
 }
 
@@ -106,6 +113,7 @@ int64_t SliceFinder::Ensure(int64_t count) {
   base_ = position_;
   const int64_t room = buffer_size_ - filled_;
   const int64_t got = file_.Read(buffer_.get() + filled_, room);
+  crc_register_ = UpdateCrcBlock(buffer_.get() + filled_, static_cast<size_t>(got), crc_register_);
   hooks_.progress(got);
   filled_ += got;
   at_end_ = got < room;
@@ -230,7 +238,10 @@ Par2FileScanResult ScanFileForPar2Slices(const std::string& path, std::optional<
   try {
     SliceFinder finder(path, described, wanted, hooks, result.matches);
     result.cancelled = !finder.Run();
-    if (!result.cancelled) result.length = finder.End();
+    if (!result.cancelled) {
+      result.length = finder.End();
+      result.crc = finder.Crc();
+    }
   } catch (const FileError& error) {
     result.error = error.what();
   }

@@ -1,5 +1,7 @@
 // Finding a PAR2 set's slices in one file, wherever they lie. The file is
-// read once from its start, into a buffer of about two slices. Where the
+// read once from its start, into a buffer of about two slices, and its
+// CRC-32 taken on the way, so that a caller's lists need no read of their
+// own. Where the
 // slice that should come next is there (its own file's next slice, or the
 // one after the slice just found), one CRC-32 and one MD5 of the slice's
 // bytes find it, so an intact file costs one read. Elsewhere a CRC-32 of a
@@ -39,12 +41,16 @@ struct Par2SliceMatch {
 struct Par2FileScanHooks {
   std::function<void(int64_t)> progress = [](int64_t) {};  // bytes read
   std::function<bool()> cancelled = [] { return false; };
+  // The file's cached pages dropped before and after, so that what is
+  // read is what the device holds.
+  bool from_device = false;
 };
 
 struct Par2FileScanResult {
   std::vector<Par2SliceMatch> matches;  // in offset order
   std::string error;                    // why the file could not be read to its end; empty when it was
   int64_t length = -1;                  // the bytes read to its end; -1 where it was not
+  uint32_t crc = 0;                     // the CRC-32 of those bytes, when they were read to the end
   bool cancelled = false;
 };
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "par2/gf16.h"
+#include "par2/gf16_split_sources.h"
 #include "par2/md5_lanes.h"
-#include "par2/md5_x16.h"
 #include "par2/par2_hashing.h"
 #include "par2/par2_packet.h"
 #include "par2/par2_reader.h"
@@ -31,14 +31,13 @@ constexpr size_t kGroup = 32;
 constexpr int64_t kBatchBytes = int64_t{16} << 20;
 // The GF work goes over a row in blocks that stay in the processor's cache
 // while every recovery slice takes them.
-constexpr int64_t kGfBlock = int64_t{16} << 10;
+constexpr int64_t kGfBlock = int64_t{4} << 10;
 constexpr int64_t kRecoveryPacketHead = kPar2HeaderLength + 4;
 constexpr int64_t kAlignment = 64;
-// Recovery work is cut into about this many tasks per thread, so that the
-// team stays busy while the checksums' two tasks run.
-constexpr int kTasksPerThread = 3;
-// MD5s taken side by side in one task: the lanes of the vector code.
-constexpr size_t kMd5Lanes = 16;
+// Recovery work is cut into at least this many tasks per thread, so that
+// the team stays busy while the checksums' tasks run and no thread waits
+// long for the last.
+constexpr int kTasksPerThread = 8;
 
 int64_t RoundUp(int64_t value, int64_t step) { return (value + step - 1) / step * step; }
 
@@ -89,6 +88,7 @@ class Par2Maker {
   void HashRows(const std::vector<Row>& rows, int part, size_t share, size_t shares);
   // The recovery slices first to end, over the blocks of each row whose
   // number is block_part modulo block_parts.
+  void PrepareFactors(const std::vector<Row>& rows);
   void RecoverRows(const std::vector<Row>& rows, int first, int end, int block_part, int block_parts);
   void WriteWholeRecovery();
   void WriteStretch(int pass, int64_t start, int64_t length);
@@ -127,6 +127,13 @@ class Par2Maker {
   int64_t stretch_start_ = 0;
   std::vector<std::vector<uint32_t>> stretch_crcs_;  // by exponent, then pass
   std::vector<Md5Digest> recovery_md5s_;             // by exponent
+  // For each row of a batch: the items that add to the recovery slices,
+  // and their factors, by exponent and then item.
+  struct RowFactors {
+    std::vector<const RowItem*> items;
+    std::vector<gf16::PreparedFactor> factors;
+  };
+  std::vector<RowFactors> row_factors_;
 };
 
 Par2Made Par2Maker::Make() {
@@ -308,20 +315,26 @@ void Par2Maker::ReadItem(const Row& row, RowItem& item) {
 // are streams that take their bytes in order: a task takes the streams of
 // some files, as many as share the vector lanes (one where there are none,
 // so that hashing, which is then the slowest work, spreads over the cores).
-// The recovery slices are cut by exponent and, when there are few of them,
-// by blocks of the rows too. Every task adds into bytes of its own, so the
+// The recovery work is cut by blocks of the rows and, when there are few
+// of them, by exponent too. Every task adds into bytes of its own, so the
 // sums are the same in any order.
 void Par2Maker::WorkOnRows(const std::vector<Row>& rows) {
-  const size_t lanes = request_.vector_code && Md5x16Available() ? kMd5Lanes : 1;
+  const size_t lanes = request_.vector_code ? Md5VectorLanes() : 1;
   const size_t shares = (group_ + lanes - 1) / lanes;
   const int hash_tasks = hashing_ ? static_cast<int>(2 * shares) : 0;
   int exponent_parts = 0;
   int block_parts = 0;
   if (recovering_) {
+    // A task for each block of a row, so that each source block is made
+    // ready for the shuffles once for all recovery slices; by exponent too
+    // where there are fewer blocks than the team needs tasks.
+    int64_t longest = 0;
+    for (const Row& row : rows) longest = std::max(longest, row.length);
+    block_parts = static_cast<int>(std::max<int64_t>(1, (longest + kGfBlock - 1) / kGfBlock));
     const int wanted = team_.Threads() == 1 ? 1 : team_.Threads() * kTasksPerThread;
-    exponent_parts = std::min(count_, wanted);
-    block_parts = (wanted + exponent_parts - 1) / exponent_parts;
+    exponent_parts = std::clamp((wanted + block_parts - 1) / block_parts, 1, count_);
   }
+  if (recovering_) PrepareFactors(rows);
   const size_t tasks = static_cast<size_t>(hash_tasks + exponent_parts * block_parts);
   team_.Run(tasks, [&](size_t task) {
     if (static_cast<int>(task) < hash_tasks) return HashRows(rows, static_cast<int>(task % 2), task / 2, shares);
@@ -353,33 +366,49 @@ void Par2Maker::HashRows(const std::vector<Row>& rows, int part, size_t share, s
   HashTogether(jobs, request_.vector_code);
 }
 
+// Each row's factors, once for every task: the items that add something
+// (zeros add nothing), and for every exponent their constants' powers.
+void Par2Maker::PrepareFactors(const std::vector<Row>& rows) {
+  row_factors_.assign(rows.size(), {});
+  std::vector<std::pair<size_t, size_t>> items;  // row, then place among its items
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (const RowItem& item : rows[r].items) {
+      if (item.present == 0) continue;
+      items.emplace_back(r, row_factors_[r].items.size());
+      row_factors_[r].items.push_back(&item);
+    }
+    row_factors_[r].factors.resize(static_cast<size_t>(count_) * row_factors_[r].items.size());
+  }
+  team_.Run(items.size(), [&](size_t task) {
+    const auto [r, i] = items[task];
+    RowFactors& row = row_factors_[r];
+    const size_t n = row.items.size();
+    const uint16_t constant = gf16::InputSliceConstant(static_cast<int>(row.items[i]->index));
+    uint16_t factor = 1;
+    for (int e = 0; e < count_; ++e, factor = gf16::Multiply(factor, constant)) {
+      row.factors[static_cast<size_t>(e) * n + i] = gf16::Prepare(factor);
+    }
+  });
+}
+
 void Par2Maker::RecoverRows(const std::vector<Row>& rows, int first, int end, int block_part, int block_parts) {
   if (first == end) return;
   std::vector<const uint8_t*> sources;
-  std::vector<gf16::PreparedFactor> factors;  // by exponent, then source
-  for (const Row& row : rows) {
-    std::vector<const RowItem*> items;
-    for (const RowItem& item : row.items) {
-      if (item.present > 0) items.push_back(&item);  // zeros add nothing
-    }
-    const size_t n = items.size();
-    factors.resize(static_cast<size_t>(end - first) * n);
-    for (size_t i = 0; i < n; ++i) {
-      const uint16_t constant = gf16::InputSliceConstant(static_cast<int>(items[i]->index));
-      uint16_t factor = gf16::Power(constant, static_cast<uint32_t>(first));
-      for (int e = first; e < end; ++e, factor = gf16::Multiply(factor, constant)) {
-        factors[static_cast<size_t>(e - first) * n + i] = gf16::Prepare(factor);
-      }
-    }
+  gf16::SplitSources split;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const Row& row = rows[r];
+    const RowFactors& prepared = row_factors_[r];
+    const size_t n = prepared.items.size();
     for (int64_t at = kGfBlock * block_part; at < row.length; at += kGfBlock * block_parts) {
       const auto block = static_cast<size_t>(std::min(kGfBlock, row.length - at));
       sources.clear();
-      for (const RowItem* item : items) sources.push_back(item->slot + at);
+      for (const RowItem* item : prepared.items) sources.push_back(item->slot + at);
+      if (request_.vector_code) split.Take(sources.data(), n, block);
       for (int e = first; e < end; ++e) {
         uint8_t* dest = RecoveryOf(e) + (row.offset - stretch_start_) + at;
-        const gf16::PreparedFactor* row_factors = factors.data() + static_cast<size_t>(e - first) * n;
+        const gf16::PreparedFactor* row_factors = prepared.factors.data() + static_cast<size_t>(e) * n;
         if (request_.vector_code) {
-          gf16::MultiplyAddMany(sources.data(), row_factors, n, dest, block);
+          split.MultiplyAddInto(row_factors, dest);
         } else {
           gf16::LibraryMultiplyAddMany(sources.data(), row_factors, n, dest, block);
         }
@@ -416,7 +445,7 @@ void Par2Maker::WriteWholeRecovery() {
     jobs.push_back({&packet, RecoveryOf(e), static_cast<size_t>(slice_size)});
   }
   // A task for each set of lanes, or each packet where there are none.
-  const size_t lanes = request_.vector_code && Md5x16Available() ? kMd5Lanes : 1;
+  const size_t lanes = request_.vector_code ? Md5VectorLanes() : 1;
   team_.Run((jobs.size() + lanes - 1) / lanes, [&](size_t task) {
     const size_t first = task * lanes;
     const std::vector<Md5Job> together(jobs.begin() + static_cast<ptrdiff_t>(first),

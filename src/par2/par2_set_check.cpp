@@ -202,9 +202,13 @@ std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const
     check.problems.push_back(Par2ProtectsOriginalText(check.index_name, stem));
   }
   ScanList list = ListFilesToScan(folder, stem, set);
-  std::optional<Par2SliceScan> scan = ScanForPar2Slices(set, list.files, {hooks.progress, hooks.cancelled});
+  std::optional<Par2SliceScan> scan = ScanForPar2Slices(set, list.files, {.progress = hooks.progress, .cancelled = hooks.cancelled, .from_device = hooks.from_device});
   if (!scan) return check;
-  for (const Par2FileScanResult& scanned : scan->scanned) list.sizes.push_back(scanned.length);
+  for (size_t i = 0; i < list.files.size(); ++i) {
+    const Par2FileScanResult& scanned = scan->scanned[i];
+    list.sizes.push_back(scanned.length);
+    if (scanned.length >= 0) check.files_read[ExtractFileName(list.files[i].path)] = {scanned.length, scanned.crc};
+  }
   PlaceByFileMd5(set, list, *scan);
   for (size_t f = 0; f < set.files.size(); ++f) {
     if (!IsPieceOf(set.files[f].name, stem)) continue;

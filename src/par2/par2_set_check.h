@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,12 @@ namespace partiva {
 struct Par2PieceFinding {
   std::string name;
   std::string text;  // "doc.0003: damaged in bytes 0 to 4095 (by its PAR2 slice checksums)"
+};
+
+// A file that the check read to its end: what it held then.
+struct Par2FileRead {
+  int64_t length = 0;
+  uint32_t crc = 0;  // CRC-32
 };
 
 struct Par2SetCheck {
@@ -39,6 +46,9 @@ struct Par2SetCheck {
   int64_t recovery_slices = 0;
   // The pieces damaged or missing that the PAR2 files do not describe.
   std::vector<std::string> uncovered;
+  // Every file that the check read to its end, by name: the lists' CRC
+  // checks need not read them again.
+  std::map<std::string, Par2FileRead, std::less<>> files_read;
   bool Repairable() const {
     return usable && uncovered.empty() && bad_slices + par2_misses <= recovery_slices;
   }
@@ -47,6 +57,7 @@ struct Par2SetCheck {
 struct Par2CheckHooks {
   std::function<void(int64_t)> progress = [](int64_t) {};
   std::function<bool()> cancelled = [] { return false; };
+  bool from_device = false;  // as in Par2FileScanHooks
 };
 
 // Checks the pieces that the PAR2 files of stem describe; nothing when

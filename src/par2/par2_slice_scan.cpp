@@ -70,7 +70,8 @@ std::optional<Par2SliceScan> ScanForPar2Slices(const Par2Set& set, const std::ve
                                        const std::lock_guard lock(hooks_lock);
                                        if (hooks.cancelled()) stop = true;
                                        return stop.load();
-                                     }};
+                                     },
+                                     hooks.from_device};
   std::atomic<size_t> next = 0;
   std::exception_ptr failure;  // one that is no file's error (memory), raised once all have stopped
   auto work = [&] {

@@ -44,6 +44,7 @@ struct Par2ScanHooks {
   std::function<bool()> cancelled = [] { return false; };
   // At most this many files at once; 0 for the cores the process may use.
   int threads = 0;
+  bool from_device = false;  // as in Par2FileScanHooks
 };
 
 // Nothing when cancelled. A file that cannot be read is named in its

@@ -45,7 +45,9 @@ class VerifyRun {
   void CheckWithRecovery();
   void ReportStripeDamage(const std::vector<std::string>& named);
   std::vector<std::string> RebuildsTheListsContradict() const;
+  void ScanPar2();
   void CheckPar2();
+  std::optional<uint32_t> ScannedCrc(const SetPiece& piece) const;
   void AdvisePar2Repair(bool recovery_repairs);
   bool Readable(const SetPiece& piece) const;
   std::optional<uint32_t> PieceCrc(const std::string& path);
@@ -73,7 +75,8 @@ class VerifyRun {
   RecoveryPieces recovery_;
   std::optional<StripeStore> store_;  // when usable recovery pieces lie beside the set
   std::optional<SetDamage> damage_;   // what reading their stripes found
-  std::optional<Par2SetCheck> par2_;  // when NAME.par2 lies beside the set
+  std::vector<std::string> par2_files_;  // of the set, as Par2FilesOf finds them
+  std::optional<Par2SetCheck> par2_;     // when PAR2 files lie beside the set
 };
 
 RunOutcome VerifyRun::Execute() {
@@ -82,6 +85,7 @@ RunOutcome VerifyRun::Execute() {
   for (const std::string& line : KeptWorkLines(FolderOfPath(settings_.file))) run_.Host().AddToLog(true, line);
   try {
     if (ResolveSet()) {
+      ScanPar2();
       CheckContents();
       CheckPar2();
     }
@@ -166,15 +170,23 @@ void VerifyRun::CheckContents() {
   bool all_readable =
       std::all_of(set_.pieces.begin(), set_.pieces.end(), [&](const SetPiece& piece) { return Readable(piece); });
   if (!set_.HasSfv() && !(set_.manifest && all_readable)) return;
+  done_ = 0;
+  to_read_ = 0;
   for (const SetPiece& piece : set_.pieces) {
-    if (Readable(piece)) to_read_ += piece.size;
+    if (Readable(piece) && !ScannedCrc(piece)) to_read_ += piece.size;
   }
   buffer_size_ = std::clamp<int64_t>(to_read_, 1, settings_.max_buffer_size);
   buffer_ = AllocateBuffer(buffer_size_);
   run_.BeginPhase(RunPhase::kCheckingSet, to_read_);
   std::vector<std::optional<uint32_t>> crcs;
   for (const SetPiece& piece : set_.pieces) {
-    crcs.push_back(Readable(piece) ? PieceCrc(set_.folder + piece.name) : std::nullopt);
+    if (!Readable(piece)) {
+      crcs.emplace_back();
+    } else if (const std::optional<uint32_t> scanned = ScannedCrc(piece)) {
+      crcs.push_back(scanned);
+    } else {
+      crcs.push_back(PieceCrc(set_.folder + piece.name));
+    }
   }
   for (const CrcFinding& finding : DiagnoseSetCrcs(set_, crcs)) {
     Report(finding.text, finding.fault == CrcFault::Damaged ? "damaged" : "wrong listing");
@@ -382,19 +394,12 @@ std::vector<std::string> VerifyRun::InSetOrder(std::vector<std::string> names) c
 // manifest or SFV proves. Where only the PAR2 files list the set, their
 // lines are the check.
 void VerifyRun::CheckPar2() {
-  const std::vector<std::string> files = Par2FilesOf(set_.folder, set_.stem);
-  if (files.empty()) return;
-  run_.Host().AddToLog(true, Par2CheckingLine(files) + " too");
-  done_ = 0;
-  to_read_ = 0;
-  for (const SetPiece& piece : set_.pieces) to_read_ += Readable(piece) ? piece.size : 0;
-  run_.BeginPhase(RunPhase::kCheckingPar2, to_read_);
-  Par2CheckHooks hooks{[&](int64_t bytes) { ReadProgress(bytes); }, run_.CancelHook()};
-  par2_ = CheckSetAgainstPar2(set_.folder, set_.stem, hooks);
-  run_.NoteCancel();
-  if (run_.Cancelled()) throw RunCancelled{};
+  if (par2_files_.empty()) return;
+  run_.Host().AddToLog(true, Par2CheckingLine(par2_files_) + " too");
   if (!par2_) return;
-  WeighPar2Check(*par2_, set_, {});
+  std::vector<std::optional<uint32_t>> crcs;
+  for (const SetPiece& piece : set_.pieces) crcs.push_back(Readable(piece) ? ScannedCrc(piece) : std::nullopt);
+  WeighPar2Check(*par2_, set_, std::move(crcs));
   for (const std::string& problem : par2_->problems) run_.Host().AddToLog(true, problem);
   const bool counted = !counts_.empty();
   std::set<std::string> named;  // a piece may have several lines: where its data lies
@@ -406,6 +411,36 @@ void VerifyRun::CheckPar2() {
       NameBad(damaged_, finding.name);
     }
   }
+}
+
+// The PAR2 files' scan reads every piece they describe to its end, from
+// the device, and takes its CRC-32 on the way: run before the lists'
+// check, it spares that check a read of each piece. Its lines are logged
+// after the lists' (CheckPar2), as they always were.
+void VerifyRun::ScanPar2() {
+  par2_files_ = Par2FilesOf(set_.folder, set_.stem);
+  if (par2_files_.empty()) return;
+  done_ = 0;
+  to_read_ = 0;
+  for (const SetPiece& piece : set_.pieces) to_read_ += Readable(piece) ? piece.size : 0;
+  run_.BeginPhase(RunPhase::kCheckingPar2, to_read_);
+  const Par2CheckHooks hooks{
+      .progress = [&](int64_t bytes) { ReadProgress(bytes); },
+      .cancelled = run_.CancelHook(),
+      .from_device = true,
+  };
+  par2_ = CheckSetAgainstPar2(set_.folder, set_.stem, hooks);
+  run_.NoteCancel();
+  if (run_.Cancelled()) throw RunCancelled{};
+}
+
+// The CRC-32 of a piece as the PAR2 scan read it whole, where it did and
+// found the length the set gives it.
+std::optional<uint32_t> VerifyRun::ScannedCrc(const SetPiece& piece) const {
+  if (!par2_) return std::nullopt;
+  const auto read = par2_->files_read.find(piece.name);
+  if (read == par2_->files_read.end() || read->second.length != piece.size) return std::nullopt;
+  return read->second.crc;
 }
 
 // When the set's own recovery pieces cannot rebuild it, whether its PAR2

@@ -10,6 +10,8 @@
 
 #include "par2/md5.h"
 #include "par2/md5_lanes.h"
+#include "par2/md5_x16.h"
+#include "par2/md5_x8.h"
 
 namespace partiva {
 namespace {
@@ -71,6 +73,41 @@ TEST(Md5LanesTest, StreamsHashedTogetherGiveEachItsOwnDigest) {
       for (size_t s = 0; s < streams; ++s) {
         ASSERT_EQ(hashes[s].Finish(), NettleMd5(bytes[s].data(), bytes[s].size()))
             << streams << " streams, stream " << s << (vector_lanes ? ", lanes" : ", one by one");
+      }
+    }
+  }
+}
+
+// Each vector code on its own, whichever HashTogether would choose here:
+// every lane's state as Md5Compress leaves it.
+TEST(Md5Lanes, EachVectorWidthCompressesEveryLaneAsOneStreamWould) {
+  struct Width {
+    size_t lanes;
+    bool available;
+    void (*compress)(uint32_t*, const uint8_t* const*, size_t);
+  };
+  const Width widths[] = {{16, Md5x8Available(), Md5x8PairCompress}, {16, Md5x16Available(), Md5x16Compress}};
+  std::mt19937 random(9);
+  for (const Width& width : widths) {
+    if (!width.available) continue;
+    constexpr size_t kBlocks = 5;
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<const uint8_t*> pointers;
+    std::vector<Md5State> expected;
+    std::vector<uint32_t> states(4 * width.lanes);
+    for (size_t l = 0; l < width.lanes; ++l) {
+      bytes.push_back(RandomBytes(64 * kBlocks, static_cast<unsigned>(100 + l)));
+      pointers.push_back(bytes.back().data());
+      Md5State state;
+      for (auto& word : state) word = static_cast<uint32_t>(random());
+      for (size_t w = 0; w < 4; ++w) states[width.lanes * w + l] = state[w];
+      Md5Compress(state, bytes.back().data(), kBlocks);
+      expected.push_back(state);
+    }
+    width.compress(states.data(), pointers.data(), kBlocks);
+    for (size_t l = 0; l < width.lanes; ++l) {
+      for (size_t w = 0; w < 4; ++w) {
+        ASSERT_EQ(states[width.lanes * w + l], expected[l][w]) << width.lanes << " lanes (" << (&width == widths ? "AVX2" : "AVX-512") << "), lane " << l << ", word " << w;
       }
     }
   }
