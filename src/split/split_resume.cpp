@@ -41,7 +41,7 @@ std::map<std::string, std::string> SplitJournalSettings(const SplitSettings& set
 }
 
 ResumeHeader SplitJournalHeader(const SplitSettings& settings, const FileStamp& stamp) {
-  return {"split", settings.source, settings.target, stamp, stamp.size, SplitJournalSettings(settings)};
+  return {"split", settings.source, settings.target, stamp, stamp.size, SplitJournalSettings(settings), {}, {}};
 }
 
 std::optional<KeptWorkFolder> FindKeptSplit(const SplitSettings& settings) {

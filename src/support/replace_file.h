@@ -55,6 +55,7 @@ class ReplacementFile {
   // Where the bytes are: the temporary until Commit, then the final path.
   const std::string& CurrentPath() const { return committed_ ? final_path_ : temporary_path_; }
   const std::string& FinalPath() const { return final_path_; }
+  bool Committed() const { return committed_; }
   // Whether a temporary waits for Commit or Discard.
   bool Pending() const { return !committed_ && !temporary_path_.empty(); }
 

@@ -17,7 +17,7 @@ namespace {
 
 using testkit::RunProgram;
 
-class CliJoinResume : public ::testing::Test {
+class CliJoinResumeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     data_ = testkit::RandomBytes(2500000, 11);

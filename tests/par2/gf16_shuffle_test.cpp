@@ -57,20 +57,20 @@ void ExpectMatchesMultiply(ManyWay way, const char* name) {
   }
 }
 
-TEST(Gf16Shuffle, TablesMatchMultiply) { ExpectMatchesMultiply(gf16::TableMultiplyAddMany, "tables"); }
+TEST(Gf16ShuffleTest, TablesMatchMultiply) { ExpectMatchesMultiply(gf16::TableMultiplyAddMany, "tables"); }
 
-TEST(Gf16Shuffle, Ssse3MatchesMultiply) {
+TEST(Gf16ShuffleTest, Ssse3MatchesMultiply) {
   if (!gf16::Ssse3Available()) GTEST_SKIP() << "this processor has no SSSE3";
   ExpectMatchesMultiply(gf16::Ssse3MultiplyAddMany, "SSSE3");
 }
 
-TEST(Gf16Shuffle, Avx2MatchesMultiply) {
+TEST(Gf16ShuffleTest, Avx2MatchesMultiply) {
   if (!gf16::Avx2Available()) GTEST_SKIP() << "this processor has no AVX2";
   ExpectMatchesMultiply(gf16::Avx2MultiplyAddMany, "AVX2");
 }
 
 // What the maker and decoder call takes any offsets, whichever code it chose.
-TEST(Gf16Shuffle, TheChosenWayMatchesMultiply) {
+TEST(Gf16ShuffleTest, TheChosenWayMatchesMultiply) {
   if (!gf16::Ssse3Available() && !gf16::AffineAvailable()) GTEST_SKIP() << "only gf-complete here, which needs alignment";
   ExpectMatchesMultiply(gf16::MultiplyAddMany, "chosen");
 }
@@ -82,14 +82,14 @@ void ThroughSplitSources(const uint8_t* const* sources, const gf16::PreparedFact
   split.MultiplyAddInto(factors, dest);
 }
 
-TEST(Gf16Shuffle, SplitSourcesMatchMultiply) {
+TEST(Gf16ShuffleTest, SplitSourcesMatchMultiply) {
   if (!gf16::Ssse3Available() && !gf16::AffineAvailable()) GTEST_SKIP() << "only gf-complete here, which needs alignment";
   ExpectMatchesMultiply(ThroughSplitSources, "split sources");
 }
 
 // Sources taken once serve many dests, each with factors of its own, and a
 // second Take (shorter, so the buffer is reused) replaces the first.
-TEST(Gf16Shuffle, SplitSourcesServeManyDests) {
+TEST(Gf16ShuffleTest, SplitSourcesServeManyDests) {
   if (!gf16::Ssse3Available() && !gf16::AffineAvailable()) GTEST_SKIP() << "only gf-complete here, which needs alignment";
   std::mt19937 random(23);
   gf16::SplitSources split;

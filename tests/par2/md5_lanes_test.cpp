@@ -80,7 +80,7 @@ TEST(Md5LanesTest, StreamsHashedTogetherGiveEachItsOwnDigest) {
 
 // Each vector code on its own, whichever HashTogether would choose here:
 // every lane's state as Md5Compress leaves it.
-TEST(Md5Lanes, EachVectorWidthCompressesEveryLaneAsOneStreamWould) {
+TEST(Md5LanesTest, EachVectorWidthCompressesEveryLaneAsOneStreamWould) {
   struct Width {
     size_t lanes;
     bool available;

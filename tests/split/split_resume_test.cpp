@@ -301,7 +301,7 @@ TEST_F(SplitResumeTest, VerifyListsAKeptSplit) {
 }
 
 TEST(ResumeJournalTest, ACutJournalNeverClaimsARecordItDoesNotHoldWhole) {
-  ResumeHeader header{"split", "a.bin", "out", {true, 1, 2, 300, 4, 5}, 300, {{"size", "100"}}};
+  ResumeHeader header{"split", "a.bin", "out", {true, 1, 2, 300, 4, 5}, 300, {{"size", "100"}}, {}, {}};
   std::string text = JournalHeaderText(header);
   const size_t header_size = text.size();
   std::vector<size_t> ends;

@@ -24,7 +24,7 @@ struct ReadsCase {
   bool succeeded;
 };
 
-TEST(VerifyPar2Reads, EachPieceIsOpenedOnceAndTheVerdictStands) {
+TEST(VerifyPar2ReadsTest, EachPieceIsOpenedOnceAndTheVerdictStands) {
   const ReadsCase cases[] = {
       {"a whole set", nullptr, true},
       {"a damaged piece", "doc.bin.0002", false},
