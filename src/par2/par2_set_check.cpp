@@ -167,7 +167,7 @@ std::string Par2ProtectsOriginalText(const std::string& index_name, const std::s
 }
 
 std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const std::string& stem,
-                                                 const Par2CheckHooks& hooks) {
+                                                 const Par2CheckHooks& hooks, Par2CheckReading* kept) {
   const std::vector<std::string> paths = Par2FilesOf(folder, stem);
   if (paths.empty()) return std::nullopt;
   Par2SetCheck check;
@@ -212,6 +212,7 @@ std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const
   }
   check.par2_misses = SlicesPar2Misses(set, list.files, list.sizes, *scan);
   AddFindings(check, stem, set, list, *scan);
+  if (kept) *kept = {paths, std::move(reading), std::move(list.files), std::move(list.sizes), std::move(*scan)};
   return check;
 }
 

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "par2/par2_reader.h"
 #include "par2/par2_set.h"
 #include "par2/par2_set_files.h"
+#include "par2/par2_slice_scan.h"
 
 namespace partiva {
 
@@ -44,6 +46,16 @@ struct Par2SetCheck {
   }
 };
 
+// What a check read, for a run that goes on to rebuild from it: the PAR2
+// files, the set they describe and where the scan found each slice.
+struct Par2CheckReading {
+  std::vector<std::string> paths;  // the PAR2 files read, the index first
+  Par2Reading reading;
+  std::vector<Par2ScanFile> files;  // the files scanned
+  std::vector<int64_t> sizes;       // their lengths as the scan read them (-1 where it could not)
+  Par2SliceScan scan;
+};
+
 struct Par2CheckHooks {
   std::function<void(int64_t)> progress = [](int64_t) {};
   std::function<bool()> cancelled = [] { return false; };
@@ -53,9 +65,10 @@ struct Par2CheckHooks {
 // stem has no PAR2 files (Par2FilesOf). Only names of pieces of stem are checked: the
 // joined file's description is kept aside as original, and any other name
 // is refused, all of them in one line of problems. Returns early, without
-// findings, once hooks.cancelled says so.
+// findings, once hooks.cancelled says so. With kept, what was read is left
+// there once the scan is done.
 std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const std::string& stem,
-                                                 const Par2CheckHooks& hooks = {});
+                                                 const Par2CheckHooks& hooks = {}, Par2CheckReading* kept = nullptr);
 
 // "a.par2 protects a, the joined file, not its pieces".
 std::string Par2ProtectsOriginalText(const std::string& index_name, const std::string& stem);
