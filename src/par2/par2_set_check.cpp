@@ -232,7 +232,12 @@ std::string Par2RepairCommand(const std::string& folder, const std::string& inde
   return "par2 repair -- " + ShellQuotedForLog(folder + index_name);
 }
 
-std::optional<std::string> Par2RepairAdvice(const Par2SetCheck& check, const std::string& folder) {
+std::string Par2RepairCommands(const std::string& repair_file, const std::string& folder, const std::string& index_name) {
+  return "partiva-cli repair -- " + ShellQuotedForLog(repair_file) + " (or " + Par2RepairCommand(folder, index_name) + ")";
+}
+
+std::optional<std::string> Par2RepairAdvice(const Par2SetCheck& check, const std::string& folder,
+                                            const std::string& repair_file) {
   if (!check.usable || (check.findings.empty() && check.uncovered.empty())) return std::nullopt;
   const std::string counts =
       std::to_string(check.bad_slices + check.par2_misses) + " bad slices, " + std::to_string(check.recovery_slices) + " recovery slices";
@@ -245,7 +250,7 @@ std::optional<std::string> Par2RepairAdvice(const Par2SetCheck& check, const std
     return "The PAR2 files cannot rebuild the set: they do not cover " + names;
   }
   if (check.Repairable()) {
-    return "The PAR2 files can rebuild the set (" + counts + "); run: " + Par2RepairCommand(folder, check.index_name);
+    return "The PAR2 files can rebuild the set (" + counts + "); run: " + Par2RepairCommands(repair_file, folder, check.index_name);
   }
   return "The PAR2 files cannot rebuild the set either (" + counts + ")";
 }

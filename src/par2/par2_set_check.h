@@ -81,9 +81,15 @@ std::string Par2CheckingLine(const std::vector<std::string>& files);
 // the path quoted so that a shell takes it as it is.
 std::string Par2RepairCommand(const std::string& folder, const std::string& index_name);
 
+// Both commands that rebuild a set from its PAR2 files, Partiva's first:
+// "partiva-cli repair -- 'NAME.info' (or par2 repair -- 'NAME.par2')", where
+// repair_file is the file that opens the set (its manifest, where it has one).
+std::string Par2RepairCommands(const std::string& repair_file, const std::string& folder, const std::string& index_name);
+
 // For a set that its own recovery pieces cannot make whole: whether the
-// PAR2 files can, with the command that does it, or nothing when the check
+// PAR2 files can, with the commands that do it, or nothing when the check
 // found no bad slice.
-std::optional<std::string> Par2RepairAdvice(const Par2SetCheck& check, const std::string& folder);
+std::optional<std::string> Par2RepairAdvice(const Par2SetCheck& check, const std::string& folder,
+                                            const std::string& repair_file);
 
 }  // namespace partiva
