@@ -358,7 +358,9 @@ void Par2Rebuild::LogRebuilt() {
     const int64_t rebuilt = rebuilt_slices_[f];
     const int64_t slices = static_cast<int64_t>(file.slices.size());
     const std::string name = EscapeControlCharacters(file.name);
-    if (rebuilt == slices) {
+    if (rebuilt == 0) {
+      Log(name + ": its data found elsewhere, copied into place");
+    } else if (rebuilt == slices) {
       Log(name + ": rebuilt whole from the PAR2 files, " + std::to_string(file.length) + " bytes");
     } else {
       Log(name + ": rebuilt " + std::to_string(rebuilt) + " of " + Plural(slices, "slice", "slices") +

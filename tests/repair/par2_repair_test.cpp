@@ -90,6 +90,14 @@ const DamageCase kCases[] = {
      },
      {5, 6},
      true},
+    {"two pieces swapped",
+     [](const RecoverySplit& s) {
+       fs::rename(s.SetPath(s.Piece(1)), s.SetPath("swap"));
+       fs::rename(s.SetPath(s.Piece(2)), s.SetPath(s.Piece(1)));
+       fs::rename(s.SetPath("swap"), s.SetPath(s.Piece(2)));
+     },
+     {1, 2},
+     true},
     {"two missing pieces",
      [](const RecoverySplit& s) {
        s.Remove(s.Piece(2));
