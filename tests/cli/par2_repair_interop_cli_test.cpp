@@ -80,10 +80,11 @@ const Damage kDamages[] = {
        for (int n : {1, 3, 5}) fs::remove(f + Piece(n));
      },
      false},
+    // Every 256 bytes: no slice of the two pieces is left whole, whatever the slice size.
     {"two pieces flipped in every stretch, beyond the share",
      [](const std::string& f) {
        for (int n : {2, 4}) {
-         for (size_t at = 0; at < kPiece; at += 512) Flip(f + Piece(n), at);
+         for (size_t at = 0; at < kPiece; at += 256) Flip(f + Piece(n), at);
        }
      },
      false},
