@@ -1,6 +1,6 @@
 // partiva-cli repair FILE: rebuilds the missing and damaged pieces of the set
 // that FILE (a manifest, an SFV file, a piece or a recovery piece) belongs
-// to, from its recovery pieces.
+// to, from its recovery pieces or, where they cannot, from its PAR2 files.
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
@@ -29,7 +29,7 @@ int Repair(const std::string& file) {
 Command AddRepairCommand(CLI::App& cli) {
   auto file = std::make_shared<std::string>();
   CLI::App* command = cli.add_subcommand(
-      "repair", "rebuild the missing and damaged pieces of the set that FILE belongs to from its recovery pieces");
+      "repair", "rebuild the missing and damaged pieces of the set that FILE belongs to from its recovery pieces or PAR2 files");
   command
       ->add_option("FILE", *file,
                    "the set's manifest (NAME.info), SFV file (NAME.sfv), any piece, any recovery piece (NAME.rec01) or a PAR2 file of it (NAME.par2, NAME.vol00+01.par2)")

@@ -449,7 +449,11 @@ void JoinRun::AdviseFromPar2() {
     for (const std::string& problem : check->problems) run_.Host().AddToLog(true, problem);
     for (const Par2PieceFinding& finding : check->findings) run_.Host().AddToLog(true, finding.text);
   }
-  if (auto advice = Par2RepairAdvice(*check, settings_.set->folder)) run_.Host().AddToLog(true, *advice);
+  // Repair is given the set's manifest where it has one, else the piece that opened the set.
+  const PieceSet& set = *settings_.set;
+  const std::string repair_file =
+      !set.manifest_path.empty() || settings_.files.empty() ? set.manifest_path : settings_.files.front();
+  if (auto advice = Par2RepairAdvice(*check, set.folder, repair_file)) run_.Host().AddToLog(true, *advice);
 }
 
 // Ends a run that has written nothing: the error line alone, no report.

@@ -167,7 +167,7 @@ std::string Par2ProtectsOriginalText(const std::string& index_name, const std::s
 }
 
 std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const std::string& stem,
-                                                 const Par2CheckHooks& hooks) {
+                                                 const Par2CheckHooks& hooks, Par2CheckReading* kept) {
   const std::vector<std::string> paths = Par2FilesOf(folder, stem);
   if (paths.empty()) return std::nullopt;
   Par2SetCheck check;
@@ -216,6 +216,7 @@ std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const
   }
   check.par2_misses = SlicesPar2Misses(set, list.files, list.sizes, *scan);
   AddFindings(check, stem, set, list, *scan);
+  if (kept) *kept = {paths, std::move(reading), std::move(list.files), std::move(list.sizes), std::move(*scan)};
   return check;
 }
 
@@ -235,7 +236,12 @@ std::string Par2RepairCommand(const std::string& folder, const std::string& inde
   return "par2 repair -- " + ShellQuotedForLog(folder + index_name);
 }
 
-std::optional<std::string> Par2RepairAdvice(const Par2SetCheck& check, const std::string& folder) {
+std::string Par2RepairCommands(const std::string& repair_file, const std::string& folder, const std::string& index_name) {
+  return "partiva-cli repair -- " + ShellQuotedForLog(repair_file) + " (or " + Par2RepairCommand(folder, index_name) + ")";
+}
+
+std::optional<std::string> Par2RepairAdvice(const Par2SetCheck& check, const std::string& folder,
+                                            const std::string& repair_file) {
   if (!check.usable || (check.findings.empty() && check.uncovered.empty())) return std::nullopt;
   const std::string counts =
       std::to_string(check.bad_slices + check.par2_misses) + " bad slices, " + std::to_string(check.recovery_slices) + " recovery slices";
@@ -248,7 +254,7 @@ std::optional<std::string> Par2RepairAdvice(const Par2SetCheck& check, const std
     return "The PAR2 files cannot rebuild the set: they do not cover " + names;
   }
   if (check.Repairable()) {
-    return "The PAR2 files can rebuild the set (" + counts + "); run: " + Par2RepairCommand(folder, check.index_name);
+    return "The PAR2 files can rebuild the set (" + counts + "); run: " + Par2RepairCommands(repair_file, folder, check.index_name);
   }
   return "The PAR2 files cannot rebuild the set either (" + counts + ")";
 }

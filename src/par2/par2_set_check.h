@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "par2/par2_reader.h"
 #include "par2/par2_set.h"
 #include "par2/par2_set_files.h"
+#include "par2/par2_slice_scan.h"
 
 namespace partiva {
 
@@ -54,6 +56,16 @@ struct Par2SetCheck {
   }
 };
 
+// What a check read, for a run that goes on to rebuild from it: the PAR2
+// files, the set they describe and where the scan found each slice.
+struct Par2CheckReading {
+  std::vector<std::string> paths;  // the PAR2 files read, the index first
+  Par2Reading reading;
+  std::vector<Par2ScanFile> files;  // the files scanned
+  std::vector<int64_t> sizes;       // their lengths as the scan read them (-1 where it could not)
+  Par2SliceScan scan;
+};
+
 struct Par2CheckHooks {
   std::function<void(int64_t)> progress = [](int64_t) {};
   std::function<bool()> cancelled = [] { return false; };
@@ -64,9 +76,10 @@ struct Par2CheckHooks {
 // stem has no PAR2 files (Par2FilesOf). Only names of pieces of stem are checked: the
 // joined file's description is kept aside as original, and any other name
 // is refused, all of them in one line of problems. Returns early, without
-// findings, once hooks.cancelled says so.
+// findings, once hooks.cancelled says so. With kept, what was read is left
+// there once the scan is done.
 std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const std::string& stem,
-                                                 const Par2CheckHooks& hooks = {});
+                                                 const Par2CheckHooks& hooks = {}, Par2CheckReading* kept = nullptr);
 
 // "a.par2 protects a, the joined file, not its pieces".
 std::string Par2ProtectsOriginalText(const std::string& index_name, const std::string& stem);
@@ -79,9 +92,15 @@ std::string Par2CheckingLine(const std::vector<std::string>& files);
 // the path quoted so that a shell takes it as it is.
 std::string Par2RepairCommand(const std::string& folder, const std::string& index_name);
 
+// Both commands that rebuild a set from its PAR2 files, Partiva's first:
+// "partiva-cli repair -- 'NAME.info' (or par2 repair -- 'NAME.par2')", where
+// repair_file is the file that opens the set (its manifest, where it has one).
+std::string Par2RepairCommands(const std::string& repair_file, const std::string& folder, const std::string& index_name);
+
 // For a set that its own recovery pieces cannot make whole: whether the
-// PAR2 files can, with the command that does it, or nothing when the check
+// PAR2 files can, with the commands that do it, or nothing when the check
 // found no bad slice.
-std::optional<std::string> Par2RepairAdvice(const Par2SetCheck& check, const std::string& folder);
+std::optional<std::string> Par2RepairAdvice(const Par2SetCheck& check, const std::string& folder,
+                                            const std::string& repair_file);
 
 }  // namespace partiva

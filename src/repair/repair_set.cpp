@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "recovery/recovery_code.h"
+#include "repair/par2_repair.h"
 #include "recovery/set_address.h"
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
@@ -43,6 +44,8 @@ class RepairRun {
 
  private:
   void FindSet();
+  void RepairByRecoveryPieces();
+  void RepairByPar2();
   void LockSet(const SetAddress& address);
   void OpenPieces();
   bool RebuildAll();
@@ -87,6 +90,7 @@ class RepairRun {
   int64_t to_read_ = 0;
   int64_t done_ = 0;
   bool passed_ = false;
+  bool par2_only_ = false;  // no usable recovery piece, but PAR2 files beside the set
   std::string verdict_ = "Set NOT repaired: nothing was changed.";
 };
 
@@ -94,28 +98,14 @@ RunOutcome RepairRun::Execute() {
   run_.BeginCheck(settings_.file, "Repair");
   try {
     FindSet();
-    OpenPieces();
-    if (RebuildAll()) {
-      if (fixes_.empty()) {
-        passed_ = true;
-        verdict_ = "Nothing to repair: every stripe of every piece has its checksum.";
-      } else {
-        CopyGoodStarts();
-        LogRebuilt();
-        if (!ProveFixes()) {
-          verdict_ = "Set NOT repaired: a rebuilt piece did not read back as written; nothing was changed.";
-        } else if (!FixesMatchTheLists()) {
-          verdict_ = "Set NOT repaired: a rebuilt piece does not match " + set_.ListNames() + "; nothing was changed.";
-        } else {
-          if (!run_.BeginNaming()) throw Stopped{};
-          CommitFixes();
-          passed_ = true;
-          verdict_ = "Set repaired: " + std::to_string(fixes_.size()) + (fixes_.size() == 1 ? " piece" : " pieces") +
-                     " rebuilt and read back from the disk.";
-        }
-      }
+    if (par2_only_) {
+      RepairByPar2();
+    } else {
+      RepairByRecoveryPieces();
     }
   } catch (const Stopped&) {
+    run_.NoteCancel();
+  } catch (const Par2RepairStopped&) {
     run_.NoteCancel();
   } catch (const RunCancelled&) {
     run_.NoteCancel();
@@ -127,6 +117,49 @@ RunOutcome RepairRun::Execute() {
   files_.clear();
   if (work_) work_->Remove();
   return run_.FinishCheck(passed_, verdict_, true);
+}
+
+void RepairRun::RepairByRecoveryPieces() {
+  OpenPieces();
+  if (!RebuildAll()) {
+    if (!HasPar2Files(set_)) return;
+    // What the recovery pieces could not rebuild, the PAR2 files may.
+    for (auto& [piece, fix] : fixes_) fix.Discard();
+    fixes_.clear();
+    Log("The recovery pieces cannot rebuild the set; its PAR2 files are tried");
+    RepairByPar2();
+    return;
+  }
+  if (fixes_.empty()) {
+    passed_ = true;
+    verdict_ = "Nothing to repair: every stripe of every piece has its checksum.";
+    return;
+  }
+  CopyGoodStarts();
+  LogRebuilt();
+  if (!ProveFixes()) {
+    verdict_ = "Set NOT repaired: a rebuilt piece did not read back as written; nothing was changed.";
+  } else if (!FixesMatchTheLists()) {
+    verdict_ = "Set NOT repaired: a rebuilt piece does not match " + set_.ListNames() + "; nothing was changed.";
+  } else {
+    if (!run_.BeginNaming()) throw Stopped{};
+    CommitFixes();
+    passed_ = true;
+    verdict_ = "Set repaired: " + std::to_string(fixes_.size()) + (fixes_.size() == 1 ? " piece" : " pieces") +
+               " rebuilt and read back from the disk.";
+  }
+}
+
+void RepairRun::RepairByPar2() {
+  Par2RepairResult result;
+  try {
+    RepairFromPar2(run_, *work_, set_, result);
+  } catch (...) {
+    verdict_ = result.verdict;
+    throw;
+  }
+  passed_ = result.passed;
+  verdict_ = result.verdict;
 }
 
 // The set, its recovery pieces and the header they agree on; a run error
@@ -147,6 +180,8 @@ void RepairRun::FindSet() {
     for (const RefusedRecoveryPiece& refused : recovery_.refused) {
       if (!refused.stray) Log(refused.Text());
     }
+    par2_only_ = HasPar2Files(set_);
+    if (par2_only_) return;
     throw RunError("no usable recovery piece of '" + set_.stem + "' beside the set: there is nothing to repair it from");
   }
   // A refused piece stands where one of the set's recovery pieces belongs:

@@ -11,7 +11,7 @@ namespace partiva {
 struct NextStep {
   enum class Kind {
     kNone,
-    kRepair,     // the set's recovery pieces can rebuild what is wrong
+    kRepair,     // repair can rebuild what is wrong, from the recovery pieces or the PAR2 files
     kCommand,    // a command rebuilds it (a par2 client's repair)
     kFreeSpace,  // the folder's file system needs room
   };

@@ -33,7 +33,7 @@ struct RunOutcome {
   RunPhase phase = RunPhase::kStarting;
   int64_t phase_done = 0;
   int64_t phase_total = 0;
-  bool repairable = false;  // a verify found damage that the set's recovery pieces can rebuild
+  bool repairable = false;  // a verify found damage that repair can rebuild (recovery pieces or PAR2 files)
   // Warning lines of a run that still succeeded (files left beside its
   // output that are not its own), as the log shows them.
   std::vector<std::string> warnings;

@@ -49,6 +49,8 @@ class VerifyRun {
   void CheckPar2();
   std::optional<uint32_t> ScannedCrc(const SetPiece& piece) const;
   void AdvisePar2Repair(bool recovery_repairs);
+  bool Par2Repairs() const;
+  std::string RepairFile() const;
   bool Readable(const SetPiece& piece) const;
   std::optional<uint32_t> PieceCrc(const std::string& path);
   void Report(const std::string& text, const std::string& kind, int count = 1) {
@@ -353,7 +355,7 @@ RunOutcome VerifyRun::End() {
     if (!counts_.empty()) AdvisePar2Repair(repairable);
   }
   RunOutcome outcome = run_.FinishCheck(counts_.empty(), verdict);
-  outcome.repairable = repairable && outcome.Reported();
+  outcome.repairable = (repairable || Par2Repairs()) && outcome.Reported();
   outcome.damaged = InSetOrder(damaged_);
   outcome.missing = InSetOrder(missing_);
   if (outcome.Reported()) outcome.next_step = NextStepOf(outcome.repairable);
@@ -362,9 +364,19 @@ RunOutcome VerifyRun::End() {
 
 // The set's recovery pieces first, then its PAR2 files' repair command.
 NextStep VerifyRun::NextStepOf(bool repairable) const {
-  if (repairable) return {NextStep::Kind::kRepair, "", "", 0};
-  if (!par2_ || !par2_->Repairable() || par2_->bad_slices == 0) return {};
-  return {NextStep::Kind::kCommand, Par2RepairCommand(set_.folder, par2_->index_name), "", 0};
+  return repairable ? NextStep{NextStep::Kind::kRepair, "", "", 0} : NextStep{};
+}
+
+// Whether the set's PAR2 files can rebuild what is wrong with it, as par2
+// would judge it: repair then rebuilds it from them.
+bool VerifyRun::Par2Repairs() const {
+  return par2_ && par2_->Repairable() && !par2_->findings.empty();
+}
+
+// What repair is given: the set's manifest, where it has one, else the file
+// that opened the set.
+std::string VerifyRun::RepairFile() const {
+  return set_.manifest_path.empty() ? settings_.file : set_.manifest_path;
 }
 
 void VerifyRun::NameBad(std::vector<std::string>& names, const std::string& name) {
@@ -447,7 +459,7 @@ std::optional<uint32_t> VerifyRun::ScannedCrc(const SetPiece& piece) const {
 // files can, and the command that does it.
 void VerifyRun::AdvisePar2Repair(bool recovery_repairs) {
   if (!par2_ || recovery_repairs) return;
-  if (auto advice = Par2RepairAdvice(*par2_, set_.folder)) run_.Host().AddToLog(true, *advice);
+  if (auto advice = Par2RepairAdvice(*par2_, set_.folder, RepairFile())) run_.Host().AddToLog(true, *advice);
 }
 
 }  // namespace

@@ -74,6 +74,29 @@ TEST_F(RepairTest, TheBarOfARepairableSetOffersRepair) {
   EXPECT_EQ(bar->CurrentKind(), MessageBar::Kind::Success);
 }
 
+// A set without recovery pieces that its PAR2 files can rebuild is offered
+// Repair too, and the Repair button rebuilds it from them.
+TEST_F(RepairTest, ASetItsPar2FilesCanRebuildOffersRepairAndItRepairs) {
+  RecoverySplit split(3 * 1024 * 1024, 1024 * 1024, 0, 11, 40);
+  split.Damage(split.Piece(3), 1000);
+  Click(Tool("JoinPageButton"));
+  Type(Edit("JoinSourceEdit"), Q(split.SetPath(split.Piece(1))));
+  Click(Button("VerifyButton"));
+  ASSERT_TRUE(WaitForRun());
+  auto* bar = Find<MessageBar>("MessageBar");
+  EXPECT_TRUE(bar->Text().contains("can rebuild")) << (bar->Text()).toStdString();
+  EXPECT_TRUE(LogLines().join('\n').contains("run: partiva-cli repair -- '")) << LogLines().join('\n').toStdString();
+  ASSERT_TRUE(RepairShown());
+  auto* repair = bar->findChild<QPushButton*>("MessageBarAction");
+  ASSERT_TRUE(repair->isVisible());
+  Click(repair);
+  ASSERT_TRUE(WaitForRun());
+  EXPECT_TRUE(form->LastOutcome().Succeeded()) << LogLines().join('\n').toStdString();
+  EXPECT_TRUE(LogHas("Set repaired: 1 piece rebuilt from the PAR2 files and read back from the disk."));
+  EXPECT_EQ(testkit::ReadFile(split.SetPath(split.Piece(3))), split.data.substr(2 * 1024 * 1024, 1024 * 1024));
+  EXPECT_FALSE(RepairShown());
+}
+
 // The message bar takes a failed repair's verdict and error from the run's
 // outcome, not from the log's wording.
 TEST_F(RepairTest, AFailedRepairShowsItsVerdictAndError) {

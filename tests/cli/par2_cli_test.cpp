@@ -133,9 +133,21 @@ TEST(CliPar2Test, VerifyChecksThePiecesAgainstThePar2FilesAndSaysWhenPar2CanRepa
   ASSERT_GE(lines.size(), 3u);
   const std::string& advice = lines[lines.size() - 3];
   EXPECT_NE(advice.find(": The PAR2 files can rebuild the set (1 bad slices, "), std::string::npos) << verify.out;
-  EXPECT_NE(advice.find("; run: par2 repair -- '" + set.Path("src.bin.par2") + "'"), std::string::npos) << verify.out;
+  EXPECT_NE(advice.find("; run: partiva-cli repair -- '" + set.Path("src.bin.info") + "' (or par2 repair -- '" +
+                        set.Path("src.bin.par2") + "')"),
+            std::string::npos)
+      << verify.out;
   EXPECT_NE(lines[lines.size() - 2].find(": Set FAILED verification: 1 damaged."), std::string::npos) << verify.out;
   EXPECT_NE(lines.back().find(": Elapsed Time: "), std::string::npos) << verify.out;
+  EXPECT_NE(verify.err.find("partiva-cli: Repair can rebuild them."), std::string::npos) << verify.err;
+
+  // The advice holds: repair rebuilds the piece from the PAR2 files.
+  auto repair = RunProgram(PARTIVA_CLI_PATH, {"repair", "--", set.Path("src.bin.info")});
+  EXPECT_EQ(repair.exit_status, 0) << repair.out << repair.err;
+  EXPECT_NE(repair.out.find(": src.bin.0003: rebuilt 1 of "), std::string::npos) << repair.out;
+  damaged[70] ^= 1;
+  EXPECT_EQ(ReadFile(set.Path("src.bin.0003")), damaged);
+  EXPECT_EQ(RunProgram(PARTIVA_CLI_PATH, {"verify", set.Path("src.bin.info")}).exit_status, 0);
 }
 
 // A PAR2 file opens the set it protects, whatever its name, and one that is
@@ -177,7 +189,10 @@ TEST(CliPar2Test, AFailedJoinSaysWhetherThePar2FilesCanRebuildTheSet) {
   EXPECT_NE(join.out.find(": src.bin.0002: damaged in bytes "), std::string::npos) << join.out;
   const size_t advice = join.out.find(": The PAR2 files can rebuild the set (1 bad slices, ");
   EXPECT_NE(advice, std::string::npos) << join.out;
-  EXPECT_NE(join.out.find("; run: par2 repair -- '" + set.Path("src.bin.par2") + "'"), std::string::npos) << join.out;
+  EXPECT_NE(join.out.find("; run: partiva-cli repair -- '" + set.Path("src.bin.info") + "' (or par2 repair -- '" +
+                          set.Path("src.bin.par2") + "')"),
+            std::string::npos)
+      << join.out;
   EXPECT_LT(advice, join.out.find("join FAILED")) << join.out;
   EXPECT_FALSE(std::filesystem::exists(set.dir.File("src.bin")));
 

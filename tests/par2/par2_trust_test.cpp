@@ -85,7 +85,7 @@ TEST(Par2TrustTest, Par2FilesThatContradictTheListsAreSetAside) {
     EXPECT_FALSE(c.check.usable) << c.what;
     EXPECT_TRUE(c.check.findings.empty()) << c.what;
     EXPECT_EQ(c.check.problems, std::vector<std::string>{"a.par2: made for another version of this set, not used"});
-    EXPECT_FALSE(Par2RepairAdvice(c.check, ""));
+    EXPECT_FALSE(Par2RepairAdvice(c.check, "", "a.1"));
   }
   // Where only the PAR2 files list the set, they are the list.
   Par2SetCheck alone = check_of({"a.1", "a.2"}, {"a.1"});

@@ -13,7 +13,8 @@
 
 namespace partiva::testkit {
 
-RecoverySplit::RecoverySplit(int64_t original_size, int64_t piece_size, int32_t recovery, uint32_t seed)
+RecoverySplit::RecoverySplit(int64_t original_size, int64_t piece_size, int32_t recovery, uint32_t seed,
+                             int32_t par2_percent)
     : data(RandomBytes(static_cast<size_t>(original_size), seed)) {
   WriteFile(dir.File("orig.bin"), data);
   ::mkdir(dir.File("set").c_str(), 0755);
@@ -24,6 +25,7 @@ RecoverySplit::RecoverySplit(int64_t original_size, int64_t piece_size, int32_t 
   settings.split_size = piece_size;
   settings.write_sfv = true;
   settings.recovery_pieces = recovery;
+  settings.par2_percent = par2_percent;
   RecordingHost host;
   CancelFlag cancelled{false};
   if (!SplitFile(settings, host, cancelled).Succeeded()) {

@@ -12,8 +12,10 @@ namespace partiva::testkit {
 
 struct RecoverySplit {
   // original_size random bytes (from seed) in pieces of piece_size, with
-  // recovery recovery pieces per group; the split must succeed.
-  RecoverySplit(int64_t original_size, int64_t piece_size, int32_t recovery, uint32_t seed = 11);
+  // recovery recovery pieces per group and PAR2 files of par2_percent; the
+  // split must succeed.
+  RecoverySplit(int64_t original_size, int64_t piece_size, int32_t recovery, uint32_t seed = 11,
+                int32_t par2_percent = 0);
 
   std::string SetPath(const std::string& name) const { return dir.File("set/" + name); }
   std::string Piece(int number) const;     // "orig.bin.0001" for 1
