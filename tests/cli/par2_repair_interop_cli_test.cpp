@@ -137,7 +137,7 @@ class Folders {
   TempDir dir_;
 };
 
-TEST(CliPar2RepairTest, RestoresWhatPar2RestoresAndRefusesWhatItRefuses) {
+TEST(CliPar2RepairSlowTest, RestoresWhatPar2RestoresAndRefusesWhatItRefuses) {
   if (::access(kPar2, X_OK) != 0) GTEST_SKIP() << kPar2 << " is not installed";
   for (const Maker& maker : kMakers) {
     for (const Damage& damage : kDamages) {

@@ -84,7 +84,7 @@ TEST(CliSplitTest, AWarningGoesToStandardErrorAndTheSplitSucceeds) {
 }
 
 // The piece size each way of asking gives, as the header shows it.
-TEST(CliSplitTest, PieceSizeFromSizePiecesOrTheDefault) {
+TEST(CliSplitSlowTest, PieceSizeFromSizePiecesOrTheDefault) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("f.bin"), testkit::RandomBytes(5000, 5));
   const std::pair<std::vector<std::string>, std::string> cases[] = {
@@ -215,7 +215,7 @@ std::string RoomyFolder(const testkit::TempDir& fallback, uintmax_t bytes_needed
 
 // Pieces of 2 GiB and more (a FAT32 stick takes 4 GiB - 1): a sparse source
 // of 2 GiB and a few bytes in pieces of 2^31 bytes, joined back.
-TEST(CliSplitTest, PiecesOfTwoGibibytesAndMore) {
+TEST(CliSplitSlowTest, PiecesOfTwoGibibytesAndMore) {
   testkit::TempDir fallback;
   const std::string folder = RoomyFolder(fallback, uintmax_t{5} << 30);
   struct Cleanup {

@@ -280,7 +280,10 @@ TEST_F(SplitRunTest, AnOutputFolderEndingInASlashGivesDoubleSlashPaths) {
             std::string::npos);
 }
 
-TEST_F(SplitRunTest, PieceTenThousandTakesFiveDigits) {
+// Its tests move gigabytes or make thousands of files: the quick suite leaves them out.
+using SplitRunSlowTest = SplitRunTest;
+
+TEST_F(SplitRunSlowTest, PieceTenThousandTakesFiveDigits) {
   testkit::WriteFile(Source(), testkit::RandomBytes(10001));
   ASSERT_TRUE(Split(1).Succeeded());
   EXPECT_EQ(ReadFile(Out() + "/data.bin.9999").size(), 1u);
@@ -290,7 +293,7 @@ TEST_F(SplitRunTest, PieceTenThousandTakesFiveDigits) {
 
 // Over 4 GiB: sizes, totals and progress are 64-bit; only pieces stay below
 // 2^31. A sparse source reads as zeros without taking space.
-TEST_F(SplitRunTest, ASourceOverFourGibibytes) {
+TEST_F(SplitRunSlowTest, ASourceOverFourGibibytes) {
   // In memory the holes of the source read from the one zero page, and the
   // pieces skip the disk's file system.
   MemoryDir out(uintmax_t{5} << 30);  // the pieces: 4 GiB and some room

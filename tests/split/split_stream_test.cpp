@@ -138,7 +138,10 @@ TEST_F(SplitStreamTest, AFailedStreamLeavesNothing) {
 
 // Piece numbers have four digits: a stream may fill all 9,999 of them, and
 // one that needs a 10,000th fails the split and leaves nothing.
-TEST_F(SplitStreamTest, NineThousandNineHundredNinetyNinePiecesAtMost) {
+// Its tests move gigabytes or make thousands of files: the quick suite leaves them out.
+using SplitStreamSlowTest = SplitStreamTest;
+
+TEST_F(SplitStreamSlowTest, NineThousandNineHundredNinetyNinePiecesAtMost) {
   {
     FedPipe pipe(std::string(9999, 'x'));
     ASSERT_TRUE(Split(pipe, 1).Succeeded());

@@ -83,7 +83,10 @@ TEST_F(FileChecksumTest, ShrinkingMemoryHalvesTheBufferButKeepsTheChecksum) {
   EXPECT_EQ(result.crc, expected);
 }
 
-TEST_F(FileChecksumTest, FilesOverFourGiB) {
+// Its tests move gigabytes or make thousands of files: the quick suite leaves them out.
+using FileChecksumSlowTest = FileChecksumTest;
+
+TEST_F(FileChecksumSlowTest, FilesOverFourGiB) {
   const int64_t size = (int64_t{1} << 32) + 5;
   testkit::MakeSparseFile(dir.File("big"), size);
   EXPECT_EQ(GetFileSize64(dir.File("big")), size);
