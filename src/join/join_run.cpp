@@ -15,6 +15,7 @@
 #include "join/join_journal.h"
 #include "join/joined_file_proof.h"
 #include "join/missing_pieces.h"
+#include "join/par2_rebuilt_pieces.h"
 #include "join/rebuilt_pieces_text.h"
 #include "par2/par2_original_check.h"
 #include "par2/par2_set_check.h"
@@ -137,6 +138,9 @@ class JoinRun {
   void LogRebuilt(CheckedPieceReader& reader, size_t index);
   ChecksumResult TargetChecksum();
   bool SetAllowsJoin(const PieceSet& set);
+  bool PrepareFromPar2(const PieceSet& set);
+  bool RebuildFromPar2();
+  std::vector<std::string> PieceNames() const;
   void CheckAgainstTheOriginal(const PieceSet* set, uint32_t output_crc);
   PieceSet SetAsRebuilt(const PieceSet& listed) const;
   void CloseAndCheck();
@@ -145,6 +149,7 @@ class JoinRun {
   std::vector<std::optional<uint32_t>> CopiedCrcs(const PieceSet& set) const;
   const Par2SetCheck* Par2Check();
   void CheckAgainstPar2();
+  void CheckAgainstPar2Rebuild();
   void CheckAgainstOriginalsDescription(const Par2SetCheck& check, std::vector<std::string>& faults);
   bool GiveOriginalTime();
   void AdviseFromPar2();
@@ -192,12 +197,17 @@ class JoinRun {
   std::optional<Par2SetCheck> par2_;
   bool par2_read_ = false;
   bool output_proved_wrong_ = false;  // by its own read-back, after a copy without error
+  // The pieces rebuilt from the PAR2 files where the set lacks them or has
+  // them of another length, and the set's own recovery pieces cannot help.
+  std::unique_ptr<Par2RebuiltPieces> par2_pieces_;
+  std::string par2_problem_;  // why the set could not be joined without them
   // The output kept for a resume, and the journal of what this run copies.
   JoinJournal journal_{settings_, run_};
 };
 
 RunOutcome JoinRun::Execute() {
   if (!Start() || !OpenOutput()) {
+    par2_pieces_.reset();
     journal_.KeepOrDiscard(false, work_, output_);
     work_.Remove();
     AdviseFromPar2();
@@ -213,6 +223,7 @@ RunOutcome JoinRun::Execute() {
   }
   journal_.CopyEnded(output_);
   CloseAndCheck();
+  par2_pieces_.reset();  // what a resume keeps is the output alone
   // A join that did not take its name keeps what a resume can use, unless
   // its read-back or the set's lists proved its output wrong.
   journal_.KeepOrDiscard(!output_.Committed() && !output_proved_wrong_ && run_.Reason() != StopReason::kCheckFailed,
@@ -274,7 +285,10 @@ bool JoinRun::Start() {
     run_.NoteCancel();
     return false;
   }
-  for (const std::string& path : files) source_size_ += GetFileSize64(path);
+  for (const std::string& path : files) {
+    const std::optional<int64_t> rebuilt = par2_pieces_ ? par2_pieces_->LengthOf(ExtractFileName(path)) : std::nullopt;
+    source_size_ += rebuilt ? *rebuilt : GetFileSize64(path);
+  }
   run_.BeginPhase(RunPhase::kCopying, source_size_);
   return true;
 }
@@ -302,7 +316,8 @@ bool JoinRun::OpenOutput() {
   // a resumed output holds); a file it replaces is kept until the new one
   // has its name, so it frees nothing.
   shortfall_ = SpaceShortfallIn(target_.empty() ? "." : target_,
-                                RoundedToBlocks(source_size_ - journal_.RoomHeld(), kFileSystemBlock));
+                                RoundedToBlocks(source_size_ - journal_.RoomHeld(), kFileSystemBlock) +
+                                    (par2_pieces_ ? RoundedToBlocks(par2_pieces_->Room(), kFileSystemBlock) : 0));
   if (shortfall_) return EndWithoutOutput("The join " + SpaceShortfallText(*shortfall_));
   for (const std::string& left : RemoveStaleWorkFolders(target_, files_)) run_.Host().AddToLog(true, left);
   try {
@@ -312,6 +327,7 @@ bool JoinRun::OpenOutput() {
   } catch (const std::exception& error) {
     return EndWithoutOutput(error.what());
   }
+  if (par2_pieces_ && !RebuildFromPar2()) return false;
   // The joined file is as private as the pieces it is made of.
   mode_t first_piece_mode = 0644;
   for (const std::string& piece : files_) {
@@ -355,9 +371,59 @@ bool JoinRun::SetAllowsJoin(const PieceSet& set) {
   }
   if (std::optional<std::string> problem = set.JoinProblem()) {
     set_incomplete_ = set.listing_error.empty();
+    if (set_incomplete_ && PrepareFromPar2(set)) {
+      par2_problem_ = *problem;
+      return true;
+    }
     return EndWithoutOutput(*problem);
   }
   return true;
+}
+
+// Whether the PAR2 files beside a set that lacks pieces, or has them of
+// another length, can rebuild what is wrong; they are read once, and a set
+// they cannot make whole gets no advice to repair from them.
+bool JoinRun::PrepareFromPar2(const PieceSet& set) {
+  par2_read_ = true;
+  try {
+    par2_pieces_ = Par2RebuiltPieces::Prepare(run_, set);
+  } catch (const Par2RebuildStopped&) {
+    par2_pieces_.reset();
+  } catch (const std::exception& error) {
+    run_.Host().AddToLog(true, error.what());
+    par2_pieces_.reset();
+  }
+  run_.NoteCancel();
+  if (run_.Cancelled()) par2_pieces_.reset();
+  if (!par2_pieces_) return false;
+  files_.clear();
+  for (const SetPiece& piece : set.pieces) files_.push_back(set.folder + piece.name);
+  return true;
+}
+
+// The pieces rebuilt from the PAR2 files into the work folder, each proven
+// before the copy reads it; false, after the error line, when they cannot be.
+bool JoinRun::RebuildFromPar2() {
+  try {
+    if (par2_pieces_->Rebuild(work_, target_)) {
+      for (const std::string& path : files_) {
+        if (par2_pieces_->Rebuilds(ExtractFileName(path))) rebuilt_.push_back(ExtractFileName(path));
+      }
+      run_.BeginPhase(RunPhase::kCopying, source_size_);
+      return true;
+    }
+  } catch (const Par2RebuildStopped&) {
+    buffer_.reset();
+    run_.NoteCancel();
+    return false;
+  } catch (const std::exception& error) {
+    run_.Host().AddToLog(true, error.what());
+  }
+  if (run_.Failed()) {
+    buffer_.reset();
+    return false;
+  }
+  return EndWithoutOutput(par2_problem_);
 }
 
 // Whether the join reads the set through its recovery pieces: when usable
@@ -393,11 +459,20 @@ bool JoinRun::RecoveryCoversMissingPieces() {
   return true;
 }
 
-// The set as the join read it through the recovery pieces: every data piece
-// there, of its size in the set, whatever its file held.
+// The set as the join read it through the recovery pieces or the pieces
+// rebuilt from the PAR2 files: every piece rebuilt there, of its size in the
+// set, whatever its file held.
 PieceSet JoinRun::SetAsRebuilt(const PieceSet& listed) const {
   PieceSet set = listed;
   for (SetPiece& piece : set.pieces) {
+    if (par2_pieces_) {
+      if (const std::optional<int64_t> length = par2_pieces_->LengthOf(piece.name)) {
+        piece.found = true;
+        piece.regular = true;
+        piece.size = *length;
+      }
+      continue;
+    }
     const std::optional<int64_t> data_index = stripes_->DataPieceOf(piece.name);
     if (!data_index) continue;
     piece.found = true;
@@ -480,7 +555,8 @@ void JoinRun::CopyPiece(size_t index) {
     }
     LogRebuilt(reader, index);
   } else {
-    RawFile piece = RawFile::OpenForReading(path);
+    const std::optional<std::string> rebuilt = par2_pieces_ ? par2_pieces_->PathOf(ExtractFileName(path)) : std::nullopt;
+    RawFile piece = rebuilt ? RawFile::OpenForReading(*rebuilt, path) : RawFile::OpenForReading(path);
     CopyBlocks([&piece](uint8_t* buffer, int64_t count) { return piece.Read(buffer, count); },
                [&piece] { return piece.Length(); }, ExtractFileName(path));
     piece.Close();
@@ -602,6 +678,10 @@ void JoinRun::CheckAndName(uint32_t source_crc) {
 // that the PAR2 files list fails when they cannot be read now.
 void JoinRun::CheckAgainstPar2() {
   const PieceSet& set = *settings_.set;
+  if (par2_pieces_) {
+    CheckAgainstPar2Rebuild();
+    return;
+  }
   const Par2SetCheck* check = Par2Check();
   run_.NoteCancel();
   if (run_.Cancelled()) return;
@@ -624,6 +704,27 @@ void JoinRun::CheckAgainstPar2() {
     return;
   }
   if (!check->described.empty()) run_.Host().AddToLog(true, "Every piece matches its description in " + index + ".");
+}
+
+// After a rebuild from the PAR2 files, which read every piece against its
+// description: the pieces that the copy read are those bytes.
+void JoinRun::CheckAgainstPar2Rebuild() {
+  const Par2SetCheck& check = par2_pieces_->Check();
+  std::vector<std::string> faults = par2_pieces_->ChangedSinceProven(PieceNames(), piece_crcs_);
+  if (faults.empty() && check.original) CheckAgainstOriginalsDescription(check, faults);
+  run_.NoteCancel();
+  if (run_.Cancelled()) return;
+  if (!faults.empty()) {
+    run_.CheckFailed(faults, "Joined file does not match " + check.index_name);
+    return;
+  }
+  run_.Host().AddToLog(true, "Every piece matches its description in " + check.index_name + ".");
+}
+
+std::vector<std::string> JoinRun::PieceNames() const {
+  std::vector<std::string> names;
+  for (const std::string& path : files_) names.push_back(ExtractFileName(path));
+  return names;
 }
 
 // The joined file against what the PAR2 files say of the original.
@@ -692,7 +793,7 @@ void JoinRun::CheckAgainstTheOriginal(const PieceSet* listed, uint32_t output_cr
       return;
     }
   }
-  const PieceSet set = stripes_ ? SetAsRebuilt(*listed) : *listed;
+  const PieceSet set = stripes_ || par2_pieces_ ? SetAsRebuilt(*listed) : *listed;
   for (std::string& fault : OriginalListingFaults(set, "The joined file", target_size_, output_crc)) {
     faults.push_back(std::move(fault));
   }
