@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -24,13 +25,14 @@
 #include "recovery/recovery_original_check.h"
 #include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
-#include "run/disk_wait.h"
-#include "run/free_space.h"
 #include "run/block_pump.h"
+#include "run/disk_wait.h"
 #include "run/file_sink.h"
+#include "run/free_space.h"
 #include "run/output_batch.h"
 #include "run/output_names_check.h"
 #include "run/read_back.h"
+#include "run/run_guard.h"
 #include "run/run_sequence.h"
 #include "run/written_read_back.h"
 #include "set/crc_diagnosis.h"
@@ -48,7 +50,6 @@
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/replace_file.h"
-#include "run/run_guard.h"
 #include "support/set_lock.h"
 #include "support/work_folder.h"
 #include "support/work_folder_scan.h"
@@ -139,6 +140,7 @@ class JoinRun {
   ChecksumResult TargetChecksum();
   bool SetAllowsJoin(const PieceSet& set);
   bool PrepareFromPar2(const PieceSet& set);
+  std::optional<uint32_t> MendFromPar2();
   bool RebuildFromPar2();
   std::vector<std::string> PieceNames() const;
   void CheckAgainstTheOriginal(const PieceSet* set, uint32_t output_crc);
@@ -185,8 +187,12 @@ class JoinRun {
   // copy goes on; it also sees any write to the output but ours.
   std::unique_ptr<JoinedFileProof> proof_;
   std::unique_ptr<FileSink> output_sink_;  // the output as the copy writes it
-  // The CRC-32 of each piece as the copy read it, in list order.
+  // The CRC-32 and length of each piece as the copy read it, in list order.
   std::vector<uint32_t> piece_crcs_;
+  std::vector<int64_t> piece_lengths_;
+  // Damaged pieces were rebuilt from the PAR2 files and written over their
+  // stretches of the output: the journal's account of them no longer holds.
+  bool output_mended_ = false;
   // The pieces rebuilt from the recovery pieces, for the outcome.
   std::vector<std::string> rebuilt_;
   // Pieces are missing beyond what the set's own recovery pieces rebuild.
@@ -226,8 +232,9 @@ RunOutcome JoinRun::Execute() {
   par2_pieces_.reset();  // what a resume keeps is the output alone
   // A join that did not take its name keeps what a resume can use, unless
   // its read-back or the set's lists proved its output wrong.
-  journal_.KeepOrDiscard(!output_.Committed() && !output_proved_wrong_ && run_.Reason() != StopReason::kCheckFailed,
-                         work_, output_);
+  journal_.KeepOrDiscard(
+      !output_.Committed() && !output_proved_wrong_ && !output_mended_ && run_.Reason() != StopReason::kCheckFailed,
+      work_, output_);
   work_.Remove();
   AdviseFromPar2();
   return Outcome();
@@ -351,6 +358,7 @@ void JoinRun::GoOnFromKept() {
   for (size_t i = 0; i < kept.size() && i < files_.size(); ++i) {
     spans.push_back({files_[i], target_size_, kept[i].length, kept[i].crc, {}, true});
     piece_crcs_.push_back(kept[i].crc);
+    piece_lengths_.push_back(kept[i].length);
     crc = CombineCrc(crc, kept[i].crc, kept[i].length);
     target_size_ += kept[i].length;
   }
@@ -399,6 +407,68 @@ bool JoinRun::PrepareFromPar2(const PieceSet& set) {
   files_.clear();
   for (const SetPiece& piece : set.pieces) files_.push_back(set.folder + piece.name);
   return true;
+}
+
+// A copy that the lists or the PAR2 files prove holds damaged pieces, each of
+// its length: where the PAR2 files can rebuild every one of them, they are
+// rebuilt into the work folder, proven, written over their stretches of the
+// output and read back there. The output's new CRC-32, or nothing (the run
+// failed or was cancelled when the PAR2 files could be used but did not
+// hold).
+std::optional<uint32_t> JoinRun::MendFromPar2() {
+  if (!settings_.set || stripes_ || par2_pieces_ || piece_lengths_.size() != files_.size()) return std::nullopt;
+  par2_read_ = true;  // what the PAR2 files can do is said here, not advised after the verdict
+  std::unique_ptr<Par2RebuiltPieces> pieces;
+  std::map<std::string, int64_t> offsets;
+  try {
+    if (Par2FilesOf(settings_.set->folder, settings_.set->stem).empty()) return std::nullopt;
+    // The lines of the PAR2 check say what is damaged; the faults are
+    // logged by the verdict when nothing can be mended.
+    run_.Host().AddToLog(true,
+                         "The copy does not match the set's lists: the damaged pieces are sought with the PAR2 files");
+    pieces = Par2RebuiltPieces::Prepare(run_, *settings_.set);
+    if (!pieces) return std::nullopt;
+    int64_t offset = 0;
+    for (size_t i = 0; i < files_.size(); ++i) {
+      const std::string name = ExtractFileName(files_[i]);
+      if (pieces->Rebuilds(name)) {
+        if (pieces->LengthOf(name) != piece_lengths_[i]) return std::nullopt;  // cut pieces are rebuilt before the copy
+        offsets[name] = offset;
+      }
+      offset += piece_lengths_[i];
+    }
+    for (const std::string& name : damaged_) {
+      if (!offsets.contains(name)) return std::nullopt;  // the PAR2 files vouch for what the lists call damaged
+    }
+    if (!pieces->Rebuild(work_, target_)) return std::nullopt;
+    const PhaseWatch watch = run_.Watch();
+    std::vector<std::string> unmended =
+        pieces->WriteOver(output_.CurrentPath(), output_path_, offsets, watch.cancelled);
+    output_mended_ = true;
+    if (!unmended.empty()) {
+      run_.CheckFailed(unmended, "Joined file could not be mended from the PAR2 files");
+      return std::nullopt;
+    }
+  } catch (const Par2RebuildStopped&) {
+    run_.NoteCancel();
+    return std::nullopt;
+  } catch (const std::exception& error) {
+    run_.StepFailed("The joined file could not be mended from the PAR2 files", error.what());
+    return std::nullopt;
+  }
+  uint32_t crc = 0;
+  for (size_t i = 0; i < files_.size(); ++i) {
+    const std::string name = ExtractFileName(files_[i]);
+    if (offsets.contains(name)) {
+      piece_crcs_[i] = pieces->CrcOf(name);
+      rebuilt_.push_back(name);
+    }
+    crc = CombineCrc(crc, piece_crcs_[i], piece_lengths_[i]);
+  }
+  run_.KeepProofs({});  // the read-back of the copy no longer describes the file
+  run_.Host().AddToLog(true, "The rebuilt pieces were written into the joined file and read back from the disk.");
+  par2_pieces_ = std::move(pieces);
+  return crc;
 }
 
 // The pieces rebuilt from the PAR2 files into the work folder, each proven
@@ -565,6 +635,7 @@ void JoinRun::CopyPiece(size_t index) {
   // reading its bytes again: CRC(A+B) = CRC(A) moved past B, xor CRC(B).
   const int64_t length = target_size_ - size_before;
   piece_crcs_.push_back(FinishCrc(crc_register_) ^ CombineCrc(crc_before, 0, length));
+  piece_lengths_.push_back(length);
   // A piece cut short by a stop is not whole: a resume copies it again.
   if (!run_.StopRequested() && !run_.Failed()) {
     journal_.PieceCopied(output_, static_cast<int64_t>(index) + 1, length, piece_crcs_.back());
@@ -645,7 +716,7 @@ void JoinRun::CheckAndName(uint32_t source_crc) {
   const PieceSet* listed = settings_.set && settings_.set->ListedByCrcs() ? &*settings_.set : nullptr;
   if (listed || stripes_) {
     CheckAgainstTheOriginal(listed, source_crc);
-    if (run_.Failed()) return;
+    if (run_.Failed() || run_.Cancelled()) return;
   }
   if (settings_.set && !listed) {
     CheckAgainstPar2();
@@ -699,6 +770,13 @@ void JoinRun::CheckAgainstPar2() {
   if (faults.empty() && check->original) CheckAgainstOriginalsDescription(*check, faults);
   run_.NoteCancel();
   if (run_.Cancelled()) return;
+  if (!check->findings.empty() && check->usable) {
+    if (MendFromPar2()) {
+      CheckAgainstPar2Rebuild();
+      return;
+    }
+    if (run_.Failed() || run_.Cancelled()) return;
+  }
   if (!faults.empty()) {
     run_.CheckFailed(faults, "Joined file does not match " + index);
     return;
@@ -821,6 +899,14 @@ void JoinRun::CheckAgainstTheOriginal(const PieceSet* listed, uint32_t output_cr
     return;
   }
   faults.insert(faults.end(), notes.begin(), notes.end());
+  // Held against the lists once more after the mending, which it must pass
+  // as any copy does.
+  if (const std::optional<uint32_t> mended = MendFromPar2()) {
+    damaged_.clear();
+    CheckAgainstTheOriginal(listed, *mended);
+    return;
+  }
+  if (run_.Failed() || run_.Cancelled()) return;
   run_.CheckFailed(faults, "Joined file does not match " + lists);
 }
 

@@ -1,6 +1,11 @@
 #include "join/par2_rebuilt_pieces.h"
 
+#include <algorithm>
+
 #include "par2/par2_set_files.h"
+#include "support/crc32.h"
+#include "support/disk_flush.h"
+#include "support/raw_file.h"
 #include "support/shown_text.h"
 
 namespace partiva {
@@ -65,6 +70,47 @@ std::vector<std::string> Par2RebuiltPieces::ChangedSinceProven(const std::vector
     if (proven != crcs[i]) {
       faults.push_back(EscapeControlCharacters(names[i]) + ": not the bytes checked against " + Check().index_name +
                        " before the copy");
+    }
+  }
+  return faults;
+}
+
+std::vector<std::string> Par2RebuiltPieces::WriteOver(const std::string& path, const std::string& shown,
+                                                      const std::map<std::string, int64_t>& offsets,
+                                                      const std::function<bool()>& cancelled) {
+  std::vector<uint8_t> buffer(size_t{1} << 20);
+  const auto size = static_cast<int64_t>(buffer.size());
+  std::vector<std::string> faults;
+  RawFile output = RawFile::OpenForUpdate(path, shown);
+  for (const auto& [name, offset] : offsets) {
+    RawFile piece = RawFile::OpenForReading(*PathOf(name), set_.folder + name);
+    int64_t done = 0;
+    while (const int64_t got = piece.Read(buffer.data(), size)) {
+      if (output.WriteAt(buffer.data(), got, offset + done) != got) {
+        faults.push_back(EscapeControlCharacters(name) +
+                         " could not be written into the joined file: " + output.ShortWriteReason());
+        return faults;
+      }
+      done += got;
+      if (cancelled()) throw Par2RebuildStopped{};
+    }
+  }
+  output.Close();
+  FlushAndDropFromCache({path});
+  RawFile again = RawFile::OpenForReading(path, shown);
+  for (const auto& [name, offset] : offsets) {
+    const int64_t length = *LengthOf(name);
+    uint32_t crc_register = kCrcStart;
+    for (int64_t done = 0; done < length;) {
+      const int64_t got = again.ReadAt(buffer.data(), std::min(size, length - done), offset + done);
+      if (got <= 0) break;
+      crc_register = UpdateCrcBlock(buffer.data(), static_cast<size_t>(got), crc_register);
+      done += got;
+      if (cancelled()) throw Par2RebuildStopped{};
+    }
+    if (FinishCrc(crc_register) != CrcOf(name)) {
+      faults.push_back(EscapeControlCharacters(name) +
+                       ": written into the joined file, it did not read back as rebuilt");
     }
   }
   return faults;

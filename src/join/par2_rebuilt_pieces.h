@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +46,17 @@ class Par2RebuiltPieces {
   std::vector<std::string> ChangedSinceProven(const std::vector<std::string>& names,
                                               const std::vector<uint32_t>& crcs) const;
   const Par2SetCheck& Check() const { return rebuild_.Check(); }
+
+  // Writes each rebuilt piece over its stretch of the joined file at path
+  // (shown as shown), where offsets puts it by name, drops the file's cached
+  // pages and reads those stretches back from the disk: a text for each that
+  // did not come back as rebuilt. Raises FileError, and Par2RebuildStopped
+  // once cancelled says so.
+  std::vector<std::string> WriteOver(const std::string& path, const std::string& shown,
+                                     const std::map<std::string, int64_t>& offsets,
+                                     const std::function<bool()>& cancelled);
+  // The CRC-32 of the rebuilt piece name as it was read back.
+  uint32_t CrcOf(const std::string& name) const { return rebuild_.ReadBackCrcs().at(name); }
 
   Par2RebuiltPieces(RunSequence& run, const PieceSet& set);
 
