@@ -625,7 +625,8 @@ void JoinRun::CopyPiece(size_t index) {
     }
     LogRebuilt(reader, index);
   } else {
-    const std::optional<std::string> rebuilt = par2_pieces_ ? par2_pieces_->PathOf(ExtractFileName(path)) : std::nullopt;
+    const std::optional<std::string> rebuilt =
+        par2_pieces_ ? par2_pieces_->PathOf(ExtractFileName(path)) : std::nullopt;
     RawFile piece = rebuilt ? RawFile::OpenForReading(*rebuilt, path) : RawFile::OpenForReading(path);
     CopyBlocks([&piece](uint8_t* buffer, int64_t count) { return piece.Read(buffer, count); },
                [&piece] { return piece.Length(); }, ExtractFileName(path));
