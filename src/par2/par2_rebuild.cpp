@@ -67,6 +67,17 @@ Par2DecodeRequest Par2RequestOf(const Par2CheckReading& reading) {
   return request;
 }
 
+bool MatchesPar2Description(const Par2File& read, const Par2File& want) {
+  return read.length == want.length && read.md5 == want.md5 && read.md5_16k == want.md5_16k;
+}
+
+std::optional<size_t> Par2Rebuild::FileOf(const std::string& name) const {
+  for (size_t f = 0; f < par2_->files.size(); ++f) {
+    if (par2_->files[f].name == name) return f;
+  }
+  return std::nullopt;
+}
+
 Par2Rebuild::Par2Rebuild(RunSequence& run, const PieceSet& set, Par2FileMaker make_file, std::string how)
     : run_(run), set_(set), make_file_(std::move(make_file)), how_(std::move(how)) {}
 
@@ -371,8 +382,7 @@ std::vector<std::string> Par2Rebuild::ProofFaults(size_t f, const std::string& p
   }
   Par2File read;
   whole.Finish(read);
-  if (read.length != want.length || read.md5 != want.md5 || read.md5_16k != want.md5_16k ||
-      slices.Finish() != want.slices) {
+  if (!MatchesPar2Description(read, want) || slices.Finish() != want.slices) {
     return {name + ": read back, it is not as its PAR2 files describe it"};
   }
   read_back_crcs_[want.name] = read.crc;

@@ -36,6 +36,10 @@ using Par2FileMaker = std::function<ReplacementFile(const std::string& name)>;
 // scan found it, every recovery slice found.
 Par2DecodeRequest Par2RequestOf(const Par2CheckReading& reading);
 
+// Whether read, a file's length and digests as a run read them, is the file
+// that want describes.
+bool MatchesPar2Description(const Par2File& read, const Par2File& want);
+
 class Par2Rebuild {
  public:
   // how names the run in the lines that say why nothing is rebuilt
@@ -61,6 +65,10 @@ class Par2Rebuild {
   std::vector<ReplacementFile*> FilesByName();
   // The file rebuilt for name, once RebuildAndProve held.
   ReplacementFile* FileFor(const std::string& name);
+  // What Prepare read, for a run that rebuilds the files itself, and where
+  // the file name is in it.
+  const Par2CheckReading& Reading() const { return kept_; }
+  std::optional<size_t> FileOf(const std::string& name) const;
   // What Prepare found of the pieces, once it held.
   const Par2SetCheck& Check() const { return *check_; }
   // The length that the PAR2 files give the file name, once Prepare held.

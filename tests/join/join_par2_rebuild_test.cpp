@@ -3,8 +3,10 @@
 // for byte; the set's own pieces stay as they were. Damage beyond the share,
 // PAR2 files that the manifest contradicts and a cancel during the rebuild
 // leave no output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "join/join_run.h"
+#include "join/stream_join.h"
 #include "par2/par2_maker.h"
 #include "set/piece_set.h"
 #include "testkit/recording_host.h"
@@ -114,6 +117,36 @@ TEST(JoinPar2RebuildTest, TheJoinRebuildsWhatThePar2FilesCoverAndRefusesTheRest)
   }
 }
 
+// The same join into a stream: the output is the original, or nothing at all.
+std::string JoinToAStream(const RecoverySplit& split, RunOutcome& outcome, std::string& log) {
+  const std::string path = split.dir.File("stream");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  RecordingHost host;
+  CancelFlag cancelled{false};
+  outcome = JoinToStream({split.SetPath(split.Piece(1)), fd}, host, cancelled);
+  ::close(fd);
+  for (const std::string& line : host.lines) log += line + "\n";
+  return testkit::ReadFile(path);
+}
+
+TEST(JoinPar2RebuildTest, TheStreamJoinRebuildsWhatThePar2FilesCoverAndWritesNothingElse) {
+  for (const DamageCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    RecoverySplit split(kSize, kMiB, 0, 11, 30);
+    c.damage(split);
+    RunOutcome outcome;
+    std::string log;
+    const std::string stream = JoinToAStream(split, outcome, log);
+    EXPECT_EQ(outcome.Succeeded(), c.joins) << log;
+    if (c.joins) {
+      EXPECT_TRUE(stream == split.data) << log;
+      EXPECT_NE(log.find("rebuilt from the PAR2 files and checked"), std::string::npos) << log;
+    } else {
+      EXPECT_TRUE(stream.empty()) << log;
+    }
+  }
+}
+
 // PAR2 files made for another version of a piece: the piece they rebuild is
 // not the one the manifest lists, and nothing is joined.
 TEST(JoinPar2RebuildTest, Par2FilesThatTheManifestContradictsJoinNothing) {
@@ -137,6 +170,12 @@ TEST(JoinPar2RebuildTest, Par2FilesThatTheManifestContradictsJoinNothing) {
   EXPECT_FALSE(join.output_exists);
   EXPECT_TRUE(testkit::FinalNames(split.OutFolder()).empty()) << join.Log();
   EXPECT_NE(join.Log().find("orig.bin.0003: rebuilt with CRC-32"), std::string::npos) << join.Log();
+
+  RunOutcome outcome;
+  std::string log;
+  EXPECT_TRUE(JoinToAStream(split, outcome, log).empty()) << log;
+  EXPECT_FALSE(outcome.Succeeded());
+  EXPECT_NE(log.find("orig.bin.0003: rebuilt with CRC-32"), std::string::npos) << log;
 }
 
 TEST(JoinPar2RebuildTest, CancelDuringTheRebuildLeavesNoOutput) {
