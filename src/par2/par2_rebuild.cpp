@@ -94,7 +94,7 @@ bool Par2Rebuild::Prepare() {
   }
   ScanOtherDescribed();
   ChooseTargets();
-  return true;
+  return targets_.empty() || EnoughRecoverySlices(Par2RequestOf(kept_));
 }
 
 bool Par2Rebuild::Rebuilds(const std::string& name) const {
@@ -218,15 +218,23 @@ int64_t Par2Rebuild::DataLength(size_t file, int64_t slice) const { return Slice
 
 // Rebuilds every lost slice of the set into the new files; false, having
 // written nothing, when the recovery slices cannot rebuild them.
+// "3 slices are lost and the PAR2 files hold 2 recovery slices"
+std::string Par2Rebuild::CountsText(const Par2DecodeRequest& request) {
+  const auto missing = static_cast<int64_t>(Par2MissingSlices(request).size());
+  const auto offered = static_cast<int64_t>(request.recovery.size());
+  return Plural(missing, "slice is", "slices are") + " lost and the PAR2 files hold " +
+         Plural(offered, "recovery slice", "recovery slices");
+}
+
+bool Par2Rebuild::EnoughRecoverySlices(const Par2DecodeRequest& request) {
+  if (Par2MissingSlices(request).size() <= request.recovery.size()) return true;
+  Refuse(CountsText(request));
+  return false;
+}
+
 bool Par2Rebuild::Rebuild(const Par2DecodeRequest& request) {
-  const std::vector<int64_t> missing = Par2MissingSlices(request);
-  const int64_t offered = static_cast<int64_t>(request.recovery.size());
-  const std::string counts = Plural(static_cast<int64_t>(missing.size()), "slice is", "slices are") +
-                             " lost and the PAR2 files hold " + Plural(offered, "recovery slice", "recovery slices");
-  if (static_cast<int64_t>(missing.size()) > offered) {
-    Refuse(counts);
-    return false;
-  }
+  if (!EnoughRecoverySlices(request)) return false;
+  const std::string counts = CountsText(request);
   for (size_t f = 0; f < par2_->files.size(); ++f)
     file_of_slice_.insert(file_of_slice_.end(), par2_->files[f].slices.size(), f);
   for (size_t f : targets_) fixes_.emplace(f, make_file_(par2_->files[f].name));

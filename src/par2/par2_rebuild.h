@@ -51,7 +51,7 @@ class Par2Rebuild {
   void RebuildPiecesOnly() { pieces_only_ = true; }
   // Checks the pieces against the PAR2 files, holds those files against the
   // set's lists and chooses what to rebuild. False when the PAR2 files can
-  // rebuild nothing (logged). Raises Par2RebuildStopped and RunError.
+  // rebuild nothing, or hold fewer recovery slices than are lost (logged). Raises Par2RebuildStopped and RunError.
   bool Prepare();
   // Nothing is bad, once Prepare held.
   bool NothingToRebuild() const { return targets_.empty(); }
@@ -87,6 +87,8 @@ class Par2Rebuild {
   void ScanOtherDescribed();
   bool IsGood(size_t file) const;
   void ChooseTargets();
+  std::string CountsText(const Par2DecodeRequest& request);
+  bool EnoughRecoverySlices(const Par2DecodeRequest& request);
   bool Rebuild(const Par2DecodeRequest& request);
   void TakeRebuilt(int64_t index, int64_t offset, std::span<const uint8_t> bytes);
   void CopyFoundSlices();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "join/join_run.h"
@@ -117,11 +118,22 @@ TEST(JoinPar2RebuildTest, TheJoinRebuildsWhatThePar2FilesCoverAndRefusesTheRest)
   }
 }
 
+// A host that does something to the set when a line of the log begins with
+// a given text.
+struct ActingHost : RecordingHost {
+  void AddToLog(bool time_stamp, const std::string& message) override {
+    RecordingHost::AddToLog(time_stamp, message);
+    if (act && message.starts_with(at)) std::exchange(act, nullptr)();
+  }
+  std::string at;
+  std::function<void()> act;
+};
+
 // The same join into a stream: the output is the original, or nothing at all.
-std::string JoinToAStream(const RecoverySplit& split, RunOutcome& outcome, std::string& log) {
+std::string JoinToAStream(const RecoverySplit& split, RunOutcome& outcome, std::string& log,
+                          ActingHost host = ActingHost{}) {
   const std::string path = split.dir.File("stream");
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  RecordingHost host;
   CancelFlag cancelled{false};
   outcome = JoinToStream({split.SetPath(split.Piece(1)), fd}, host, cancelled);
   ::close(fd);
@@ -145,6 +157,25 @@ TEST(JoinPar2RebuildTest, TheStreamJoinRebuildsWhatThePar2FilesCoverAndWritesNot
       EXPECT_TRUE(stream.empty()) << log;
     }
   }
+}
+
+// A slice that the second pass rebuilds with other checksums than the first
+// (a piece it is rebuilt from changed in between) stops the stream before
+// any of it goes out.
+TEST(JoinPar2RebuildTest, TheSecondPassStopsTheStreamAtASliceThatIsNotAsDescribed) {
+  RecoverySplit split(kSize, kMiB, 0, 11, 30);
+  split.Remove(split.Piece(2));
+  ActingHost host;
+  host.at = "The set matches";
+  host.act = [&split] { split.Damage(split.Piece(3), 100); };
+  RunOutcome outcome;
+  std::string log;
+  const std::string stream = JoinToAStream(split, outcome, log, host);
+  EXPECT_FALSE(outcome.Succeeded()) << log;
+  EXPECT_TRUE(stream == split.data.substr(0, kMiB)) << stream.size() << "\n" << log;
+  EXPECT_NE(log.find("slice 1 of orig.bin.0002 was rebuilt with other checksums than its PAR2 files give"),
+            std::string::npos)
+      << log;
 }
 
 // PAR2 files made for another version of a piece: the piece they rebuild is
