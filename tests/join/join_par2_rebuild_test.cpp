@@ -129,6 +129,29 @@ struct ActingHost : RecordingHost {
   std::function<void()> act;
 };
 
+// A join cancelled during its copy keeps what it copied; the resume rebuilds
+// the missing piece again and goes on after the kept pieces.
+TEST(JoinPar2RebuildTest, AJoinThatRebuiltAPieceResumes) {
+  RecoverySplit split(kSize, kMiB, 0, 11, 30);
+  split.Remove(split.Piece(5));
+  const std::string chosen = split.SetPath(split.Piece(1));
+  const PieceSet set = ResolveChosenPiece(chosen);
+  JoinSettings settings{chosen, split.OutFolder(), set.Paths(), 1 << 20, set, false};
+  RecordingHost host;
+  CancelFlag cancel{false};
+  host.CancelAtMessage(&cancel, "Reading orig.bin.0004");
+  EXPECT_TRUE(JoinFiles(settings, host, cancel).Cancelled());
+  EXPECT_FALSE(fs::exists(split.OutFolder() + "/orig.bin"));
+
+  settings.kept_work = KeptWork::kResume;
+  RecordingHost again;
+  CancelFlag never{false};
+  EXPECT_TRUE(JoinFiles(settings, again, never).Succeeded());
+  EXPECT_EQ(again.CountStartingWith("Resuming the join after"), 1);
+  EXPECT_TRUE(testkit::ReadFile(split.OutFolder() + "/orig.bin") == split.data);
+  EXPECT_EQ(testkit::FinalNames(split.OutFolder()).size(), 1u);
+}
+
 // The same join into a stream: the output is the original, or nothing at all.
 std::string JoinToAStream(const RecoverySplit& split, RunOutcome& outcome, std::string& log,
                           ActingHost host = ActingHost{}) {
