@@ -101,7 +101,7 @@ Command AddJoinCommand(CLI::App& cli) {
   command
       ->add_flag("--stdout", args->to_stdout,
                  "write the joined bytes to standard output, each stretch checked against the set's recovery "
-                 "pieces, manifest or SFV file before it goes out; the log goes to standard error")
+                 "pieces, manifest, SFV or PAR2 files before it goes out; the log goes to standard error")
       ->excludes(out)
       ->excludes(buffer)
       ->excludes(from_disk);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "join/join_journal.h"
 #include "join/joined_file_proof.h"
 #include "join/missing_pieces.h"
+#include "join/par2_rebuilt_pieces.h"
 #include "join/rebuilt_pieces_text.h"
 #include "par2/par2_original_check.h"
 #include "par2/par2_set_check.h"
@@ -23,13 +25,14 @@
 #include "recovery/recovery_original_check.h"
 #include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
-#include "run/disk_wait.h"
-#include "run/free_space.h"
 #include "run/block_pump.h"
+#include "run/disk_wait.h"
 #include "run/file_sink.h"
+#include "run/free_space.h"
 #include "run/output_batch.h"
 #include "run/output_names_check.h"
 #include "run/read_back.h"
+#include "run/run_guard.h"
 #include "run/run_sequence.h"
 #include "run/written_read_back.h"
 #include "set/crc_diagnosis.h"
@@ -47,7 +50,6 @@
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/replace_file.h"
-#include "run/run_guard.h"
 #include "support/set_lock.h"
 #include "support/work_folder.h"
 #include "support/work_folder_scan.h"
@@ -137,6 +139,10 @@ class JoinRun {
   void LogRebuilt(CheckedPieceReader& reader, size_t index);
   ChecksumResult TargetChecksum();
   bool SetAllowsJoin(const PieceSet& set);
+  bool PrepareFromPar2(const PieceSet& set);
+  std::optional<uint32_t> MendFromPar2();
+  bool RebuildFromPar2();
+  std::vector<std::string> PieceNames() const;
   void CheckAgainstTheOriginal(const PieceSet* set, uint32_t output_crc);
   PieceSet SetAsRebuilt(const PieceSet& listed) const;
   void CloseAndCheck();
@@ -145,6 +151,7 @@ class JoinRun {
   std::vector<std::optional<uint32_t>> CopiedCrcs(const PieceSet& set) const;
   const Par2SetCheck* Par2Check();
   void CheckAgainstPar2();
+  void CheckAgainstPar2Rebuild();
   void CheckAgainstOriginalsDescription(const Par2SetCheck& check, std::vector<std::string>& faults);
   bool GiveOriginalTime();
   void AdviseFromPar2();
@@ -180,8 +187,12 @@ class JoinRun {
   // copy goes on; it also sees any write to the output but ours.
   std::unique_ptr<JoinedFileProof> proof_;
   std::unique_ptr<FileSink> output_sink_;  // the output as the copy writes it
-  // The CRC-32 of each piece as the copy read it, in list order.
+  // The CRC-32 and length of each piece as the copy read it, in list order.
   std::vector<uint32_t> piece_crcs_;
+  std::vector<int64_t> piece_lengths_;
+  // Damaged pieces were rebuilt from the PAR2 files and written over their
+  // stretches of the output: the journal's account of them no longer holds.
+  bool output_mended_ = false;
   // The pieces rebuilt from the recovery pieces, for the outcome.
   std::vector<std::string> rebuilt_;
   // Pieces are missing beyond what the set's own recovery pieces rebuild.
@@ -192,12 +203,17 @@ class JoinRun {
   std::optional<Par2SetCheck> par2_;
   bool par2_read_ = false;
   bool output_proved_wrong_ = false;  // by its own read-back, after a copy without error
+  // The pieces rebuilt from the PAR2 files where the set lacks them or has
+  // them of another length, and the set's own recovery pieces cannot help.
+  std::unique_ptr<Par2RebuiltPieces> par2_pieces_;
+  std::string par2_problem_;  // why the set could not be joined without them
   // The output kept for a resume, and the journal of what this run copies.
   JoinJournal journal_{settings_, run_};
 };
 
 RunOutcome JoinRun::Execute() {
   if (!Start() || !OpenOutput()) {
+    par2_pieces_.reset();
     journal_.KeepOrDiscard(false, work_, output_);
     work_.Remove();
     AdviseFromPar2();
@@ -213,10 +229,12 @@ RunOutcome JoinRun::Execute() {
   }
   journal_.CopyEnded(output_);
   CloseAndCheck();
+  par2_pieces_.reset();  // what a resume keeps is the output alone
   // A join that did not take its name keeps what a resume can use, unless
   // its read-back or the set's lists proved its output wrong.
-  journal_.KeepOrDiscard(!output_.Committed() && !output_proved_wrong_ && run_.Reason() != StopReason::kCheckFailed,
-                         work_, output_);
+  journal_.KeepOrDiscard(
+      !output_.Committed() && !output_proved_wrong_ && !output_mended_ && run_.Reason() != StopReason::kCheckFailed,
+      work_, output_);
   work_.Remove();
   AdviseFromPar2();
   return Outcome();
@@ -274,7 +292,10 @@ bool JoinRun::Start() {
     run_.NoteCancel();
     return false;
   }
-  for (const std::string& path : files) source_size_ += GetFileSize64(path);
+  for (const std::string& path : files) {
+    const std::optional<int64_t> rebuilt = par2_pieces_ ? par2_pieces_->LengthOf(ExtractFileName(path)) : std::nullopt;
+    source_size_ += rebuilt ? *rebuilt : GetFileSize64(path);
+  }
   run_.BeginPhase(RunPhase::kCopying, source_size_);
   return true;
 }
@@ -302,7 +323,8 @@ bool JoinRun::OpenOutput() {
   // a resumed output holds); a file it replaces is kept until the new one
   // has its name, so it frees nothing.
   shortfall_ = SpaceShortfallIn(target_.empty() ? "." : target_,
-                                RoundedToBlocks(source_size_ - journal_.RoomHeld(), kFileSystemBlock));
+                                RoundedToBlocks(source_size_ - journal_.RoomHeld(), kFileSystemBlock) +
+                                    (par2_pieces_ ? RoundedToBlocks(par2_pieces_->Room(), kFileSystemBlock) : 0));
   if (shortfall_) return EndWithoutOutput("The join " + SpaceShortfallText(*shortfall_));
   for (const std::string& left : RemoveStaleWorkFolders(target_, files_)) run_.Host().AddToLog(true, left);
   try {
@@ -312,6 +334,7 @@ bool JoinRun::OpenOutput() {
   } catch (const std::exception& error) {
     return EndWithoutOutput(error.what());
   }
+  if (par2_pieces_ && !RebuildFromPar2()) return false;
   // The joined file is as private as the pieces it is made of.
   mode_t first_piece_mode = 0644;
   for (const std::string& piece : files_) {
@@ -335,6 +358,7 @@ void JoinRun::GoOnFromKept() {
   for (size_t i = 0; i < kept.size() && i < files_.size(); ++i) {
     spans.push_back({files_[i], target_size_, kept[i].length, kept[i].crc, {}, true});
     piece_crcs_.push_back(kept[i].crc);
+    piece_lengths_.push_back(kept[i].length);
     crc = CombineCrc(crc, kept[i].crc, kept[i].length);
     target_size_ += kept[i].length;
   }
@@ -355,9 +379,121 @@ bool JoinRun::SetAllowsJoin(const PieceSet& set) {
   }
   if (std::optional<std::string> problem = set.JoinProblem()) {
     set_incomplete_ = set.listing_error.empty();
+    if (set_incomplete_ && PrepareFromPar2(set)) {
+      par2_problem_ = *problem;
+      return true;
+    }
     return EndWithoutOutput(*problem);
   }
   return true;
+}
+
+// Whether the PAR2 files beside a set that lacks pieces, or has them of
+// another length, can rebuild what is wrong; they are read once, and a set
+// they cannot make whole gets no advice to repair from them.
+bool JoinRun::PrepareFromPar2(const PieceSet& set) {
+  par2_read_ = true;
+  try {
+    par2_pieces_ = Par2RebuiltPieces::Prepare(run_, set);
+  } catch (const Par2RebuildStopped&) {
+    par2_pieces_.reset();
+  } catch (const std::exception& error) {
+    run_.Host().AddToLog(true, error.what());
+    par2_pieces_.reset();
+  }
+  run_.NoteCancel();
+  if (run_.Cancelled()) par2_pieces_.reset();
+  if (!par2_pieces_) return false;
+  files_.clear();
+  for (const SetPiece& piece : set.pieces) files_.push_back(set.folder + piece.name);
+  return true;
+}
+
+// A copy that the lists or the PAR2 files prove holds damaged pieces, each of
+// its length: where the PAR2 files can rebuild every one of them, they are
+// rebuilt into the work folder, proven, written over their stretches of the
+// output and read back there. The output's new CRC-32, or nothing (the run
+// failed or was cancelled when the PAR2 files could be used but did not
+// hold).
+std::optional<uint32_t> JoinRun::MendFromPar2() {
+  if (!settings_.set || stripes_ || par2_pieces_ || piece_lengths_.size() != files_.size()) return std::nullopt;
+  par2_read_ = true;  // what the PAR2 files can do is said here, not advised after the verdict
+  std::unique_ptr<Par2RebuiltPieces> pieces;
+  std::map<std::string, int64_t> offsets;
+  try {
+    if (Par2FilesOf(settings_.set->folder, settings_.set->stem).empty()) return std::nullopt;
+    // The lines of the PAR2 check say what is damaged; the faults are
+    // logged by the verdict when nothing can be mended.
+    run_.Host().AddToLog(true,
+                         "The copy does not match the set's lists: the damaged pieces are sought with the PAR2 files");
+    pieces = Par2RebuiltPieces::Prepare(run_, *settings_.set);
+    if (!pieces) return std::nullopt;
+    int64_t offset = 0;
+    for (size_t i = 0; i < files_.size(); ++i) {
+      const std::string name = ExtractFileName(files_[i]);
+      if (pieces->Rebuilds(name)) {
+        if (pieces->LengthOf(name) != piece_lengths_[i]) return std::nullopt;  // cut pieces are rebuilt before the copy
+        offsets[name] = offset;
+      }
+      offset += piece_lengths_[i];
+    }
+    for (const std::string& name : damaged_) {
+      if (!offsets.contains(name)) return std::nullopt;  // the PAR2 files vouch for what the lists call damaged
+    }
+    if (!pieces->Rebuild(work_, target_)) return std::nullopt;
+    const PhaseWatch watch = run_.Watch();
+    std::vector<std::string> unmended =
+        pieces->WriteOver(output_.CurrentPath(), output_path_, offsets, watch.cancelled);
+    output_mended_ = true;
+    if (!unmended.empty()) {
+      run_.CheckFailed(unmended, "Joined file could not be mended from the PAR2 files");
+      return std::nullopt;
+    }
+  } catch (const Par2RebuildStopped&) {
+    run_.NoteCancel();
+    return std::nullopt;
+  } catch (const std::exception& error) {
+    run_.StepFailed("The joined file could not be mended from the PAR2 files", error.what());
+    return std::nullopt;
+  }
+  uint32_t crc = 0;
+  for (size_t i = 0; i < files_.size(); ++i) {
+    const std::string name = ExtractFileName(files_[i]);
+    if (offsets.contains(name)) {
+      piece_crcs_[i] = pieces->CrcOf(name);
+      rebuilt_.push_back(name);
+    }
+    crc = CombineCrc(crc, piece_crcs_[i], piece_lengths_[i]);
+  }
+  run_.KeepProofs({});  // the read-back of the copy no longer describes the file
+  run_.Host().AddToLog(true, "The rebuilt pieces were written into the joined file and read back from the disk.");
+  par2_pieces_ = std::move(pieces);
+  return crc;
+}
+
+// The pieces rebuilt from the PAR2 files into the work folder, each proven
+// before the copy reads it; false, after the error line, when they cannot be.
+bool JoinRun::RebuildFromPar2() {
+  try {
+    if (par2_pieces_->Rebuild(work_, target_)) {
+      for (const std::string& path : files_) {
+        if (par2_pieces_->Rebuilds(ExtractFileName(path))) rebuilt_.push_back(ExtractFileName(path));
+      }
+      run_.BeginPhase(RunPhase::kCopying, source_size_);
+      return true;
+    }
+  } catch (const Par2RebuildStopped&) {
+    buffer_.reset();
+    run_.NoteCancel();
+    return false;
+  } catch (const std::exception& error) {
+    run_.Host().AddToLog(true, error.what());
+  }
+  if (run_.Failed()) {
+    buffer_.reset();
+    return false;
+  }
+  return EndWithoutOutput(par2_problem_);
 }
 
 // Whether the join reads the set through its recovery pieces: when usable
@@ -393,11 +529,20 @@ bool JoinRun::RecoveryCoversMissingPieces() {
   return true;
 }
 
-// The set as the join read it through the recovery pieces: every data piece
-// there, of its size in the set, whatever its file held.
+// The set as the join read it through the recovery pieces or the pieces
+// rebuilt from the PAR2 files: every piece rebuilt there, of its size in the
+// set, whatever its file held.
 PieceSet JoinRun::SetAsRebuilt(const PieceSet& listed) const {
   PieceSet set = listed;
   for (SetPiece& piece : set.pieces) {
+    if (par2_pieces_) {
+      if (const std::optional<int64_t> length = par2_pieces_->LengthOf(piece.name)) {
+        piece.found = true;
+        piece.regular = true;
+        piece.size = *length;
+      }
+      continue;
+    }
     const std::optional<int64_t> data_index = stripes_->DataPieceOf(piece.name);
     if (!data_index) continue;
     piece.found = true;
@@ -480,7 +625,9 @@ void JoinRun::CopyPiece(size_t index) {
     }
     LogRebuilt(reader, index);
   } else {
-    RawFile piece = RawFile::OpenForReading(path);
+    const std::optional<std::string> rebuilt =
+        par2_pieces_ ? par2_pieces_->PathOf(ExtractFileName(path)) : std::nullopt;
+    RawFile piece = rebuilt ? RawFile::OpenForReading(*rebuilt, path) : RawFile::OpenForReading(path);
     CopyBlocks([&piece](uint8_t* buffer, int64_t count) { return piece.Read(buffer, count); },
                [&piece] { return piece.Length(); }, ExtractFileName(path));
     piece.Close();
@@ -489,6 +636,7 @@ void JoinRun::CopyPiece(size_t index) {
   // reading its bytes again: CRC(A+B) = CRC(A) moved past B, xor CRC(B).
   const int64_t length = target_size_ - size_before;
   piece_crcs_.push_back(FinishCrc(crc_register_) ^ CombineCrc(crc_before, 0, length));
+  piece_lengths_.push_back(length);
   // A piece cut short by a stop is not whole: a resume copies it again.
   if (!run_.StopRequested() && !run_.Failed()) {
     journal_.PieceCopied(output_, static_cast<int64_t>(index) + 1, length, piece_crcs_.back());
@@ -569,7 +717,7 @@ void JoinRun::CheckAndName(uint32_t source_crc) {
   const PieceSet* listed = settings_.set && settings_.set->ListedByCrcs() ? &*settings_.set : nullptr;
   if (listed || stripes_) {
     CheckAgainstTheOriginal(listed, source_crc);
-    if (run_.Failed()) return;
+    if (run_.Failed() || run_.Cancelled()) return;
   }
   if (settings_.set && !listed) {
     CheckAgainstPar2();
@@ -602,6 +750,10 @@ void JoinRun::CheckAndName(uint32_t source_crc) {
 // that the PAR2 files list fails when they cannot be read now.
 void JoinRun::CheckAgainstPar2() {
   const PieceSet& set = *settings_.set;
+  if (par2_pieces_) {
+    CheckAgainstPar2Rebuild();
+    return;
+  }
   const Par2SetCheck* check = Par2Check();
   run_.NoteCancel();
   if (run_.Cancelled()) return;
@@ -619,11 +771,39 @@ void JoinRun::CheckAgainstPar2() {
   if (faults.empty() && check->original) CheckAgainstOriginalsDescription(*check, faults);
   run_.NoteCancel();
   if (run_.Cancelled()) return;
+  if (!check->findings.empty() && check->usable) {
+    if (MendFromPar2()) {
+      CheckAgainstPar2Rebuild();
+      return;
+    }
+    if (run_.Failed() || run_.Cancelled()) return;
+  }
   if (!faults.empty()) {
     run_.CheckFailed(faults, "Joined file does not match " + index);
     return;
   }
   if (!check->described.empty()) run_.Host().AddToLog(true, "Every piece matches its description in " + index + ".");
+}
+
+// After a rebuild from the PAR2 files, which read every piece against its
+// description: the pieces that the copy read are those bytes.
+void JoinRun::CheckAgainstPar2Rebuild() {
+  const Par2SetCheck& check = par2_pieces_->Check();
+  std::vector<std::string> faults = par2_pieces_->ChangedSinceProven(PieceNames(), piece_crcs_);
+  if (faults.empty() && check.original) CheckAgainstOriginalsDescription(check, faults);
+  run_.NoteCancel();
+  if (run_.Cancelled()) return;
+  if (!faults.empty()) {
+    run_.CheckFailed(faults, "Joined file does not match " + check.index_name);
+    return;
+  }
+  run_.Host().AddToLog(true, "Every piece matches its description in " + check.index_name + ".");
+}
+
+std::vector<std::string> JoinRun::PieceNames() const {
+  std::vector<std::string> names;
+  for (const std::string& path : files_) names.push_back(ExtractFileName(path));
+  return names;
 }
 
 // The joined file against what the PAR2 files say of the original.
@@ -692,7 +872,7 @@ void JoinRun::CheckAgainstTheOriginal(const PieceSet* listed, uint32_t output_cr
       return;
     }
   }
-  const PieceSet set = stripes_ ? SetAsRebuilt(*listed) : *listed;
+  const PieceSet set = stripes_ || par2_pieces_ ? SetAsRebuilt(*listed) : *listed;
   for (std::string& fault : OriginalListingFaults(set, "The joined file", target_size_, output_crc)) {
     faults.push_back(std::move(fault));
   }
@@ -720,6 +900,14 @@ void JoinRun::CheckAgainstTheOriginal(const PieceSet* listed, uint32_t output_cr
     return;
   }
   faults.insert(faults.end(), notes.begin(), notes.end());
+  // Held against the lists once more after the mending, which it must pass
+  // as any copy does.
+  if (const std::optional<uint32_t> mended = MendFromPar2()) {
+    damaged_.clear();
+    CheckAgainstTheOriginal(listed, *mended);
+    return;
+  }
+  if (run_.Failed() || run_.Cancelled()) return;
   run_.CheckFailed(faults, "Joined file does not match " + lists);
 }
 

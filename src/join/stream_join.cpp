@@ -1,7 +1,10 @@
 #include "join/stream_join.h"
 
 #include <exception>
+#include <map>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +12,10 @@
 #include "join/missing_pieces.h"
 #include "join/piece_record.h"
 #include "join/rebuilt_pieces_text.h"
+#include "par2/par2_file_reader.h"
+#include "par2/par2_hashing.h"
+#include "par2/par2_rebuild.h"
+#include "par2/par2_set_files.h"
 #include "recovery/checked_piece_reader.h"
 #include "recovery/recovery_original_check.h"
 #include "recovery/set_opening.h"
@@ -33,6 +40,9 @@
 
 namespace partiva {
 namespace {
+
+// The bytes of a piece's rebuilt slices that a stream join holds at a time.
+constexpr int64_t kPar2Window = int64_t{64} << 20;
 
 class StreamJoinRun {
  public:
@@ -60,6 +70,13 @@ class StreamJoinRun {
   void WriteRecordedPiece(const SetPiece& piece, const PieceRecord& record);
   void PumpPiece(PumpPass pass, int64_t length);
   void LogRebuilt(CheckedPieceReader& reader, int64_t piece);
+  bool Par2MayRebuild() const;
+  bool PrepareFromPar2();
+  bool RebuildsFromPar2(const SetPiece& piece) const;
+  PieceSet SetAsRebuilt() const;
+  PieceRecord RecordRebuilt(const SetPiece& piece, int64_t& done, std::vector<std::string>& faults);
+  void WriteRebuiltPiece(const SetPiece& piece, const PieceRecord& record);
+  std::vector<std::string> ManifestFaults(const std::vector<PieceRecord>& records);
   void StopIfCancelled();
   void CheckTheWhole();
   std::string Basis() const;
@@ -71,6 +88,11 @@ class StreamJoinRun {
   StreamSink sink_;
   OpenedSet opened_;
   std::optional<StripeStore> stripes_;
+  // What the PAR2 files beside the set rebuild of pieces that are missing,
+  // cut or damaged, where there are no recovery pieces: each is rebuilt once
+  // before anything goes out and held against its description and the
+  // lists, then again, slice by slice, as it is written.
+  std::unique_ptr<Par2Rebuild> par2_;
   std::vector<uint8_t> stripe_;  // the pump's buffer: one stripe
   int64_t total_ = 0;                 // the bytes the stream is to have
   int64_t counted_ = 0;               // the bytes of the pieces that went out whole
@@ -119,7 +141,7 @@ std::optional<std::string> StreamJoinRun::Refusal() const {
   }
   if (!set.listing_error.empty()) return set.JoinProblem();
   if (opened_.recovery.Usable()) return std::nullopt;  // missing pieces are weighed against them later
-  if (auto problem = set.JoinProblem()) return problem;
+  if (auto problem = set.JoinProblem(); problem && !(Par2MayRebuild() && set.Listed())) return problem;
   if (!set.Listed()) {
     return "The set of '" + settings_.source + "' has no manifest, SFV file or recovery pieces: nothing can check " +
            "its bytes before they are written to standard output. Join it into a file instead.";
@@ -233,46 +255,113 @@ bool StreamJoinRun::RecoveryMatchesTheLists() {
 // read again with the CRC the first pass found.
 void StreamJoinRun::JoinWithManifest() {
   const PieceSet& set = Set();
-  for (const SetPiece& piece : set.pieces) total_ += piece.size;
+  if (set.JoinProblem() && !PrepareFromPar2()) throw RunError(*set.JoinProblem());
+  for (const SetPiece& piece : set.pieces) total_ += piece.found ? piece.size : piece.listed_size.value_or(0);
   run_.Host().AddToLog(true, "Checking the set against " + set.ListNames() + " before anything is written.");
   run_.BeginPhase(RunPhase::kCheckingSet, total_);
   std::vector<PieceRecord> records;
-  std::vector<std::optional<uint32_t>> crcs;
-  uint32_t whole = 0;  // the CRC-32 of no bytes, finished
+  std::vector<std::string> faults;
   int64_t done = 0;
   for (const SetPiece& piece : set.pieces) {
-    records.push_back(RecordPiece(piece, done));
-    crcs.push_back(records.back().crc);
-    whole = CombineCrc(whole, records.back().crc, records.back().size);
+    records.push_back(RebuildsFromPar2(piece) ? RecordRebuilt(piece, done, faults) : RecordPiece(piece, done));
   }
-  std::vector<std::string> faults = OriginalListingFaults(set, "The set", done, whole);
-  std::vector<std::string> notes;
-  for (const CrcFinding& finding : DiagnoseSetCrcs(set, crcs)) {
-    (finding.fault == CrcFault::Damaged ? faults : notes).push_back(finding.text);
+  if (faults.empty()) faults = ManifestFaults(records);
+  // Damage that only the copy's CRC-32s show: the PAR2 files may rebuild
+  // the damaged pieces, and the set is held against the lists again.
+  if (!faults.empty() && !par2_ && Par2MayRebuild() && PrepareFromPar2()) {
+    faults.clear();
+    for (size_t i = 0; i < set.pieces.size(); ++i) {
+      if (RebuildsFromPar2(set.pieces[i])) records[i] = RecordRebuilt(set.pieces[i], done, faults);
+    }
+    if (faults.empty()) faults = ManifestFaults(records);
   }
-  for (const std::string& note : notes) run_.Host().AddToLog(true, note);
   if (!faults.empty()) {
     run_.CheckFailed(faults, "The set does not match " + set.ListNames() + ", nothing was written");
     return;
   }
   run_.Host().AddToLog(true, "The set matches " + set.ListNames() + "; each stripe is checked again as it is written.");
+  total_ = 0;
+  for (const PieceRecord& record : records) total_ += record.size;
   run_.BeginPhase(RunPhase::kCopying, total_);
-  for (size_t i = 0; i < set.pieces.size(); ++i) WriteRecordedPiece(set.pieces[i], records[i]);
+  for (size_t i = 0; i < set.pieces.size(); ++i) {
+    if (RebuildsFromPar2(set.pieces[i])) {
+      WriteRebuiltPiece(set.pieces[i], records[i]);
+    } else {
+      WriteRecordedPiece(set.pieces[i], records[i]);
+    }
+  }
   CheckTheWhole();
+}
+
+// The records of the first pass against the manifest and SFV file; the notes
+// are logged.
+std::vector<std::string> StreamJoinRun::ManifestFaults(const std::vector<PieceRecord>& records) {
+  const PieceSet set = SetAsRebuilt();
+  std::vector<std::optional<uint32_t>> crcs;
+  uint32_t whole = 0;  // the CRC-32 of no bytes, finished
+  int64_t size = 0;
+  for (const PieceRecord& record : records) {
+    crcs.push_back(record.crc);
+    whole = CombineCrc(whole, record.crc, record.size);
+    size += record.size;
+  }
+  std::vector<std::string> faults = OriginalListingFaults(set, "The set", size, whole);
+  for (const CrcFinding& finding : DiagnoseSetCrcs(set, crcs)) {
+    if (finding.fault == CrcFault::Damaged) {
+      faults.push_back(finding.text);
+    } else {
+      run_.Host().AddToLog(true, finding.text);
+    }
+  }
+  return faults;
 }
 
 // Each piece is read whole against its SFV entry before its first byte
 // goes out.
 void StreamJoinRun::JoinWithSfv() {
   const PieceSet& set = Set();
-  for (const SetPiece& piece : set.pieces) total_ += piece.size;
+  if (set.JoinProblem() && !PrepareFromPar2()) throw RunError(*set.JoinProblem());
+  // The pieces that are rebuilt are held against their descriptions and the
+  // SFV file before the first byte goes out.
+  std::map<std::string, PieceRecord> rebuilt;
+  std::vector<std::string> faults;
+  int64_t checked = 0;
+  if (par2_) {
+    int64_t to_check = 0;
+    for (const SetPiece& piece : set.pieces) to_check += par2_->DescribedLength(piece.name).value_or(0);
+    run_.BeginPhase(RunPhase::kCheckingSet, to_check);
+  }
+  for (const SetPiece& piece : set.pieces) {
+    if (RebuildsFromPar2(piece)) rebuilt[piece.name] = RecordRebuilt(piece, checked, faults);
+  }
+  if (!faults.empty()) {
+    run_.CheckFailed(faults, "The rebuilt pieces do not match " + set.ListNames() + ", nothing was written");
+    return;
+  }
+  for (const SetPiece& piece : set.pieces)
+    total_ += rebuilt.contains(piece.name) ? rebuilt[piece.name].size : piece.size;
   run_.Host().AddToLog(true, "Each piece is checked against " + set.ListNames() + " before it is written.");
   run_.BeginPhase(RunPhase::kCopying, total_);
   for (const SetPiece& piece : set.pieces) {
+    if (rebuilt.contains(piece.name)) {
+      WriteRebuiltPiece(piece, rebuilt[piece.name]);
+      continue;
+    }
     int64_t done = 0;
     const PieceRecord record = RecordPiece(piece, done);
     if (std::vector<std::string> faults = PieceListingFaults(set, piece.name, "read", record.size, record.crc);
         !faults.empty()) {
+      // None of it went out: the PAR2 files may rebuild it.
+      if ((par2_ || PrepareFromPar2()) && RebuildsFromPar2(piece)) {
+        for (const std::string& fault : faults) run_.Host().AddToLog(true, fault);
+        faults.clear();
+        done = counted_;  // the copy's progress, which the rebuild carries on
+        const PieceRecord again = RecordRebuilt(piece, done, faults);
+        if (faults.empty()) {
+          WriteRebuiltPiece(piece, again);
+          continue;
+        }
+      }
       run_.CheckFailed(faults, piece.name + " does not match " + set.ListNames());
       return;
     }
@@ -325,6 +414,109 @@ void StreamJoinRun::PumpPiece(PumpPass pass, int64_t length) {
   if (pump.Pump(pass, sink_, {counted_, counted_crc_, total_}) != PumpEnd::kStopped) return;
   StopIfCancelled();
   throw RunError(sink_.ShortWriteMessage());
+}
+
+// A set that lacks pieces, or whose pieces the lists prove damaged, and that
+// has no recovery pieces but PAR2 files.
+bool StreamJoinRun::Par2MayRebuild() const {
+  const PieceSet& set = Set();
+  return set.listing_error.empty() && !opened_.recovery.Usable() && !Par2FilesOf(set.folder, set.stem).empty();
+}
+
+// Checks the pieces against the PAR2 files and chooses what they rebuild;
+// false, having logged why, when they rebuild nothing.
+bool StreamJoinRun::PrepareFromPar2() {
+  if (!Par2MayRebuild()) return false;
+  par2_ = std::make_unique<Par2Rebuild>(
+      run_, Set(),
+      [](const std::string&) -> ReplacementFile { throw std::logic_error("a stream join writes no file"); },
+      "cannot be rebuilt from the PAR2 files");
+  par2_->RebuildPiecesOnly();
+  try {
+    if (par2_->Prepare() && !par2_->NothingToRebuild()) return true;
+  } catch (const Par2RebuildStopped&) {
+    StopIfCancelled();
+  }
+  par2_.reset();
+  return false;
+}
+
+bool StreamJoinRun::RebuildsFromPar2(const SetPiece& piece) const { return par2_ && par2_->Rebuilds(piece.name); }
+
+// The set as the stream gives it: every piece rebuilt there, of its
+// described length.
+PieceSet StreamJoinRun::SetAsRebuilt() const {
+  PieceSet set = Set();
+  for (SetPiece& piece : set.pieces) {
+    if (!RebuildsFromPar2(piece)) continue;
+    piece.found = true;
+    piece.regular = true;
+    piece.size = par2_->DescribedLength(piece.name).value_or(0);
+  }
+  return set;
+}
+
+// The first pass over a piece that the PAR2 files rebuild: every slice
+// checked, the whole held against its description and the lists, its
+// stripes recorded for the second pass; nothing goes out.
+PieceRecord StreamJoinRun::RecordRebuilt(const SetPiece& piece, int64_t& done, std::vector<std::string>& faults) {
+  const size_t f = *par2_->FileOf(piece.name);
+  Par2Hooks hooks{[&](int64_t bytes) { run_.PhaseProgress(done += bytes); },
+                  [this] {
+                    run_.NoteCancel();
+                    return run_.Cancelled();
+                  }};
+  Par2FileReader reader(par2_->Reading(), f, kPar2Window, hooks);
+  PieceRecord record;
+  uint32_t whole = kCrcStart;
+  Par2FileDigests digests;
+  try {
+    while (const int64_t got = reader.Read(stripe_.data(), kStreamStripeSize)) {
+      record.stripes.push_back(CrcOfBlock(stripe_.data(), static_cast<size_t>(got)));
+      whole = UpdateCrcBlock(stripe_.data(), static_cast<size_t>(got), whole);
+      digests.Update(stripe_.data(), static_cast<size_t>(got));
+      record.size += got;
+    }
+  } catch (const Par2Stopped&) {
+    StopIfCancelled();
+    throw;
+  }
+  if (record.stripes.empty()) record.stripes.push_back(CrcOfBlock(stripe_.data(), 0));
+  record.crc = FinishCrc(whole);
+  Par2File read;
+  digests.Finish(read);
+  const std::string name = EscapeControlCharacters(piece.name);
+  if (!MatchesPar2Description(read, par2_->Reading().reading.set->files[f])) {
+    faults.push_back(name + ": rebuilt, it is not as its PAR2 files describe it");
+  }
+  for (std::string& fault : PieceListingFaults(Set(), piece.name, "rebuilt", record.size, record.crc)) {
+    faults.push_back(std::move(fault));
+  }
+  run_.Host().AddToLog(true, name + ": rebuilt from the PAR2 files and checked, " + std::to_string(record.size) +
+                                 " bytes; it is rebuilt again as it is written");
+  return record;
+}
+
+// The second pass: the piece rebuilt again, each slice held against its
+// checksums and each stripe against the first pass's CRC-32 before it goes
+// out.
+void StreamJoinRun::WriteRebuiltPiece(const SetPiece& piece, const PieceRecord& record) {
+  Par2Hooks hooks{[](int64_t) {},
+                  [this] {
+                    run_.NoteCancel();
+                    return run_.Cancelled();
+                  }};
+  Par2FileReader reader(par2_->Reading(), *par2_->FileOf(piece.name), kPar2Window, hooks);
+  PumpPass pass;
+  pass.source = [&reader](uint8_t* buffer, int64_t count) { return reader.Read(buffer, count); };
+  pass.source_name = piece.name;
+  pass.check = RecordedStripesCheck(record, piece.name);
+  try {
+    PumpPiece(std::move(pass), record.size);
+  } catch (const Par2Stopped&) {
+    StopIfCancelled();
+    throw RunError("the rebuild of " + EscapeControlCharacters(piece.name) + " stopped");
+  }
 }
 
 void StreamJoinRun::StopIfCancelled() {

@@ -2,440 +2,50 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <map>
-#include <optional>
-#include <vector>
-
-#include "par2/md5.h"
-#include "par2/par2_decoder.h"
-#include "par2/par2_hashing.h"
-#include "par2/par2_set_check.h"
-#include "par2/par2_trust.h"
-#include "run/disk_wait.h"
+#include "par2/par2_rebuild.h"
+#include "par2/par2_set_files.h"
 #include "run/output_batch.h"
-#include "run/run_phase.h"
-#include "set/listing_check.h"
-#include "set/recovery_piece_names.h"
-#include "support/crc32.h"
-#include "support/disk_flush.h"
-#include "support/file_error.h"
 #include "support/file_mode.h"
-#include "support/path_parts.h"
-#include "support/raw_file.h"
-#include "support/replace_file.h"
-#include "support/shown_text.h"
 
 namespace partiva {
 namespace {
-
-// The running checksums of one slice being rebuilt.
-struct SliceHash {
-  Md5 md5;
-  uint32_t crc_register = kCrcStart;
-};
-
-// A name the repair may write: a piece or a recovery piece of the set, never
-// a name a PAR2 file could make point elsewhere.
-bool IsSetMember(const std::string& name, const std::string& stem) {
-  return IsPieceOf(name, stem) || RecoveryPieceNumber(name, stem) > 0;
-}
-
-// A name that stays in the set's folder: no separator, no dot folder.
-bool IsPlainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
-}
 
 std::string Plural(int64_t count, const std::string& one, const std::string& many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-class Par2Rebuild {
- public:
-  Par2Rebuild(RunSequence& run, WorkFolder& work, const PieceSet& set, Par2RepairResult& result)
-      : run_(run), work_(work), set_(set), result_(result) {}
-
-  Par2RepairResult Execute();
-
- private:
-  bool ReadAndWeigh();
-  void ScanOtherDescribed();
-  bool IsGood(size_t file) const;
-  void ChooseTargets();
-  Par2DecodeRequest Request() const;
-  bool Rebuild(const Par2DecodeRequest& request);
-  void TakeRebuilt(int64_t index, int64_t offset, std::span<const uint8_t> bytes);
-  void CreateFix(size_t file);
-  void CopyFoundSlices();
-  void Write(size_t file, const uint8_t* bytes, int64_t length, int64_t offset);
-  std::vector<size_t> FixesByName() const;
-  void LogRebuilt();
-  bool ProveFixes();
-  std::vector<std::string> ProofFaults(size_t file, const std::string& path);
-  void NameFixes();
-  int64_t DataLength(size_t file, int64_t slice) const;
-  void Progress(int64_t bytes);
-  void StopIfCancelled();
-  void Log(const std::string& text) { run_.Host().AddToLog(true, text); }
-  Par2RepairResult NotRepaired(const std::string& why);
-
-  RunSequence& run_;
-  WorkFolder& work_;
-  const PieceSet& set_;
-  Par2RepairResult& result_;
-  std::optional<Par2SetCheck> check_;
-  Par2CheckReading kept_;
-  const Par2Set* par2_ = nullptr;
-  std::vector<size_t> targets_;                // the set's files in Par2Set::files to rewrite
-  std::map<size_t, ReplacementFile> fixes_;    // by file
-  std::map<size_t, int64_t> rebuilt_slices_;   // by file
-  std::map<int64_t, SliceHash> hashing_;       // by slice index, while being rebuilt
-  std::vector<size_t> file_of_slice_;          // slice index -> file
-  int64_t done_ = 0;
-};
-
-Par2RepairResult Par2Rebuild::Execute() {
-  if (!ReadAndWeigh()) return NotRepaired("");
-  if (!check_->uncovered.empty()) {
-    std::string names;
-    for (size_t i = 0; i < check_->uncovered.size(); ++i) {
-      if (i > 0) names += i + 1 == check_->uncovered.size() ? " and " : ", ";
-      names += EscapeControlCharacters(check_->uncovered[i]);
-    }
-    return NotRepaired("the PAR2 files do not describe " + names + ", so they cannot rebuild it");
-  }
-  ScanOtherDescribed();
-  ChooseTargets();
-  if (targets_.empty()) return {true, "Nothing to repair: every piece is as its PAR2 files describe."};
-  if (!Rebuild(Request())) return NotRepaired("");
-  CopyFoundSlices();
-  LogRebuilt();
-  if (!ProveFixes()) return NotRepaired("");
-  if (!run_.BeginNaming()) throw Par2RepairStopped{};
-  NameFixes();
-  return {true, "Set repaired: " + Plural(static_cast<int64_t>(fixes_.size()), "piece", "pieces") +
-                    " rebuilt from the PAR2 files and read back from the disk."};
-}
-
-Par2RepairResult Par2Rebuild::NotRepaired(const std::string& why) {
-  if (!why.empty()) Log("not repairable: " + why);
-  return {false, "Set NOT repaired: nothing was changed."};
-}
-
-// The pieces checked against the PAR2 files, and those files held against
-// the set's lists: PAR2 files made for another version of the set rebuild
-// nothing. False when there is nothing usable to rebuild from (logged).
-bool Par2Rebuild::ReadAndWeigh() {
-  const std::vector<std::string> files = Par2FilesOf(set_.folder, set_.stem);
-  Log(Par2CheckingLine(files));
-  int64_t total = 0;
-  for (const SetPiece& piece : set_.pieces) total += piece.found ? std::max<int64_t>(piece.size, 0) : 0;
-  run_.BeginPhase(RunPhase::kCheckingPar2, total);
-  Par2CheckHooks hooks{[this](int64_t bytes) { Progress(bytes); }, run_.CancelHook()};
-  check_ = CheckSetAgainstPar2(set_.folder, set_.stem, hooks, &kept_);
-  StopIfCancelled();
-  if (!check_) throw RunError("no PAR2 files of '" + set_.stem + "' beside the set");
-  WeighPar2Check(*check_, set_, std::vector<std::optional<uint32_t>>(set_.pieces.size()));
-  for (const std::string& problem : check_->problems) Log(problem);
-  for (const Par2PieceFinding& finding : check_->findings) Log(finding.text);
-  if (!check_->usable || !kept_.reading.set) {
-    Log("not repairable: the PAR2 files of " + EscapeControlCharacters(set_.stem) + " cannot be used");
-    return false;
-  }
-  par2_ = &*kept_.reading.set;
-  return true;
-}
-
-// The check reads only the pieces; a PAR2 set made over more of the folder
-// (its recovery pieces, its lists) has those files' slices there too.
-void Par2Rebuild::ScanOtherDescribed() {
-  std::vector<Par2ScanFile> others;
-  for (size_t f = 0; f < par2_->files.size(); ++f) {
-    const std::string& name = par2_->files[f].name;
+// A new piece of the set, in its folder: a set kept private stays private,
+// the new file no more open than another piece.
+ReplacementFile NewPiece(const PieceSet& set, WorkFolder& work, const std::string& name) {
+  ReplacementFile fix = ReplacementFile::Create(set.folder + name, work);
+  for (const SetPiece& piece : set.pieces) {
     struct stat info {};
-    if (IsPieceOf(name, set_.stem) || !IsPlainName(name)) continue;
-    if (::lstat((set_.folder + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    others.push_back({set_.folder + name, f});
-  }
-  if (others.empty()) return;
-  std::optional<Par2SliceScan> scan =
-      ScanForPar2Slices(*par2_, others, {[this](int64_t bytes) { Progress(bytes); }, run_.CancelHook()});
-  StopIfCancelled();
-  if (!scan) throw Par2RepairStopped{};
-  const size_t first = kept_.files.size();
-  for (size_t i = 0; i < others.size(); ++i) {
-    kept_.files.push_back(others[i]);
-    kept_.sizes.push_back(scan->scanned[i].length);
-    kept_.scan.scanned.push_back(scan->scanned[i]);
-  }
-  for (size_t f = 0; f < par2_->files.size(); ++f) {
-    for (size_t s = 0; s < scan->places[f].size(); ++s) {
-      std::optional<Par2SlicePlace>& place = kept_.scan.places[f][s];
-      const std::optional<Par2SlicePlace>& found = scan->places[f][s];
-      if (place || !found) continue;
-      // Where its own file holds it, as the check would have put it.
-      place = Par2SlicePlace{first + found->scanned, found->offset};
-    }
-  }
-}
-
-// Whether file f of the PAR2 set is there as described: of its length, read
-// to its end, every slice in its own place.
-bool Par2Rebuild::IsGood(size_t f) const {
-  const Par2File& file = par2_->files[f];
-  for (size_t i = 0; i < kept_.files.size(); ++i) {
-    if (kept_.files[i].described != f) continue;
-    if (kept_.sizes[i] != file.length || !kept_.scan.scanned[i].error.empty()) return false;
-    for (size_t s = 0; s < file.slices.size(); ++s) {
-      const std::optional<Par2SlicePlace>& place = kept_.scan.places[f][s];
-      if (!place || place->scanned != i || place->offset != static_cast<int64_t>(s) * par2_->slice_size) return false;
-    }
-    return true;
-  }
-  return false;
-}
-
-void Par2Rebuild::ChooseTargets() {
-  for (size_t f = 0; f < par2_->files.size(); ++f) {
-    const std::string& name = par2_->files[f].name;
-    if (!IsSetMember(name, set_.stem) || IsGood(f)) continue;
-    targets_.push_back(f);
-    // The check names the pieces; the recovery pieces are named here.
-    if (!IsPieceOf(name, set_.stem)) Log(EscapeControlCharacters(name) + ": not as its PAR2 files describe it");
-  }
-}
-
-int64_t Par2Rebuild::DataLength(size_t file, int64_t slice) const {
-  return std::min(par2_->slice_size, par2_->files[file].length - slice * par2_->slice_size);
-}
-
-// Every slice where the scan found it; a slice of a file being rewritten that
-// lies in another place than its own is used there, as it is.
-Par2DecodeRequest Par2Rebuild::Request() const {
-  Par2DecodeRequest request;
-  request.slice_size = par2_->slice_size;
-  for (size_t f = 0; f < par2_->files.size(); ++f) {
-    for (size_t s = 0; s < par2_->files[f].slices.size(); ++s) {
-      const std::optional<Par2SlicePlace>& place = kept_.scan.places[f][s];
-      if (!place) {
-        request.inputs.emplace_back();
-        continue;
-      }
-      const std::string& path = kept_.files[place->scanned].path;
-      request.inputs.push_back(
-          Par2SliceAt{path, ExtractFileName(path), place->offset, DataLength(f, static_cast<int64_t>(s))});
-    }
-  }
-  for (const Par2RecoverySlice& slice : kept_.reading.recovery) {
-    const std::string& path = kept_.paths[slice.source];
-    request.recovery.push_back({slice.exponent, {path, ExtractFileName(path), slice.data_offset, par2_->slice_size}});
-  }
-  return request;
-}
-
-// Rebuilds every lost slice of the set into the new files; false, having
-// written nothing, when the recovery slices cannot rebuild them.
-bool Par2Rebuild::Rebuild(const Par2DecodeRequest& request) {
-  const std::vector<int64_t> missing = Par2MissingSlices(request);
-  const int64_t offered = static_cast<int64_t>(request.recovery.size());
-  const std::string counts = Plural(static_cast<int64_t>(missing.size()), "slice is", "slices are") + " lost and the PAR2 files hold " +
-                             Plural(offered, "recovery slice", "recovery slices");
-  if (static_cast<int64_t>(missing.size()) > offered) {
-    NotRepaired(counts);
-    return false;
-  }
-  for (size_t f = 0; f < par2_->files.size(); ++f) file_of_slice_.insert(file_of_slice_.end(), par2_->files[f].slices.size(), f);
-  for (size_t f : targets_) CreateFix(f);
-  int64_t present = 0;
-  for (const auto& input : request.inputs) present += input ? input->length : 0;
-  done_ = 0;
-  run_.BeginPhase(RunPhase::kRebuilding, present);
-  Par2Hooks hooks{[this](int64_t bytes) { Progress(bytes); }, run_.CancelHook()};
-  std::optional<Par2Rebuilt> rebuilt;
-  try {
-    rebuilt = RebuildPar2Slices(
-        request, [this](int64_t index, int64_t offset, std::span<const uint8_t> bytes) { TakeRebuilt(index, offset, bytes); },
-        hooks);
-  } catch (const Par2Stopped&) {
-    StopIfCancelled();
-    throw Par2RepairStopped{};
-  }
-  if (!rebuilt) {
-    NotRepaired(counts + ", too few of them independent to rebuild them");
-    return false;
-  }
-  Log("Rebuilt " + Plural(static_cast<int64_t>(rebuilt->slices.size()), "slice", "slices") + " from " +
-      Plural(static_cast<int64_t>(rebuilt->exponents.size()), "recovery slice", "recovery slices"));
-  return true;
-}
-
-// A stretch of a rebuilt slice: checked against the slice's checksums once
-// it is whole, and written where the slice belongs when its file is rewritten.
-void Par2Rebuild::TakeRebuilt(int64_t index, int64_t offset, std::span<const uint8_t> bytes) {
-  const size_t f = file_of_slice_[static_cast<size_t>(index)];
-  const int64_t slice = index - par2_->FirstSliceOf(f);
-  SliceHash& hash = hashing_[index];
-  hash.md5.Update(bytes.data(), bytes.size());
-  hash.crc_register = UpdateCrcBlock(bytes.data(), bytes.size(), hash.crc_register);
-  const int64_t end = offset + static_cast<int64_t>(bytes.size());
-  if (fixes_.contains(f)) {
-    const int64_t data = DataLength(f, slice);
-    if (offset < data) Write(f, bytes.data(), std::min(end, data) - offset, slice * par2_->slice_size + offset);
-  }
-  if (end < par2_->slice_size) return;
-  const Par2SliceChecksum got{hash.md5.Finish(), FinishCrc(hash.crc_register)};
-  hashing_.erase(index);
-  if (got != par2_->files[f].slices[static_cast<size_t>(slice)]) {
-    throw RunError("slice " + std::to_string(slice + 1) + " of " + EscapeControlCharacters(par2_->files[f].name) +
-                   " was rebuilt with other checksums than its PAR2 files give");
-  }
-  ++rebuilt_slices_[f];
-}
-
-void Par2Rebuild::CreateFix(size_t f) {
-  const std::string final_path = set_.folder + par2_->files[f].name;
-  ReplacementFile fix = ReplacementFile::Create(final_path, work_);
-  // A set kept private stays private: the new file is no more open than another piece.
-  for (const SetPiece& piece : set_.pieces) {
-    struct stat info {};
-    if (piece.found && piece.name != par2_->files[f].name && ::stat((set_.folder + piece.name).c_str(), &info) == 0) {
+    if (piece.found && piece.name != name && ::stat((set.folder + piece.name).c_str(), &info) == 0) {
       SetPermissionBits(fix.File(), info.st_mode & 0777);
       break;
     }
   }
-  fixes_.emplace(f, std::move(fix));
+  return fix;
 }
 
-// The slices of the rewritten files that the scan found: copied from where
-// they lie, each checked again on the way, since the set may change under
-// the run.
-void Par2Rebuild::CopyFoundSlices() {
-  std::vector<uint8_t> slice(static_cast<size_t>(par2_->slice_size));
-  std::map<size_t, RawFile> open;
-  for (auto& [f, fix] : fixes_) {
-    const Par2File& file = par2_->files[f];
-    for (size_t s = 0; s < file.slices.size(); ++s) {
-      const std::optional<Par2SlicePlace>& place = kept_.scan.places[f][s];
-      if (!place) continue;
-      auto found = open.find(place->scanned);
-      if (found == open.end()) {
-        found = open.emplace(place->scanned, RawFile::OpenForReading(kept_.files[place->scanned].path)).first;
-      }
-      const int64_t length = DataLength(f, static_cast<int64_t>(s));
-      std::fill(slice.begin(), slice.end(), uint8_t{0});
-      if (found->second.ReadAt(slice.data(), length, place->offset) != length ||
-          Par2SliceChecksumOf(slice.data(), slice.size()) != file.slices[s]) {
-        throw RunError(EscapeControlCharacters(kept_.files[place->scanned].path) +
-                       " changed while it was repaired: a slice found there no longer has its checksums");
-      }
-      Write(f, slice.data(), length, static_cast<int64_t>(s) * par2_->slice_size);
-      StopIfCancelled();
-    }
-  }
-}
+Par2RepairResult NotRepaired() { return {false, "Set NOT repaired: nothing was changed."}; }
 
-void Par2Rebuild::Write(size_t f, const uint8_t* bytes, int64_t length, int64_t offset) {
-  ReplacementFile& fix = fixes_.at(f);
-  if (fix.File().WriteAt(bytes, length, offset) != length) {
-    run_.ShortWrite(fix.File().ShortWriteReason());
-    throw Par2RepairStopped{};
-  }
-}
-
-// The files being rewritten in the order of their names, as the log and
-// the naming take them.
-std::vector<size_t> Par2Rebuild::FixesByName() const {
-  std::vector<size_t> files;
-  for (const auto& [f, fix] : fixes_) files.push_back(f);
-  std::sort(files.begin(), files.end(), [this](size_t a, size_t b) { return par2_->files[a].name < par2_->files[b].name; });
-  return files;
-}
-
-void Par2Rebuild::LogRebuilt() {
-  for (size_t f : FixesByName()) {
-    const Par2File& file = par2_->files[f];
-    const int64_t rebuilt = rebuilt_slices_[f];
-    const int64_t slices = static_cast<int64_t>(file.slices.size());
-    const std::string name = EscapeControlCharacters(file.name);
-    if (rebuilt == 0) {
-      Log(name + ": its data found elsewhere, copied into place");
-    } else if (rebuilt == slices) {
-      Log(name + ": rebuilt whole from the PAR2 files, " + std::to_string(file.length) + " bytes");
-    } else {
-      Log(name + ": rebuilt " + std::to_string(rebuilt) + " of " + Plural(slices, "slice", "slices") +
-          " from the PAR2 files, the rest copied");
-    }
-  }
-}
-
-// Reads every new file back from the disk, under its temporary name, against
-// its PAR2 description and the set's lists: a piece takes its name only once
-// both hold.
-bool Par2Rebuild::ProveFixes() {
-  std::vector<std::string> paths;
-  int64_t total = 0;
-  for (auto& [f, fix] : fixes_) {
-    fix.File().Close();
-    paths.push_back(fix.CurrentPath());
-    total += par2_->files[f].length;
-  }
-  Log("Reading the rebuilt pieces back from the disk");
-  WaitForTheDisk(run_, paths);
-  DropFromCache(paths);
-  StopIfCancelled();
-  done_ = 0;
-  run_.BeginPhase(RunPhase::kCheckingRebuilt, total);
-  std::vector<std::string> faults;
-  for (auto& [f, fix] : fixes_) {
-    for (std::string& fault : ProofFaults(f, fix.CurrentPath())) faults.push_back(std::move(fault));
-  }
-  if (faults.empty()) return true;
-  const std::string lists = set_.ListedByCrcs() ? " or " + set_.ListNames() : "";
-  run_.CheckFailed(faults, "Rebuilt pieces do not match their PAR2 files" + lists);
-  return false;
-}
-
-std::vector<std::string> Par2Rebuild::ProofFaults(size_t f, const std::string& path) {
-  const Par2File& want = par2_->files[f];
-  const std::string name = EscapeControlCharacters(want.name);
-  Par2FileDigests whole;
-  Par2SliceDigests slices(par2_->slice_size);
-  RawFile file = RawFile::OpenForReading(path, set_.folder + want.name);
-  std::vector<uint8_t> buffer(size_t{1} << 20);
-  while (const int64_t got = file.Read(buffer.data(), static_cast<int64_t>(buffer.size()))) {
-    whole.Update(buffer.data(), static_cast<size_t>(got));
-    slices.Update(buffer.data(), static_cast<size_t>(got));
-    Progress(got);
-    StopIfCancelled();
-  }
-  Par2File read;
-  whole.Finish(read);
-  if (read.length != want.length || read.md5 != want.md5 || read.md5_16k != want.md5_16k ||
-      slices.Finish() != want.slices) {
-    return {name + ": read back, it is not as its PAR2 files describe it"};
-  }
-  if (!IsPieceOf(want.name, set_.stem)) return {};
-  return PieceListingFaults(set_, want.name, "rebuilt", read.length, read.crc);
-}
-
-// Puts the proven pieces in place together; when one cannot take its name,
-// those it had replaced go back, so the set is left as it was.
-void Par2Rebuild::NameFixes() {
-  result_.verdict = "Set NOT repaired: the rebuilt pieces could not take their names; the set was left as it was.";
-  OutputBatch batch(run_.Host(), work_, "repair");
-  for (size_t f : FixesByName()) batch.Add(fixes_.at(f));
+Par2RepairResult Repair(RunSequence& run, WorkFolder& work, const PieceSet& set, Par2RepairResult& result) {
+  Par2Rebuild rebuild(
+      run, set, [&](const std::string& name) { return NewPiece(set, work, name); }, "not repairable");
+  if (!rebuild.Prepare()) return NotRepaired();
+  if (rebuild.NothingToRebuild()) return {true, "Nothing to repair: every piece is as its PAR2 files describe."};
+  if (!rebuild.RebuildAndProve()) return NotRepaired();
+  if (!run.BeginNaming()) throw Par2RepairStopped{};
+  // Put in place together; when one cannot take its name, those it had
+  // replaced go back, so the set is left as it was.
+  result.verdict = "Set NOT repaired: the rebuilt pieces could not take their names; the set was left as it was.";
+  const std::vector<ReplacementFile*> fixes = rebuild.FilesByName();
+  OutputBatch batch(run.Host(), work, "repair");
+  for (ReplacementFile* fix : fixes) batch.Add(*fix);
   batch.Name();
-}
-
-void Par2Rebuild::Progress(int64_t bytes) {
-  done_ += bytes;
-  run_.PhaseProgress(done_);
-}
-
-void Par2Rebuild::StopIfCancelled() {
-  run_.NoteCancel();
-  if (run_.Cancelled()) throw Par2RepairStopped{};
+  return {true, "Set repaired: " + Plural(static_cast<int64_t>(fixes.size()), "piece", "pieces") +
+                    " rebuilt from the PAR2 files and read back from the disk."};
 }
 
 }  // namespace
@@ -443,8 +53,8 @@ void Par2Rebuild::StopIfCancelled() {
 bool HasPar2Files(const PieceSet& set) { return !Par2FilesOf(set.folder, set.stem).empty(); }
 
 void RepairFromPar2(RunSequence& run, WorkFolder& work, const PieceSet& set, Par2RepairResult& result) {
-  result = {false, "Set NOT repaired: nothing was changed."};
-  result = Par2Rebuild(run, work, set, result).Execute();
+  result = NotRepaired();
+  result = Repair(run, work, set, result);
 }
 
 }  // namespace partiva

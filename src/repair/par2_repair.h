@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "par2/par2_rebuild.h"
 #include "run/run_sequence.h"
 #include "set/piece_set.h"
 #include "support/work_folder.h"
@@ -17,7 +18,7 @@ namespace partiva {
 
 // Raised once the run stops for a Cancel or a short write, which the run
 // has already been told of.
-struct Par2RepairStopped {};
+using Par2RepairStopped = Par2RebuildStopped;
 
 struct Par2RepairResult {
   bool passed = false;  // every bad piece rebuilt, proven and named, or none was bad

@@ -170,10 +170,11 @@ TEST(CliPar2Test, VerifyAndRepairTakeAPar2FileOfTheSet) {
   EXPECT_NE(junk.err.find("holds no PAR2 set that can be read"), std::string::npos) << junk.err;
 }
 
-// A join that the set's lists refuse, for a damaged piece or a missing one,
-// says before its verdict whether the PAR2 files beside the set can rebuild
-// it, and how; a join that succeeds reads nothing of them.
-TEST(CliPar2Test, AFailedJoinSaysWhetherThePar2FilesCanRebuildTheSet) {
+// A join that the set's lists refuse, for a damaged piece, rebuilds it from
+// the PAR2 files beside the set and leaves the piece as it was; where they
+// cannot rebuild the set, it says so before its verdict and joins nothing. A
+// join that succeeds without them reads nothing of them.
+TEST(CliPar2Test, AJoinRebuildsFromThePar2FilesOrSaysWhyTheyCannot) {
   SplitSet set;
   ASSERT_EQ(RunProgram(PARTIVA_CLI_PATH, {"par2", set.Path("src.bin.info"), "--share", "20"}).exit_status, 0);
   auto whole = RunProgram(PARTIVA_CLI_PATH, {"join", set.Path("src.bin.0001"), "--out", set.dir.Path()});
@@ -185,21 +186,20 @@ TEST(CliPar2Test, AFailedJoinSaysWhetherThePar2FilesCanRebuildTheSet) {
   damaged[100] ^= 1;
   WriteFile(set.Path("src.bin.0002"), damaged);
   auto join = RunProgram(PARTIVA_CLI_PATH, {"join", set.Path("src.bin.0001"), "--out", set.dir.Path()});
-  EXPECT_EQ(join.exit_status, 1) << join.out;
+  EXPECT_EQ(join.exit_status, 0) << join.out;
   EXPECT_NE(join.out.find(": src.bin.0002: damaged in bytes "), std::string::npos) << join.out;
-  const size_t advice = join.out.find(": The PAR2 files can rebuild the set (1 bad slices, ");
-  EXPECT_NE(advice, std::string::npos) << join.out;
-  EXPECT_NE(join.out.find("; run: partiva-cli repair -- '" + set.Path("src.bin.info") + "' (or par2 repair -- '" +
-                          set.Path("src.bin.par2") + "')"),
-            std::string::npos)
-      << join.out;
-  EXPECT_LT(advice, join.out.find("join FAILED")) << join.out;
-  EXPECT_FALSE(std::filesystem::exists(set.dir.File("src.bin")));
+  EXPECT_NE(join.out.find(": src.bin.0002: rebuilt 1 of "), std::string::npos) << join.out;
+  EXPECT_EQ(ReadFile(set.dir.File("src.bin")), set.data);
+  EXPECT_EQ(ReadFile(set.Path("src.bin.0002")), damaged);
+  std::filesystem::remove(set.dir.File("src.bin"));
 
   std::filesystem::remove(set.Path("src.bin.0004"));
-  auto missing = RunProgram(PARTIVA_CLI_PATH, {"join", set.Path("src.bin.0001"), "--out", set.dir.Path()});
-  EXPECT_EQ(missing.exit_status, 1) << missing.out;
-  EXPECT_NE(missing.out.find(": The PAR2 files "), std::string::npos) << missing.out;
+  auto beyond = RunProgram(PARTIVA_CLI_PATH, {"join", set.Path("src.bin.0001"), "--out", set.dir.Path()});
+  EXPECT_EQ(beyond.exit_status, 1) << beyond.out;
+  const size_t why = beyond.out.find(": cannot be rebuilt from the PAR2 files: ");
+  EXPECT_NE(why, std::string::npos) << beyond.out;
+  EXPECT_LT(why, beyond.out.find("Nothing was joined.")) << beyond.out;
+  EXPECT_FALSE(std::filesystem::exists(set.dir.File("src.bin")));
 }
 
 TEST(CliPar2Test, SplitWritesPar2FilesWithThePiecesOrNothingAtAll) {

@@ -195,7 +195,8 @@ TEST(CliPar2TrustTest, Par2FilesAloneListTheSet) {
   EXPECT_EQ(ReadFile(set.dir.File("out/H.bin")), set.data);
 }
 
-TEST(CliPar2TrustTest, APieceThatFailsItsPar2DescriptionFailsVerifyAndJoin) {
+// The join rebuilds it from the same PAR2 files and leaves the piece as it is.
+TEST(CliPar2TrustTest, APieceThatFailsItsPar2DescriptionFailsVerifyAndTheJoinRebuildsIt) {
   Par2ListedSet set;
   FlipByte(set.dir.File("H.bin.002"), 5000);
   const ProgramResult verify = set.Verify();
@@ -206,12 +207,14 @@ TEST(CliPar2TrustTest, APieceThatFailsItsPar2DescriptionFailsVerifyAndJoin) {
   EXPECT_NE(verify.out.find("Set FAILED verification: 1 damaged."), std::string::npos) << verify.out;
   EXPECT_NE(verify.out.find("The PAR2 files can rebuild the set"), std::string::npos) << verify.out;
 
+  const std::string damaged = ReadFile(set.dir.File("H.bin.002"));
   const ProgramResult join = set.Join();
-  EXPECT_EQ(join.exit_status, 1) << join.out;
+  EXPECT_EQ(join.exit_status, 0) << join.out;
   EXPECT_NE(join.out.find("H.bin.002: damaged in bytes 4096 to 8191"), std::string::npos) << join.out;
-  EXPECT_NE(join.out.find("Joined file does not match H.bin.par2"), std::string::npos) << join.out;
-  EXPECT_EQ(join.out.find("SUCCESSFUL"), std::string::npos) << join.out;
-  EXPECT_FALSE(fs::exists(set.dir.File("out/H.bin")));
+  EXPECT_NE(join.out.find("H.bin.002: rebuilt 1 of "), std::string::npos) << join.out;
+  EXPECT_NE(join.out.find("Every piece matches its description in H.bin.par2."), std::string::npos) << join.out;
+  EXPECT_EQ(ReadFile(set.dir.File("out/H.bin")), set.data);
+  EXPECT_EQ(ReadFile(set.dir.File("H.bin.002")), damaged);
 }
 
 // Swapped pieces are found in each other's place: each is damaged once,
@@ -260,7 +263,7 @@ TEST(CliPar2TrustTest, Par2FilesOfTheOriginalCheckTheJoinedFile) {
 }
 
 // A set that par2 itself protected, where par2 verify finds the flipped
-// piece: partiva finds it too.
+// piece: partiva finds it too, and its join rebuilds it.
 TEST(CliPar2TrustTest, Par2FilesThatPar2MadeListTheSet) {
   if (access("/usr/bin/par2", X_OK) != 0) GTEST_SKIP() << "Debian's par2 is not installed (scripts/setup installs it)";
   TempDir dir;
@@ -278,8 +281,8 @@ TEST(CliPar2TrustTest, Par2FilesThatPar2MadeListTheSet) {
   EXPECT_NE(verify.out.find("H.bin.003: damaged in bytes 0 to 4095"), std::string::npos) << verify.out;
   fs::create_directory(dir.File("out"));
   const ProgramResult join = RunProgram(PARTIVA_CLI_PATH, {"join", dir.File("H.bin.001"), "--out", dir.File("out")});
-  EXPECT_EQ(join.exit_status, 1) << join.out;
-  EXPECT_FALSE(fs::exists(dir.File("out/H.bin")));
+  EXPECT_EQ(join.exit_status, 0) << join.out;
+  EXPECT_EQ(ReadFile(dir.File("out/H.bin")), data);
 }
 
 }  // namespace
