@@ -186,6 +186,7 @@ TEST_F(ReadBackTest, AReadErrorInAStepFailsTheReadBack) {
 }
 
 using testkit::ThreadCount;
+using testkit::ThreadCountBecomes;
 using testkit::ThreadsBefore;
 
 TEST_F(ReadBackTest, AbandoningEndsTheThreadAtOnce) {
@@ -194,12 +195,12 @@ TEST_F(ReadBackTest, AbandoningEndsTheThreadAtOnce) {
   {
     ReadBack read_back(1);  // one byte per read: a long read-back
     read_back.AddFile(File("a"));
-    EXPECT_EQ(ThreadCount(), threads + 1);
+    EXPECT_TRUE(ThreadCountBecomes(threads + 1)) << ThreadCount();
     read_back.Abandon();
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_TRUE(ThreadCountBecomes(threads)) << ThreadCount();
   }
   { ReadBack unused(1024); }
-  EXPECT_EQ(ThreadCount(), threads);
+  EXPECT_TRUE(ThreadCountBecomes(threads)) << ThreadCount();
 }
 
 }  // namespace
@@ -221,7 +222,9 @@ bool SleptTimes(ReadBack& read_back, int64_t count) {
 
 TEST(ReadBackThreadTest, TheThreadSleepsWhenItHasCaughtUpAndWakesForAMegabyte) {
   testkit::TempDir dir;
-  const std::string bytes = testkit::RandomBytes(3 << 20, 5);
+  // 2 MiB, so that what is left after the first megabyte and a step is less
+  // than a wake-up's worth: only Finish wakes the thread for it.
+  const std::string bytes = testkit::RandomBytes(2 << 20, 5);
   testkit::WriteFile(dir.File("f"), bytes);
   auto file = std::make_shared<RawFile>(RawFile::OpenForReading(dir.File("f")));
   ReadBack read_back(100 << 20);

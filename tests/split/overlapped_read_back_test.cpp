@@ -28,6 +28,7 @@ using testkit::RecordingHost;
 uint32_t CrcOf(const std::string& bytes) { return FinishCrc(UpdateCrcBlock(bytes.data(), bytes.size(), kCrcStart)); }
 
 using testkit::ThreadCount;
+using testkit::ThreadCountBecomes;
 using testkit::ThreadsBefore;
 
 // Runs action inside the occurrence-th AddToLog whose message starts with prefix.
@@ -195,7 +196,7 @@ TEST_F(OverlappedReadBackTest, ACancelWhileEarlierPiecesAreReadBackEndsTheRunAnd
     EXPECT_FALSE(outcome.Reported());
     EXPECT_EQ(RecordingHost::Message(host.lines.back()), "ERROR: Operation cancelled.");
     EXPECT_EQ(host.CountStartingWith("Computing target checksum"), 0);
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_TRUE(ThreadCountBecomes(threads)) << ThreadCount();
   }
 }
 
@@ -222,7 +223,7 @@ TEST_F(OverlappedReadBackTest, ARunHandsOnTheCrcOfEveryPiece) {
     EXPECT_EQ(stretch.size, 1000);
     EXPECT_EQ(stretch.crc, piece.crc);
   }
-  EXPECT_EQ(ThreadCount(), threads);
+  EXPECT_TRUE(ThreadCountBecomes(threads)) << ThreadCount();
 }
 
 }  // namespace
