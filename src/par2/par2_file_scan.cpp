@@ -79,7 +79,7 @@ SliceFinder::SliceFinder(RawFile file, std::span<const uint8_t> read, bool read_
           static_cast<int64_t>(read.size()) + 1)),
       buffer_(new uint8_t[static_cast<size_t>(buffer_size_)]),
       rolling_(wanted.rolling()) {
-  if (read.empty() && hooks_.from_device) file_.DropCachedPages();
+  if (read.empty() && hooks_.from_device && file_.IsOpen()) file_.DropCachedPages();
   if (!read.empty()) {
     std::memcpy(buffer_.get(), read.data(), read.size());
     filled_ = static_cast<int64_t>(read.size());
@@ -111,7 +111,7 @@ bool SliceFinder::Run() {
   }
   MatchTail();
   // What the scan read is of no use in memory afterwards.
-  if (hooks_.from_device) file_.DropCachedPages();
+  if (hooks_.from_device && file_.IsOpen()) file_.DropCachedPages();
   return true;
 }
 

@@ -63,9 +63,9 @@ Par2FileScanResult ScanFileForPar2Slices(const std::string& path, std::optional<
                                          const Par2WantedSlices& wanted, const Par2FileScanHooks& hooks = {});
 
 // The same for a file already open, whose first bytes a caller has read
-// (all of them where read_to_end) and counted as progress, with its cached
-// pages dropped before where hooks ask for that: the scan goes on from
-// there, so the file is still opened and read once.
+// (all of them where read_to_end: the file may then be closed) and counted
+// as progress, with its cached pages dropped where hooks ask for that: the
+// scan goes on from there, so the file is still opened and read once.
 Par2FileScanResult ScanOpenFileForPar2Slices(RawFile file, std::span<const uint8_t> read, bool read_to_end,
                                              std::optional<size_t> described, const Par2WantedSlices& wanted,
                                              const Par2FileScanHooks& hooks = {});

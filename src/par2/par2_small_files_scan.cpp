@@ -13,17 +13,16 @@ namespace {
 
 constexpr uint8_t kZeros[4096] = {};
 
-// One file of the batch: its bytes as read, and whether each slice's CRC-32
-// stood in its own place, so that only their MD5s are left to confirm.
+// One file of the batch: its bytes as read, whole, and whether each
+// slice's CRC-32 stood in its own place, so that only their MD5s are left
+// to confirm. Done once its result is given already.
 struct HeldFile {
   const Par2SmallFile* file = nullptr;
   std::vector<const Par2WantedSlice*> slices;  // the described file's, in order
-  RawFile raw;  // open until the file is judged, so that a full scan goes on from what was read
   std::vector<uint8_t> bytes;
-  bool read_to_end = false;
-  std::string error;  // why it could not be opened or read
   uint32_t crc = 0;
   bool in_place = false;
+  bool done = false;
   size_t first_md5 = 0;  // its slices' streams in the batch's
 };
 
@@ -45,23 +44,30 @@ std::optional<std::vector<const Par2WantedSlice*>> SlicesOf(const Par2Set& set, 
 }
 
 // Reads the file to its described length and one byte more, which only a
-// longer file has; false where it has another length or cannot be read.
-// Only a failure to open or read it leaves it closed.
-bool ReadAtItsLength(int64_t length, const Par2FileScanHooks& hooks, HeldFile& held) {
+// longer file has. A file that cannot be read, or is longer, gets its
+// result here (a longer one from the full scan, going on from what was
+// read), so that no file stays open past its own turn; any other is closed
+// with all its bytes held.
+void ReadWhole(int64_t length, const Par2WantedSlices& wanted, const Par2FileScanHooks& hooks, HeldFile& held) {
+  const Par2SmallFile& file = *held.file;
   try {
-    const Par2SmallFile& file = *held.file;
-    held.raw = file.listed ? RawFile::OpenListedForReading(file.path) : RawFile::OpenForReading(file.path);
-    if (hooks.from_device) held.raw.DropCachedPages();
+    RawFile raw = file.listed ? RawFile::OpenListedForReading(file.path) : RawFile::OpenForReading(file.path);
+    if (hooks.from_device) raw.DropCachedPages();
     held.bytes.resize(static_cast<size_t>(length) + 1);
-    const int64_t got = held.raw.Read(held.bytes.data(), length + 1);
+    const int64_t got = raw.Read(held.bytes.data(), length + 1);
     held.bytes.resize(static_cast<size_t>(got));
     hooks.progress(got);
-    held.read_to_end = got <= length;
-    return got == length;
+    if (got > length) {
+      *file.result = ScanOpenFileForPar2Slices(std::move(raw), held.bytes, false, file.described, wanted, hooks);
+      held.done = true;
+      return;
+    }
+    if (hooks.from_device) raw.DropCachedPages();
   } catch (const FileError& error) {
-    held.raw = RawFile();
-    held.error = error.what();
-    return false;
+    // As the full scan says it: nothing found before the first read.
+    *file.result = {};
+    file.result->error = error.what();
+    held.done = true;
   }
 }
 
@@ -124,9 +130,16 @@ void ScanSmallFilesTogether(std::span<const Par2SmallFile> files, const Par2Set&
     HeldFile& one = held[i];
     one.file = &files[i];
     auto slices = SlicesOf(set, wanted, files[i].described);
-    if (slices) one.slices = std::move(*slices);
-    one.in_place = slices && ReadAtItsLength(set.files[files[i].described].length, hooks, one) &&
-                   CrcsInPlace(one, set.slice_size, wanted);
+    if (!slices) {
+      *files[i].result = ScanFileForPar2Slices(files[i].path, files[i].described, wanted, hooks);
+      one.done = true;
+      continue;
+    }
+    one.slices = std::move(*slices);
+    const int64_t length = set.files[files[i].described].length;
+    ReadWhole(length, wanted, hooks, one);
+    if (one.done) continue;
+    one.in_place = static_cast<int64_t>(one.bytes.size()) == length && CrcsInPlace(one, set.slice_size, wanted);
     one.first_md5 = streams_needed;
     if (one.in_place) streams_needed += one.slices.size();
   }
@@ -137,22 +150,14 @@ void ScanSmallFilesTogether(std::span<const Par2SmallFile> files, const Par2Set&
   }
   HashTogether(jobs);
   for (HeldFile& one : held) {
+    if (one.done) continue;
     for (size_t s = 0; one.in_place && s < one.slices.size(); ++s) {
       one.in_place = streams[one.first_md5 + s].Finish() == one.slices[s]->checksum.md5;
     }
     if (one.in_place) {
-      if (hooks.from_device) one.raw.DropCachedPages();
-      one.raw.Close();
       RecordInPlace(one, set.slice_size);
-    } else if (one.raw.IsOpen()) {
-      *one.file->result =
-          ScanOpenFileForPar2Slices(std::move(one.raw), one.bytes, one.read_to_end, one.file->described, wanted, hooks);
-    } else if (!one.error.empty()) {
-      // As the full scan says it: nothing found before the first read.
-      *one.file->result = {};
-      one.file->result->error = one.error;
     } else {
-      *one.file->result = ScanFileForPar2Slices(one.file->path, one.file->described, wanted, hooks);
+      *one.file->result = ScanOpenFileForPar2Slices(RawFile(), one.bytes, true, one.file->described, wanted, hooks);
     }
     one.bytes = {};
   }

@@ -4,8 +4,9 @@
 // finds in its own place goes into one HashTogether with all the others.
 // A file whose every slice is confirmed there, at its described length,
 // gets the result the full scan would give it; any other file (a slice
-// missing or moved, another length, a read that failed) is scanned again
-// by ScanFileForPar2Slices, which looks everywhere.
+// missing or moved, another length) goes through the full scan, which
+// looks everywhere, from the bytes already read: each file is opened and
+// read once, and closed before the next is opened.
 #pragma once
 
 #include <cstdint>
