@@ -19,8 +19,10 @@ constexpr int64_t kSlideBatch = int64_t{1} << 20;
 
 class SliceFinder {
  public:
-  SliceFinder(const std::string& path, std::optional<size_t> described, const Par2WantedSlices& wanted,
-              const Par2FileScanHooks& hooks, std::vector<Par2SliceMatch>& matches);
+  // The file open, its first bytes already read (to its end where
+  // read_to_end); cached pages already dropped where any were read.
+  SliceFinder(RawFile file, std::span<const uint8_t> read, bool read_to_end, std::optional<size_t> described,
+              const Par2WantedSlices& wanted, const Par2FileScanHooks& hooks, std::vector<Par2SliceMatch>& matches);
   // False when cancelled.
   bool Run();
   // Once run: the bytes of the file, all of them read.
@@ -62,19 +64,28 @@ class SliceFinder {
   uint32_t crc_register_ = kCrcStart;
 };
 
-SliceFinder::SliceFinder(const std::string& path, std::optional<size_t> described, const Par2WantedSlices& wanted,
-                         const Par2FileScanHooks& hooks, std::vector<Par2SliceMatch>& matches)
-    : file_(RawFile::OpenForReading(path)),
+SliceFinder::SliceFinder(RawFile file, std::span<const uint8_t> read, bool read_to_end, std::optional<size_t> described,
+                         const Par2WantedSlices& wanted, const Par2FileScanHooks& hooks,
+                         std::vector<Par2SliceMatch>& matches)
+    : file_(std::move(file)),
       described_(described),
       wanted_(wanted),
       hooks_(hooks),
       matches_(matches),
       slice_size_(wanted.slice_size()),
       // A file that fits is read whole; a longer one in steps of about two slices.
-      buffer_size_(std::min(2 * wanted.slice_size() + kReadAhead, std::max<int64_t>(file_.Length(), 0) + 1)),
+      buffer_size_(std::max(
+          std::min(2 * wanted.slice_size() + kReadAhead, std::max<int64_t>(read_to_end ? 0 : file_.Length(), 0) + 1),
+          static_cast<int64_t>(read.size()) + 1)),
       buffer_(new uint8_t[static_cast<size_t>(buffer_size_)]),
       rolling_(wanted.rolling()) {
-  if (hooks_.from_device) file_.DropCachedPages();
+  if (read.empty() && hooks_.from_device && file_.IsOpen()) file_.DropCachedPages();
+  if (!read.empty()) {
+    std::memcpy(buffer_.get(), read.data(), read.size());
+    filled_ = static_cast<int64_t>(read.size());
+    crc_register_ = UpdateCrcBlock(read.data(), read.size(), crc_register_);
+  }
+  at_end_ = read_to_end;
   if (!described_) return;
   expected_ = wanted_.Find(*described_, 0);
   for (int64_t slice = 0; const Par2WantedSlice* next = wanted_.Find(*described_, slice); ++slice) {
@@ -100,7 +111,7 @@ bool SliceFinder::Run() {
   }
   MatchTail();
   // What the scan read is of no use in memory afterwards.
-  if (hooks_.from_device) file_.DropCachedPages();
+  if (hooks_.from_device && file_.IsOpen()) file_.DropCachedPages();
   return true;
 }
 
@@ -234,9 +245,21 @@ void SliceFinder::Record(const Par2WantedSlice& slice, int64_t offset, int64_t l
 
 Par2FileScanResult ScanFileForPar2Slices(const std::string& path, std::optional<size_t> described,
                                          const Par2WantedSlices& wanted, const Par2FileScanHooks& hooks) {
+  try {
+    return ScanOpenFileForPar2Slices(RawFile::OpenForReading(path), {}, false, described, wanted, hooks);
+  } catch (const FileError& error) {
+    Par2FileScanResult result;
+    result.error = error.what();
+    return result;
+  }
+}
+
+Par2FileScanResult ScanOpenFileForPar2Slices(RawFile file, std::span<const uint8_t> read, bool read_to_end,
+                                             std::optional<size_t> described, const Par2WantedSlices& wanted,
+                                             const Par2FileScanHooks& hooks) {
   Par2FileScanResult result;
   try {
-    SliceFinder finder(path, described, wanted, hooks, result.matches);
+    SliceFinder finder(std::move(file), read, read_to_end, described, wanted, hooks, result.matches);
     result.cancelled = !finder.Run();
     if (!result.cancelled) {
       result.length = finder.End();

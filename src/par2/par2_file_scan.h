@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "par2/par2_wanted_slices.h"
+#include "support/raw_file.h"
 
 namespace partiva {
 
@@ -59,5 +61,13 @@ struct Par2FileScanResult {
 // as the one expected there, else as the first of them.
 Par2FileScanResult ScanFileForPar2Slices(const std::string& path, std::optional<size_t> described,
                                          const Par2WantedSlices& wanted, const Par2FileScanHooks& hooks = {});
+
+// The same for a file already open, whose first bytes a caller has read
+// (all of them where read_to_end: the file may then be closed) and counted
+// as progress, with its cached pages dropped where hooks ask for that: the
+// scan goes on from there, so the file is still opened and read once.
+Par2FileScanResult ScanOpenFileForPar2Slices(RawFile file, std::span<const uint8_t> read, bool read_to_end,
+                                             std::optional<size_t> described, const Par2WantedSlices& wanted,
+                                             const Par2FileScanHooks& hooks = {});
 
 }  // namespace partiva

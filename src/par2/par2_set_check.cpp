@@ -82,9 +82,9 @@ ScanList ListFilesToScan(const std::string& folder, const std::string& stem, con
     const std::string& name = set.files[f].name;
     if (!IsPieceOf(name, stem) || there.erase(name) == 0) continue;
     list.scanned_as[f] = list.files.size();
-    list.files.push_back({folder + name, f});
+    list.files.push_back({folder + name, f, true});
   }
-  for (const std::string& name : there) list.files.push_back({folder + name, std::nullopt});  // the strays
+  for (const std::string& name : there) list.files.push_back({folder + name, std::nullopt, true});  // the strays
   return list;
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "par2/par2_small_files_scan.h"
 #include "par2/par2_wanted_slices.h"
 #include "support/usable_cores.h"
 
@@ -14,12 +15,20 @@ namespace {
 
 // What the buffers of the files scanned at once may take together.
 constexpr int64_t kBufferBudget = int64_t{256} << 20;
+// A batch of small files: enough slices to keep the MD5 lanes full, few
+// enough bytes to stay in the caches.
+constexpr size_t kBatchFiles = 64;
+constexpr int64_t kBatchBytes = int64_t{4} << 20;
 
 int ThreadsFor(const Par2ScanHooks& hooks, int64_t slice_size, size_t files) {
   const int64_t per_file = 2 * slice_size + (int64_t{1} << 20);
   const int64_t by_memory = std::max<int64_t>(1, kBufferBudget / per_file);
   const int64_t wanted = ThreadsOrUsableCores(hooks.threads);
   return static_cast<int>(std::clamp<int64_t>(std::min(wanted, by_memory), 1, std::max<int64_t>(1, files)));
+}
+
+bool IsSmall(const Par2Set& set, const Par2ScanFile& file) {
+  return file.described && set.files[*file.described].length <= kPar2SmallFileBytes;
 }
 
 bool IsOwnPlace(const Par2ScanFile& file, const Par2SliceMatch& match, int64_t slice_size) {
@@ -74,12 +83,30 @@ std::optional<Par2SliceScan> ScanForPar2Slices(const Par2Set& set, const std::ve
                                      hooks.from_device};
   std::atomic<size_t> next = 0;
   std::exception_ptr failure;  // one that is no file's error (memory), raised once all have stopped
+  auto scan_batch = [&](std::vector<Par2SmallFile>& batch) {
+    ScanSmallFilesTogether(batch, set, wanted, file_hooks);
+    for (const Par2SmallFile& file : batch) {
+      if (file.result->cancelled) stop = true;
+    }
+    batch.clear();
+  };
   auto work = [&] {
     try {
+      std::vector<Par2SmallFile> batch;
+      int64_t batch_bytes = 0;
       for (size_t i; !stop && (i = next++) < files.size();) {
+        if (IsSmall(set, files[i])) {
+          batch.push_back({files[i].path, *files[i].described, files[i].listed, &scan.scanned[i]});
+          batch_bytes += set.files[*files[i].described].length;
+          if (batch.size() < kBatchFiles && batch_bytes < kBatchBytes) continue;
+          scan_batch(batch);
+          batch_bytes = 0;
+          continue;
+        }
         scan.scanned[i] = ScanFileForPar2Slices(files[i].path, files[i].described, wanted, file_hooks);
         if (scan.scanned[i].cancelled) stop = true;
       }
+      if (!stop) scan_batch(batch);
     } catch (...) {
       const std::lock_guard lock(hooks_lock);
       if (!failure) failure = std::current_exception();

@@ -4,7 +4,9 @@
 // scanned side by side on the cores the process may use, each with a
 // buffer of about two slices. A slice counts as found wherever its CRC-32
 // and MD5 are found; where it is found in several places, the place its own
-// file puts it wins, else the first file in the list.
+// file puts it wins, else the first file in the list. Small files of the set
+// go in batches whose slices' MD5s share the vector lanes
+// (par2_small_files_scan.h).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,7 @@ namespace partiva {
 struct Par2ScanFile {
   std::string path;
   std::optional<size_t> described;  // the set's file (in Par2Set::files) it is named as, if any
+  bool listed = false;              // a folder listing has just shown it as a regular file
 };
 
 struct Par2SlicePlace {

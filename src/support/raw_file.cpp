@@ -44,8 +44,18 @@ RawFile RawFile::OpenForReading(const std::string& path, const std::string& show
   // is swapped in after this test does not block the open.
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) RequireRegularFile(info, shown_as, -1);
+  return OpenCheckedForReading(path, shown_as);
+}
+
+RawFile RawFile::OpenListedForReading(const std::string& path) {
+  if (FaultHit f = CheckFileFault(FileOp::Open, path); f.hit) ThrowFileError("cannot open", path, f.error);
+  return OpenCheckedForReading(path, path);
+}
+
+RawFile RawFile::OpenCheckedForReading(const std::string& path, const std::string& shown_as) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) ThrowFileError("cannot open", shown_as, errno);
+  struct stat info {};
   if (::fstat(fd, &info) != 0) info.st_mode = S_IFREG;  // reading will tell
   RequireRegularFile(info, shown_as, fd);
   // Of the status flags only O_NONBLOCK was set, and the kernel's own read

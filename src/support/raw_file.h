@@ -22,6 +22,10 @@ class RawFile {
   // The same, for a file the user knows by another name (a temporary that
   // will take shown_as's place): messages and injected faults name shown_as.
   static RawFile OpenForReading(const std::string& path, const std::string& shown_as);
+  // The same for a file that a folder listing has just shown as a regular
+  // file: that listing stands for the look at its status before the open,
+  // which costs a set of thousands of small pieces a call for each.
+  static RawFile OpenListedForReading(const std::string& path);
   // A new empty file, replacing (truncating) any file of that name.
   static RawFile Create(const std::string& path);
   // A new empty file at path, or nothing when path is taken. Its messages,
@@ -82,6 +86,8 @@ class RawFile {
 
  private:
   RawFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // The open itself, once any look before it has found no device or FIFO.
+  static RawFile OpenCheckedForReading(const std::string& path, const std::string& shown_as);
   // Read at offset, or at the file position when offset is negative.
   int64_t ReadFrom(void* buffer, int64_t count, int64_t offset);
   int64_t WriteFrom(const void* buffer, int64_t count, int64_t offset);
