@@ -106,6 +106,7 @@ TEST_P(FailureBarTableTest, TheBarNamesWhatIsWrongAndWhatToDoNext) {
   if (german) {
     ASSERT_TRUE(InstallTranslation(QLocale(QLocale::German, QLocale::Germany)));
   }
+  // clang-format off
   const BarCase cases[] = {
       {"a damaged piece",
        [](FailureBarTest& t, testkit::SmallTmpfs&) {
@@ -170,6 +171,7 @@ TEST_P(FailureBarTableTest, TheBarNamesWhatIsWrongAndWhatToDoNext) {
        },
        8 * kMiB, {"free"}, {"free"}},
   };
+  // clang-format on
   for (const BarCase& c : cases) {
     SCOPED_TRACE(c.what);
     testkit::SmallTmpfs stick(c.tmpfs_bytes > 0 ? c.tmpfs_bytes : 4096);

@@ -59,11 +59,13 @@ TEST(CliStreamsTest, AClosedDataStreamIsRefused) {
     int closed;
     std::string message;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {{"join", set.Path("doc.bin.0001"), "--stdout"}, STDOUT_FILENO, "partiva-cli: join: standard output is closed\n"},
       {{"split", "-", "--size", "1K", "--name", "x", "--out", out.Path()}, STDIN_FILENO,
        "partiva-cli: split: standard input is closed\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
     auto run = RunProgram(PARTIVA_CLI_PATH, c.args, [&] { ::close(c.closed); });

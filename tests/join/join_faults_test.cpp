@@ -48,6 +48,7 @@ struct FaultCase {
 
 TEST_F(JoinFaultTest, EachFailureLeavesItsLogAndOutput) {
   const std::string eio = "Input/output error";
+  // clang-format off
   const FaultCase cases[] = {
       {"piece cannot be opened", {FileOp::Open, 1, "f.0002", EACCES}, 3000,
        "cannot open '" + pieces_[1] + "': Permission denied"},
@@ -62,6 +63,7 @@ TEST_F(JoinFaultTest, EachFailureLeavesItsLogAndOutput) {
       {"output close fails", {FileOp::Close, 1, "out/f", EIO}, std::nullopt,
        "error closing '" + Output() + "': " + eio},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testkit::WriteFile(Output(), "an earlier f");

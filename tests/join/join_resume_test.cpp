@@ -86,6 +86,7 @@ struct StopCase {
 };
 
 TEST_F(JoinResumeTest, AStopInAnyPhaseResumesToTheFileOfAWholeJoin) {
+  // clang-format off
   const std::vector<StopCase> cases = {
       {"in the middle of the output",
        [](CancelFlag& flag) {
@@ -101,6 +102,7 @@ TEST_F(JoinResumeTest, AStopInAnyPhaseResumesToTheFileOfAWholeJoin) {
        },
        std::nullopt, 3, "292 KB"},
   };
+  // clang-format on
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.what);
     RecordingHost stopped;

@@ -55,6 +55,7 @@ struct Case {
 };
 
 TEST(RecoveryJoinTest, RebuildsWhatTheRecoveryPiecesCoverAndRefusesTheRest) {
+  // clang-format off
   const Case cases[] = {
       {"nothing lost", [](const RecoverySplit&) {}, true, "Joined file matches orig.bin.info and orig.bin.sfv", {}},
       {"one data piece missing", [](const RecoverySplit& s) { s.Remove(s.Piece(3)); }, true,
@@ -116,6 +117,7 @@ TEST(RecoveryJoinTest, RebuildsWhatTheRecoveryPiecesCoverAndRefusesTheRest) {
        "damaged there; 1 more good piece would be needed",
        {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RecoverySplit split(14 * kMiB + kMiB / 2 + 10, 5 * kMiB / 2, 2);

@@ -115,6 +115,7 @@ struct DamageCase {
   int covered = 7;  // pieces the PAR2 files describe
 };
 
+// clang-format off
 const DamageCase kCases[] = {
     {"nothing", [](const Folder&) {}},
     {"flip", [](const Folder& f) { EachOf(f, {3}, [](std::string& b) { b[5000] ^= 1; }); }},
@@ -154,6 +155,7 @@ const DamageCase kCases[] = {
        for (int piece : {1, 2, 3, 4, 5}) fs::remove(f.Path(Piece(piece)));
      }},
 };
+// clang-format on
 
 // 0 all good, 1 repairable, 2 not: as par2 verify says it.
 int PartivaVerdict(const Folder& f) {

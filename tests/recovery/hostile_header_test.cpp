@@ -105,6 +105,7 @@ TEST(HostileRecoveryHeaderTest, EachBoundRefusesFromTheFixedFieldsAndTheSetStill
   GTEST_SKIP() << "the sanitizers reserve address space far beyond any memory limit this test could set";
 #else
   constexpr size_t kUsed = 76 + 8 + 4 * 5 + 4;
+  // clang-format off
   const HostileCase cases[] = {
       {"pieces of 2^49 bytes", [](auto& b) { PutU64(b, 32, uint64_t{1} << 49); },
        "its header claims pieces of 562949953421312 bytes: no split of this program makes that"},
@@ -129,6 +130,7 @@ TEST(HostileRecoveryHeaderTest, EachBoundRefusesFromTheFixedFieldsAndTheSetStill
       {"stripe CRCs that do not make the Source CRC32", [](auto& b) { b[76 + 8] ^= 1; },
        "its stripe checksums do not make its Source CRC32"},
   };
+  // clang-format on
   RecoverySplit split(3 * kMiB + 5, kMiB, 1);
   split.Remove("orig.bin.info");  // the SFV alone proves the set
   const std::string genuine = testkit::ReadFile(split.SetPath(split.Recovery(1)));

@@ -27,6 +27,7 @@ struct DamageCase {
 // Five pieces of 2 MiB (two stripes), the last of 1 MiB and a bit, and two
 // recovery pieces: any two bad pieces in a stripe can be rebuilt.
 TEST(SetDamageTest, ReadsEveryStripeAndSaysWhetherTheSetCanBeRepaired) {
+  // clang-format off
   const DamageCase cases[] = {
       {"nothing damaged", [](auto&) {}, {}, "0 damaged, repairable"},
       {"a data piece and a recovery piece missing",
@@ -46,6 +47,7 @@ TEST(SetDamageTest, ReadsEveryStripeAndSaysWhetherTheSetCanBeRepaired) {
       {"a damaged recovery header: the piece counts as lost",
        [](auto& s) { s.Damage(s.Recovery(1), 20); }, {{"orig.bin.rec01", {0, 1}}}, "1 damaged, repairable"},
   };
+  // clang-format on
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.what);
     RecoverySplit split(9 * kMiB + 77, 2 * kMiB, 2);

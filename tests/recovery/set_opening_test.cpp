@@ -58,6 +58,7 @@ struct TrustCase {
 
 TEST(SetOpeningTest, TheListsOutrankTheRecoveryHeaders) {
   const std::string another = "made for another split of orig.bin";
+  // clang-format off
   const TrustCase cases[] = {
       {"SFV only, and another split's recovery pieces of an original of the same size",
        [](const RecoverySplit& s) {
@@ -98,6 +99,7 @@ TEST(SetOpeningTest, TheListsOutrankTheRecoveryHeaders) {
        },
        true, {"orig.bin.rec03: not part of this set"}},
   };
+  // clang-format on
   for (const TrustCase& c : cases) {
     SCOPED_TRACE(c.what);
     RecoverySplit split(kSize, 2 * kMiB, 2);

@@ -94,6 +94,7 @@ TEST(RepairDisciplineTest, ARepairThatStopsWhileReplacingTakesBackWhatItReplaced
     std::function<void(const RecoverySplit&)> inject;
     std::string error_start;
   };
+  // clang-format off
   const Case cases[] = {
       {"another file put at a piece's name",
        [](const RecoverySplit& s) {
@@ -104,6 +105,7 @@ TEST(RepairDisciplineTest, ARepairThatStopsWhileReplacingTakesBackWhatItReplaced
       {"a rename that fails", [](const RecoverySplit&) { InjectFileFault({FileOp::Rename, 1, "/orig.bin.rec02", EISDIR}); },
        "cannot put the new file in place of"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RecoverySplit split(5 * kMiB, 2 * kMiB, 2);

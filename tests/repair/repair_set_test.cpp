@@ -64,6 +64,7 @@ struct RepairCase {
 
 // Five pieces of 2 MiB (two stripes), the last of 1 MiB and a bit.
 TEST(RepairSetTest, RebuildsTheBadPiecesAndLeavesTheGoodOnesAlone) {
+  // clang-format off
   const RepairCase cases[] = {
       {"a data piece missing", 1, [](auto& s) { s.Remove(s.Piece(2)); }, {"orig.bin.0002"},
        {"orig.bin.0002: missing", "orig.bin.0002: rebuilt whole, 2097152 bytes"}},
@@ -88,6 +89,7 @@ TEST(RepairSetTest, RebuildsTheBadPiecesAndLeavesTheGoodOnesAlone) {
        {"orig.bin.0002"}, {"orig.bin.0002: damaged, rebuilt bytes 1048576 to 2097151, the rest copied"}},
       {"nothing damaged", 1, [](auto&) {}, {}, {"Nothing to repair: every stripe of every piece has its checksum."}},
   };
+  // clang-format on
   for (const RepairCase& c : cases) {
     SCOPED_TRACE(c.what);
     RecoverySplit split(9 * kMiB + 77, 2 * kMiB, c.recovery);

@@ -91,6 +91,7 @@ TEST_F(ReadBackTest, AFileChangedAfterItsReadBackCountsAsItIsNow) {
     const char* what;
     std::function<void(const std::string&)> apply;
   };
+  // clang-format off
   const Change changes[] = {
       {"one byte, same size", [](const std::string& p) { std::string d = testkit::ReadFile(p); d[10] ^= 1; testkit::WriteFile(p, d); }},
       {"cut short", [](const std::string& p) { std::filesystem::resize_file(p, 100); }},
@@ -100,6 +101,7 @@ TEST_F(ReadBackTest, AFileChangedAfterItsReadBackCountsAsItIsNow) {
          std::filesystem::rename(p + ".new", p);
        }},
   };
+  // clang-format on
   for (const auto& change : changes) {
     SCOPED_TRACE(change.what);
     testkit::WriteFile(File("a"), original);

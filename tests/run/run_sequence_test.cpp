@@ -34,6 +34,7 @@ TEST(RunSequenceTest, OneVerdictAfterEveryCheckThenTheTimeThenTheError) {
     std::optional<std::string> error;
     StopReason stop;
   };
+  // clang-format off
   const Case cases[] = {
       {"all holds", {0xCBF43926u, true}, [](RunSequence&) {}, {"Checksums and sizes match, join SUCCESSFUL!"},
        std::nullopt, StopReason::kNone},
@@ -55,6 +56,7 @@ TEST(RunSequenceTest, OneVerdictAfterEveryCheckThenTheTimeThenTheError) {
        "cannot rename",
        StopReason::kError},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RecordingHost host;

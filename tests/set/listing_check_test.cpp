@@ -30,6 +30,7 @@ TEST(ListingCheckTest, APieceAgainstItsListedLengthAndCrc) {
     uint32_t crc;
     std::vector<std::string> faults;
   };
+  // clang-format off
   const Case cases[] = {
       {"as listed", "a.0002", 5, 0x22222222, {}},
       {"another CRC-32", "a.0002", 5, 0x22222223, {"a.0002: rebuilt with CRC-32 22222223 where 22222222 is listed"}},
@@ -37,6 +38,7 @@ TEST(ListingCheckTest, APieceAgainstItsListedLengthAndCrc) {
        {"a.0002: rebuilt with 6 bytes where 5 are listed", "a.0002: rebuilt with CRC-32 00000000 where 22222222 is listed"}},
       {"not listed", "a.0003", 5, 0, {"a.0003: rebuilt, but a.info and a.sfv do not list it"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(PieceListingFaults(ListedSet(), c.name, "rebuilt", c.length, c.crc), c.faults);

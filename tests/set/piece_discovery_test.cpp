@@ -35,6 +35,7 @@ TEST(PieceDiscoveryTest, FindsTheSetInJoinOrder) {
                         "m.0007", "m.0008", "m.0009", "m.0010", "m.0011", "m.0012"};
   const Names twelve_shuffled = {"m.0007", "m.0012", "m.0001", "m.0004", "m.0010", "m.0003",
                                  "m.0009", "m.0002", "m.0011", "m.0005", "m.0008", "m.0006"};
+  // clang-format off
   const DiscoveryCase cases[] = {
       {"first member", twelve_shuffled, "m.0001", twelve},
       {"middle member", twelve_shuffled, "m.0003", twelve},
@@ -66,6 +67,7 @@ TEST(PieceDiscoveryTest, FindsTheSetInJoinOrder) {
       {"no dot", {"movie", "movie.0001"}, "movie", {}},
       {"ends in a dot", {"movie.", "movie.0001"}, "movie.", {}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     TempDir dir;
     for (const auto& name : c.files) {

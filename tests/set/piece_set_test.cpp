@@ -32,6 +32,7 @@ struct SetCase {
 
 TEST(PieceSetTest, TheListDecidesTheSet) {
   const Names all = {"doc.bin.0001", "doc.bin.0002", "doc.bin.0003"};
+  // clang-format off
   const SetCase cases[] = {
       {"a moved set with its manifest", [](auto& f) { f.Manifest(); }, all, {}, ""},
       {"manifest written on Windows",
@@ -80,6 +81,7 @@ TEST(PieceSetTest, TheListDecidesTheSet) {
       {"a folder in the manifest's place",
        [](auto& f) { std::filesystem::create_directory(f.Path("doc.bin.info")); }, all, {}, "cannot open"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SplitFolder folder;
     c.arrange(folder);

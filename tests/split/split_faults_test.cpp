@@ -63,6 +63,7 @@ TEST_F(SplitFaultTest, EachFailureLeavesItsLogAndNoSet) {
                              "' ended after 1024 bytes, but it had 3000 bytes when the split started: it shrank "
                              "during the split";
   const std::string mismatch = "Checksums and sizes do not match, split FAILED!";
+  // clang-format off
   const FaultCase cases[] = {
       {"source cannot be opened", {FileOp::Open, 1, "/data.bin", EACCES}, std::nullopt, std::nullopt,
        "cannot open '" + Source() + "': Permission denied"},
@@ -88,6 +89,7 @@ TEST_F(SplitFaultTest, EachFailureLeavesItsLogAndNoSet) {
        "cannot create '" + Manifest() + "': Permission denied"},
       {"read-back fails", {FileOp::Read, 1, ".0002", EIO}, 3000, mismatch, std::nullopt},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ResetOutput();

@@ -120,6 +120,7 @@ TEST_F(SplitNamingTest, ANameThatFailsWhileNamingPutsTheEarlierSetBack) {
     std::string put_back;  // the log's list, or "" when nothing had been replaced yet
   };
   const std::string all = "b.tar.0001, b.tar.0002, b.tar.0003, b.tar.info, b.tar.sfv";
+  // clang-format off
   const Case cases[] = {
       {"the manifest's rename fails", [] { InjectFileFault({FileOp::Rename, 1, "/b.tar.info", EIO}); }, ""},
       {"the SFV file's rename fails", [] { InjectFileFault({FileOp::Rename, 1, "/b.tar.sfv", EIO}); }, "b.tar.info"},
@@ -131,6 +132,7 @@ TEST_F(SplitNamingTest, ANameThatFailsWhileNamingPutsTheEarlierSetBack) {
        [this] { InjectFileHook({FileOp::Rename, 1, "/b.tar.info", [this] { fs::create_directory(At("b.tar.rec01")); }}); },
        all},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.inject();

@@ -94,6 +94,7 @@ struct StopCase {
 TEST_F(SplitResumeTest, AStopInAnyPhaseResumesToTheSetOfAWholeSplit) {
   const Files reference = Reference();
   const std::string source = Source();
+  // clang-format off
   const std::vector<StopCase> cases = {
       {"in the middle of a piece",
        [source](CancelFlag& flag) {
@@ -116,6 +117,7 @@ TEST_F(SplitResumeTest, AStopInAnyPhaseResumesToTheSetOfAWholeSplit) {
        },
        std::nullopt, 3},
   };
+  // clang-format on
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.what);
     RecordingHost stopped;

@@ -222,6 +222,7 @@ TEST_F(SplitRunTest, SplittingAgainRemovesOnlyTheEarlierPiecesItsManifestProves)
     std::function<void()> change;  // after the earlier split
     std::vector<std::string> left;
   };
+  // clang-format off
   const Case cases[] = {
       {"the manifest proves them all", [] {}, {}},
       {"one piece of another size and a loose one",
@@ -233,6 +234,7 @@ TEST_F(SplitRunTest, SplittingAgainRemovesOnlyTheEarlierPiecesItsManifestProves)
       {"no manifest of Partiva's", [&] { testkit::WriteFile(Manifest(), "my own notes\n"); },
        {"data.bin.0003", "data.bin.0004", "data.bin.0005"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(Out());

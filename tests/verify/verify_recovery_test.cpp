@@ -44,6 +44,7 @@ TEST(VerifyRecoveryTest, ChecksTheRecoveryPiecesTooAndSaysWhetherTheSetCanBeRepa
   const std::string verified = "Set verified: every listed piece is there, with its size and checksum.";
   const std::string crc_line = "damaged, CRC-32 [0-9A-F]{8} where [0-9A-F]{8} is listed \\(orig.bin.info agrees with "
                                "orig.bin.sfv\\)";
+  // clang-format off
   const RecoveryVerifyCase cases[] = {
       {"an intact set", 2, [](auto&) {}, "orig.bin.info",
        {checking, "Checking 2 of 2 recovery pieces too", verified}, true},
@@ -101,6 +102,7 @@ TEST(VerifyRecoveryTest, ChecksTheRecoveryPiecesTooAndSaysWhetherTheSetCanBeRepa
         "Set FAILED verification: 1 missing."},
        false},
   };
+  // clang-format on
   for (const RecoveryVerifyCase& c : cases) {
     SCOPED_TRACE(c.what);
     RecoverySplit split(9 * kMiB + 77, 2 * kMiB, c.recovery);

@@ -58,6 +58,7 @@ struct VerifyCase {
 TEST(VerifySetTest, NamesWhatIsWrong) {
   const std::string checking = "Checking 3 pieces listed in doc.bin.info and doc.bin.sfv";
   const std::string failed = "Set FAILED verification: ";
+  // clang-format off
   const VerifyCase cases[] = {
       {"a moved set, from its manifest", [](auto& f) { f.Manifest(), f.Sfv(); }, "doc.bin.info",
        {checking, "Set verified: every listed piece is there, with its size and checksum."}, true},
@@ -158,6 +159,7 @@ TEST(VerifySetTest, NamesWhatIsWrong) {
         failed + "1 unreadable."},
        false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SplitFolder folder;
     c.arrange(folder);
