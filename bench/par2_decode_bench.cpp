@@ -78,10 +78,10 @@ int main(int argc, char** argv) {
   const auto end = std::chrono::steady_clock::now();
   if (!rebuilt) return std::fprintf(stderr, "the PAR2 files cannot rebuild those pieces\n"), 1;
   auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
-  std::printf("rebuilt %zu slices of %lld bytes from %zu recovery slices in %d pass(es): reading the PAR2 files "
-              "%.3f s, rebuilding %.3f s (checking the slices %.3f s of it), %lld wrong\n",
-              rebuilt->slices.size(), static_cast<long long>(set.slice_size), rebuilt->exponents.size(),
-              rebuilt->passes, seconds(start, read), seconds(read, end), checking,
-              static_cast<long long>(wrong));
+  std::printf(
+      "rebuilt %zu slices of %lld bytes from %zu recovery slices in %d pass(es): reading the PAR2 files "
+      "%.3f s, rebuilding %.3f s (checking the slices %.3f s of it), %lld wrong\n",
+      rebuilt->slices.size(), static_cast<long long>(set.slice_size), rebuilt->exponents.size(), rebuilt->passes,
+      seconds(start, read), seconds(read, end), checking, static_cast<long long>(wrong));
   return wrong == 0 ? 0 : 1;
 }

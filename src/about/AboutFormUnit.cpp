@@ -1,7 +1,7 @@
 #include "AboutFormUnit.h"
 
-#include <QEnterEvent>
 #include <QApplication>
+#include <QEnterEvent>
 #include <QFontInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -27,9 +27,7 @@ QWidget* AsParent(QObject* owner) { return owner && owner->isWidgetType() ? stat
 // The desktop face the design's 11 pixels stand beside.
 constexpr double kDesignDesktopPixels = 13.0;
 
-double DesignScale() {
-  return std::max(1.0, QFontInfo(QApplication::font()).pixelSize() / kDesignDesktopPixels);
-}
+double DesignScale() { return std::max(1.0, QFontInfo(QApplication::font()).pixelSize() / kDesignDesktopPixels); }
 
 QFont FontOfPixels(const QString& family, int pixels) {
   QFont font(family);

@@ -76,11 +76,11 @@ void TEPInfoExe::ReadInfo() {
   const std::string block = "StringFileInfo\\" + LangId_ + "04E4\\";
   if (!HoldsBlock(*strings, block)) return;
   const std::pair<const char*, std::string*> properties[] = {
-      {"CompanyName", &CompanyName_},       {"FileDescription", &FileDescription_},
-      {"FileVersion", &FileVersion_},       {"InternalName", &InternalName_},
-      {"LegalCopyright", &LegalCopyright_}, {"LegalTradeMarks", &LegalTradeMarks_},
+      {"CompanyName", &CompanyName_},           {"FileDescription", &FileDescription_},
+      {"FileVersion", &FileVersion_},           {"InternalName", &InternalName_},
+      {"LegalCopyright", &LegalCopyright_},     {"LegalTradeMarks", &LegalTradeMarks_},
       {"OriginalFilename", &OriginalFilename_}, {"ProductName", &ProductName_},
-      {"ProductVersion", &ProductVersion_}, {"Comments", &Comments_},
+      {"ProductVersion", &ProductVersion_},     {"Comments", &Comments_},
   };
   for (const auto& [key, property] : properties) {
     const std::string* value = Find(*strings, block + key);

@@ -39,9 +39,9 @@
 #include "run/buffer_setting.h"
 #include "run_control.h"
 #include "split/split_resume.h"
-#include "support/path_parts.h"
 #include "split/split_run.h"
 #include "split_page_widget.h"
+#include "support/path_parts.h"
 #include "tool_icons.h"
 #include "ui_MainForm.h"
 #include "verify/verify_set.h"
@@ -99,8 +99,8 @@ void TMainForm::BuildWindow() {
   setWindowIcon(PartivaIcon());
   BuildToolBar();
   BuildPages();
-  run_ = new RunControl({this, log_page_->Log(), log_page_->Progress(), log_page_->ProgressText(),
-                         log_page_->Bar(), log_page_->CancelButton()},
+  run_ = new RunControl({this, log_page_->Log(), log_page_->Progress(), log_page_->ProgressText(), log_page_->Bar(),
+                         log_page_->CancelButton()},
                         state_.Cancelled, this);
   NameControlsForScreenReaders();
   AddShortcuts();
@@ -115,13 +115,13 @@ void TMainForm::BuildToolBar() {
   ui_->AboutButton->setIcon(AboutIcon());
   // The pictures grow with the desktop's face, as the captions under them do.
   const int icon = std::max(kDesignIconSize, kDesignIconSize * QFontInfo(font()).pixelSize() / kDesignFontPixels);
-  for (QToolButton* button : {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton, ui_->ReadMeButton,
-                              ui_->AboutButton}) {
+  for (QToolButton* button :
+       {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton, ui_->ReadMeButton, ui_->AboutButton}) {
     button->setIconSize(QSize(icon, icon));
   }
   // The page buttons are reached with Tab too, not only with the mouse.
-  for (QToolButton* button : {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton, ui_->ReadMeButton,
-                              ui_->AboutButton}) {
+  for (QToolButton* button :
+       {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton, ui_->ReadMeButton, ui_->AboutButton}) {
     button->setFocusPolicy(Qt::TabFocus);
   }
   for (QToolButton* button : {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton, ui_->ReadMeButton}) {
@@ -167,8 +167,8 @@ void TMainForm::NameControlsForScreenReaders() {
   const QString tips[] = {tr("Split page (Alt+1)"), tr("Join page (Alt+2)"), tr("Log page (Alt+3)"),
                           tr("Read Me page (Alt+4, F1)")};
   for (int index = 0; index < 4; ++index) const_cast<QToolButton*>(page_buttons[index])->setToolTip(tips[index]);
-  for (QToolButton* button : {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton, ui_->ReadMeButton,
-                              ui_->AboutButton}) {
+  for (QToolButton* button :
+       {ui_->SplitPageButton, ui_->JoinPageButton, ui_->LogPageButton, ui_->ReadMeButton, ui_->AboutButton}) {
     button->setAccessibleName(button->text());
   }
 }
@@ -258,11 +258,10 @@ bool TMainForm::event(QEvent* event) {
 }
 
 void TMainForm::ConnectHandlers() {
-  for (QAbstractButton* button : {static_cast<QAbstractButton*>(ui_->SplitPageButton),
-                                  static_cast<QAbstractButton*>(ui_->JoinPageButton),
-                                  static_cast<QAbstractButton*>(ui_->LogPageButton),
-                                  static_cast<QAbstractButton*>(ui_->ReadMeButton),
-                                  static_cast<QAbstractButton*>(ui_->AboutButton)}) {
+  for (QAbstractButton* button :
+       {static_cast<QAbstractButton*>(ui_->SplitPageButton), static_cast<QAbstractButton*>(ui_->JoinPageButton),
+        static_cast<QAbstractButton*>(ui_->LogPageButton), static_cast<QAbstractButton*>(ui_->ReadMeButton),
+        static_cast<QAbstractButton*>(ui_->AboutButton)}) {
     connect(button, &QAbstractButton::clicked, this, &TMainForm::ToolButtonClick);
   }
   connect(split_page_, &SplitPage::SplitRequested, this, &TMainForm::SplitButtonClick);
@@ -321,11 +320,11 @@ void TMainForm::OpenFile(const QString& path) {
     case OpenedFileProblem::Missing:
       return ShowOpenProblem(tr("%1 does not exist.").arg(shown));
     case OpenedFileProblem::FolderMissing:
-      return ShowOpenProblem(tr("The folder %1 does not exist.")
-                                 .arg(QDir::toNativeSeparators(QFileInfo(absolute).absolutePath())));
+      return ShowOpenProblem(
+          tr("The folder %1 does not exist.").arg(QDir::toNativeSeparators(QFileInfo(absolute).absolutePath())));
     case OpenedFileProblem::IsFolder:
-      return ShowOpenProblem(tr("%1 is a folder. Choose a file in it to split, or a piece of a set to join.")
-                                 .arg(shown));
+      return ShowOpenProblem(
+          tr("%1 is a folder. Choose a file in it to split, or a piece of a set to join.").arg(shown));
     case OpenedFileProblem::NotRegular:
       return ShowOpenProblem(tr("%1 is not a regular file: only files can be split.").arg(shown));
   }
@@ -475,8 +474,8 @@ void TMainForm::JoinButtonClick() {
 // Where an interrupted join into the same file kept what it had proved, the
 // user resumes it or starts over; false when neither.
 bool TMainForm::ChooseKeptJoinWork(partiva::JoinSettings& settings) {
-  const std::string output = partiva::ExtractFileName(
-      partiva::JoinOutputPath(partiva::IncludeTrailingSeparator(settings.target), settings.files.empty() ? "" : settings.files.front()));
+  const std::string output = partiva::ExtractFileName(partiva::JoinOutputPath(
+      partiva::IncludeTrailingSeparator(settings.target), settings.files.empty() ? "" : settings.files.front()));
   const std::optional<partiva::KeptWorkFolder> kept =
       output.empty() ? std::nullopt : partiva::FindKeptJoin(partiva::IncludeTrailingSeparator(settings.target), output);
   if (!kept || kept->journal.pieces.empty()) return true;  // the run removes one that proved nothing

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "desktop_notices.h"
-#include "main_form_state.h"
-#include "run_control.h"
 #include "join/join_run.h"
-#include "split/split_run.h"
+#include "main_form_state.h"
 #include "run/run_host.h"
 #include "run/run_report.h"
+#include "run_control.h"
+#include "split/split_run.h"
 #include "window_settings.h"
 
 class JoinPage;
@@ -135,7 +135,7 @@ class TMainForm : public QWidget {
   SplitRun split_run_ = partiva::SplitFile;
   QString verified_file_;  // what the last verify was given: a repair takes it
   TMainFormState state_;
-  QStringList readme_folders_;  // the first that holds readme.txt is shown
+  QStringList readme_folders_;     // the first that holds readme.txt is shown
   bool placed_on_screen_ = false;  // the first show has been kept on the screen
   int frame_checks_left_ = 20;     // how long to wait for a window manager's frame
   RunControl* run_ = nullptr;

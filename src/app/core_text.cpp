@@ -47,7 +47,8 @@ const char* const kForms[] = {
     QT_TRANSLATE_NOOP("CoreText", "stripe %1 of group %2 has %3 bad pieces, %4 recovery pieces"),
     QT_TRANSLATE_NOOP("CoreText", "stripe %1 has %2 bad pieces, %3 recovery pieces"),
     QT_TRANSLATE_NOOP("CoreText", "Set NOT repaired: nothing was changed."),
-    QT_TRANSLATE_NOOP("CoreText", "Set NOT repaired: a rebuilt piece did not read back as written; nothing was changed."),
+    QT_TRANSLATE_NOOP("CoreText",
+                      "Set NOT repaired: a rebuilt piece did not read back as written; nothing was changed."),
     QT_TRANSLATE_NOOP("CoreText", "Set NOT repaired: %1"),
     QT_TRANSLATE_NOOP("CoreText", "Nothing to repair: every stripe of every piece has its checksum."),
     // The Join page's state of the set.

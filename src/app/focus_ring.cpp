@@ -12,9 +12,7 @@ constexpr int kRingWidth = 2;
 constexpr double kLeastContrast = 3.0;  // what a focus indicator needs to be seen
 
 double Luminance(const QColor& color) {
-  auto channel = [](double value) {
-    return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-  };
+  auto channel = [](double value) { return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
   return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
 }
 
@@ -93,7 +91,6 @@ void FocusRing::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   QPen pen(RingColor(palette()), kRingWidth);
   painter.setPen(pen);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(kRingWidth / 2.0, kRingWidth / 2.0, -kRingWidth / 2.0,
-                                                  -kRingWidth / 2.0),
-                          3, 3);
+  painter.drawRoundedRect(
+      QRectF(rect()).adjusted(kRingWidth / 2.0, kRingWidth / 2.0, -kRingWidth / 2.0, -kRingWidth / 2.0), 3, 3);
 }

@@ -159,7 +159,8 @@ int64_t JoinPage::JoinSetBytes() const {
 }
 
 bool JoinPage::eventFilter(QObject* watched, QEvent* event) {
-  if (TakePageEvent(this, watched, event, ui_->JoinButton, [this](const QString& file) { ChooseJoinSource(file); })) return true;
+  if (TakePageEvent(this, watched, event, ui_->JoinButton, [this](const QString& file) { ChooseJoinSource(file); }))
+    return true;
   return QWidget::eventFilter(watched, event);
 }
 

@@ -75,9 +75,9 @@ void LogPage::SaveLog() {
   QSaveFile file(*path);
   bool saved = file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
   if (!saved) {
-    QMessageBox::critical(this, "Partiva",
-                          tr("The log could not be saved to '%1': %2")
-                              .arg(QDir::toNativeSeparators(*path), file.errorString()));
+    QMessageBox::critical(
+        this, "Partiva",
+        tr("The log could not be saved to '%1': %2").arg(QDir::toNativeSeparators(*path), file.errorString()));
   }
 }
 

@@ -6,12 +6,12 @@
 #include <exception>
 #include <optional>
 
+#include "par2/par2_volumes.h"
+#include "recovery/recovery_layout.h"
 #include "set/listing_text.h"
 #include "set/manifest_reader.h"
 #include "set/piece_set.h"
 #include "set/sfv_file.h"
-#include "par2/par2_volumes.h"
-#include "recovery/recovery_layout.h"
 #include "support/path_parts.h"
 
 namespace {

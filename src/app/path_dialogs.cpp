@@ -57,10 +57,10 @@ std::optional<bool> WindowPathDialogs::AskResume(const QString& question, const 
 
 bool WindowPathDialogs::ConfirmStopRun(const QString& question) {
   QMessageBox box(QMessageBox::Warning, "Partiva", question, QMessageBox::NoButton, owner_);
-  QPushButton* stop = box.addButton(QCoreApplication::translate("PathDialogs", "Stop and Close"),
-                                    QMessageBox::AcceptRole);
-  QPushButton* keep = box.addButton(QCoreApplication::translate("PathDialogs", "Keep Running"),
-                                    QMessageBox::RejectRole);
+  QPushButton* stop =
+      box.addButton(QCoreApplication::translate("PathDialogs", "Stop and Close"), QMessageBox::AcceptRole);
+  QPushButton* keep =
+      box.addButton(QCoreApplication::translate("PathDialogs", "Keep Running"), QMessageBox::RejectRole);
   // Enter or Escape keep the run: stopping it takes a deliberate choice.
   box.setDefaultButton(keep);
   box.setEscapeButton(keep);

@@ -15,9 +15,9 @@
 #include "join/rebuilt_pieces_text.h"
 #include "log_follower.h"
 #include "message_bar.h"
-#include "run_worker.h"
 #include "run/next_step.h"
 #include "run/progress_text.h"
+#include "run_worker.h"
 #include "set/bad_pieces_text.h"
 #include "support/shown_text.h"
 #include "window_run_host.h"
@@ -142,9 +142,8 @@ void RunControl::ShowSuccess() {
   controls_.message_bar->ShowMessage(warned ? MessageBar::Kind::Warning : MessageBar::Kind::Success, title, text,
                                      tr("Open folder"), [this] { OpenOutputFolder(output_folder_); });
   // The folder of this run, whenever the notification's button is pressed.
-  TellDesktop(title, text, false, NoticeAction{tr("Open folder"), [this, folder = output_folder_] {
-                                                 OpenOutputFolder(folder);
-                                               }});
+  TellDesktop(title, text, false,
+              NoticeAction{tr("Open folder"), [this, folder = output_folder_] { OpenOutputFolder(folder); }});
 }
 
 // A failure must not hide in one log line among thousands: the bar above the
@@ -174,14 +173,13 @@ void RunControl::ShowStop() {
   QString title = Shown(cancelled ? TextsOf(kind_).cancelled : TextsOf(kind_).failed);
   QString text = lines.join('\n');
   if (resumable) {
-    controls_.message_bar->ShowMessage(cancelled ? MessageBar::Kind::Notice : MessageBar::Kind::Failure, title,
-                                       text, tr("Resume"), [this] { emit ResumeRequested(); });
+    controls_.message_bar->ShowMessage(cancelled ? MessageBar::Kind::Notice : MessageBar::Kind::Failure, title, text,
+                                       tr("Resume"), [this] { emit ResumeRequested(); });
   } else if (repairable) {
     controls_.message_bar->ShowMessage(MessageBar::Kind::Failure, title, text, tr("Repair"),
                                        [this] { emit RepairRequested(); });
   } else {
-    controls_.message_bar->ShowMessage(cancelled ? MessageBar::Kind::Notice : MessageBar::Kind::Failure, title,
-                                       text);
+    controls_.message_bar->ShowMessage(cancelled ? MessageBar::Kind::Notice : MessageBar::Kind::Failure, title, text);
   }
   SetProgressFailed(!cancelled);
   TellDesktop(title, text, !cancelled, std::nullopt);
@@ -217,7 +215,8 @@ void RunControl::OpenOutputFolder(const QString& output_folder) {
 
 // The opener's own words last: they name what the desktop lacks.
 QString RunControl::FolderProblemText(const QString& folder, const FolderOpenFailure& failure) const {
-  if (failure.no_program) return tr("No program to show %1 was found (xdg-open, from the package xdg-utils).").arg(folder);
+  if (failure.no_program)
+    return tr("No program to show %1 was found (xdg-open, from the package xdg-utils).").arg(folder);
   QString text = tr("The desktop has no file manager to show %1 (xdg-open ended with status %2).")
                      .arg(folder)
                      .arg(failure.exit_code);
@@ -234,8 +233,7 @@ void RunControl::SetProgressFailed(bool failed) {
   QProgressBar* bar = controls_.progress;
   bar->setProperty("failed", failed);
   QPalette palette = bar->palette();
-  palette.setColor(QPalette::Highlight,
-                   failed ? kFailedBar : controls_.window->palette().color(QPalette::Highlight));
+  palette.setColor(QPalette::Highlight, failed ? kFailedBar : controls_.window->palette().color(QPalette::Highlight));
   bar->setPalette(palette);
   bar->setAccessibleDescription(failed ? tr("The run failed") : QString());
 }

@@ -16,10 +16,10 @@
 #include <string>
 
 #include "desktop_notices.h"
-#include "run_kind_texts.h"
 #include "run/progress_text.h"
 #include "run/run_host.h"
 #include "run/run_report.h"
+#include "run_kind_texts.h"
 
 struct FolderOpenFailure;
 class LogFollower;

@@ -22,9 +22,7 @@ bool RunWorker::Start(std::function<void()> run) {
   return true;
 }
 
-bool RunWorker::Wait(int timeout_ms) {
-  return !thread_ || thread_->wait(QDeadlineTimer(timeout_ms));
-}
+bool RunWorker::Wait(int timeout_ms) { return !thread_ || thread_->wait(QDeadlineTimer(timeout_ms)); }
 
 void RunWorker::FinishNow() {
   if (thread_ && thread_->isFinished()) OnThreadFinished();

@@ -12,9 +12,9 @@
 #include "decimal_separator.h"
 #include "page_events.h"
 #include "page_scroll_area.h"
+#include "par2/par2_step.h"
 #include "path_browser.h"
 #include "recovery/recovery_layout.h"
-#include "par2/par2_step.h"
 #include "split/split_page.h"
 #include "split/split_presets.h"
 #include "support/file_checksum.h"
@@ -192,8 +192,8 @@ void SplitPage::RecoveryPiecesSpinChange() { UpdateSplitInfo(); }
 void SplitPage::Par2ShareSpinChange() { UpdateSplitInfo(); }
 
 void SplitPage::UpdateSplitInfo() {
-  partiva::SplitPageView view = partiva::ComputeSplitPage(state_.SourceSize, state_.SplitSize,
-                                                          Encode(state_.SplitTarget), DecimalSeparator());
+  partiva::SplitPageView view =
+      partiva::ComputeSplitPage(state_.SourceSize, state_.SplitSize, Encode(state_.SplitTarget), DecimalSeparator());
   ui_->Label3->setText(QString::fromStdString(view.size_label));
   ui_->SplitCombo->setCurrentIndex(view.preset_index);
   ui_->Label8->setText(CoreText(QString::fromStdString(view.count_label)));
@@ -227,7 +227,8 @@ partiva::SplitSettings SplitPage::Settings() const {
 }
 
 bool SplitPage::eventFilter(QObject* watched, QEvent* event) {
-  if (TakePageEvent(this, watched, event, ui_->SplitButton, [this](const QString& file) { ChooseSplitSource(file); })) return true;
+  if (TakePageEvent(this, watched, event, ui_->SplitButton, [this](const QString& file) { ChooseSplitSource(file); }))
+    return true;
   return QWidget::eventFilter(watched, event);
 }
 

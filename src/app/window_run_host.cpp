@@ -15,11 +15,12 @@ WindowRunHost::WindowRunHost(QObject* parent) : QObject(parent) {
   flush_timer_.setSingleShot(true);
   flush_timer_.setInterval(kFlushIntervalMs);
   connect(&flush_timer_, &QTimer::timeout, this, &WindowRunHost::Flush);
-  connect(this, &WindowRunHost::FlushRequested, this,
-          [this] {
-            if (!flush_timer_.isActive()) flush_timer_.start();
-          },
-          Qt::QueuedConnection);
+  connect(
+      this, &WindowRunHost::FlushRequested, this,
+      [this] {
+        if (!flush_timer_.isActive()) flush_timer_.start();
+      },
+      Qt::QueuedConnection);
 }
 
 QString WindowRunHost::TimeStamp() { return QString::fromLocal8Bit(partiva::LocalTimeStamp()); }

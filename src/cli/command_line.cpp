@@ -59,7 +59,8 @@ namespace {
 // Whether two descriptors write to the same open file: the same terminal, or
 // stdout and stderr sent to one file or pipe.
 bool SameFile(int a, int b) {
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   if (::fstat(a, &first) != 0 || ::fstat(b, &second) != 0) return false;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "cli/exit_status.h"
 #include "run/run_host.h"
 #include "run/run_report.h"
-#include "cli/exit_status.h"
 
 namespace CLI {
 class App;

@@ -36,8 +36,7 @@ extern "C" void OnInterrupt(int signal_number) {
 
 }  // namespace
 
-ConsoleHost::ConsoleHost(int64_t run_total, std::FILE* log)
-    : log_(log), show_progress_(::isatty(STDERR_FILENO) == 1) {
+ConsoleHost::ConsoleHost(int64_t run_total, std::FILE* log) : log_(log), show_progress_(::isatty(STDERR_FILENO) == 1) {
   meter_.StartRun(run_total);
 }
 
@@ -53,8 +52,10 @@ void ConsoleHost::AddToLog(bool time_stamp, const std::string& message) {
   if (time_stamp) std::fputs((LocalTimeStamp() + ": ").c_str(), log_);
   std::fputs(message.c_str(), log_);
   std::fputc('\n', log_);
-  if (log_ == stdout) FlushStandardOutput();
-  else std::fflush(log_);
+  if (log_ == stdout)
+    FlushStandardOutput();
+  else
+    std::fflush(log_);
   DrawProgress();
 }
 

@@ -42,14 +42,15 @@ int JoinToStandardOutput(const JoinArguments& args) {
   // As cat refuses it: the bytes would go to /dev/null and the run would
   // call itself successful.
   if (WasClosedAtStart(STDOUT_FILENO)) return CommandFailure("join", "standard output is closed");
-  if (args.resume) return CommandFailure("join", "a join into standard output cannot resume: a stream cannot be read again");
+  if (args.resume)
+    return CommandFailure("join", "a join into standard output cannot resume: a stream cannot be read again");
   if (::isatty(STDOUT_FILENO) == 1) {
     throw UsageProblem("standard output is a terminal: send it into a program or a file (... --stdout | tar x)");
   }
   if (auto problem = InputFileProblem("join", args.piece)) return CommandFailure("join", *problem);
   const StreamJoinSettings settings{args.piece, STDOUT_FILENO};
-  return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return JoinToStream(settings, host, cancelled); },
-                      0, stderr);
+  return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return JoinToStream(settings, host, cancelled); }, 0,
+                      stderr);
 }
 
 int Join(const JoinArguments& args) {
@@ -87,17 +88,20 @@ int Join(const JoinArguments& args) {
 
 Command AddJoinCommand(CLI::App& cli) {
   auto args = std::make_shared<JoinArguments>();
-  CLI::App* command =
-      cli.add_subcommand("join", "join the pieces of PIECE's set into one file and verify it");
-  command->add_option("PIECE", args->piece, "any file of the set: a piece (NAME.0001, ...), its manifest (NAME.info), its SFV file or a recovery piece")
+  CLI::App* command = cli.add_subcommand("join", "join the pieces of PIECE's set into one file and verify it");
+  command
+      ->add_option(
+          "PIECE", args->piece,
+          "any file of the set: a piece (NAME.0001, ...), its manifest (NAME.info), its SFV file or a recovery piece")
       ->required()
       ->type_name("");
   CLI::Option* out = command->add_option("--out", args->out, "folder for the joined file (default: the pieces' folder)")
-      ->type_name("DIR");
+                         ->type_name("DIR");
   AddBufferOption(*command, args->buffer_mb);
   CLI::Option* buffer = command->get_option("--buffer");
-  CLI::Option* from_disk = command->add_flag(
-      "--from-disk", args->from_disk, "flush the joined file and read it back from the disk, not from the system's cache");
+  CLI::Option* from_disk =
+      command->add_flag("--from-disk", args->from_disk,
+                        "flush the joined file and read it back from the disk, not from the system's cache");
   command
       ->add_flag("--stdout", args->to_stdout,
                  "write the joined bytes to standard output, each stretch checked against the set's recovery "
@@ -108,8 +112,9 @@ Command AddJoinCommand(CLI::App& cli) {
   CLI::Option* resume = command->add_flag(
       "--resume", args->resume,
       "go on with the join of PIECE's set into DIR that was cancelled, failed or killed, after what it had proved");
-  command->add_flag("--discard", args->discard,
-                    "remove what an interrupted join of PIECE's set into DIR kept, and join from the start")
+  command
+      ->add_flag("--discard", args->discard,
+                 "remove what an interrupted join of PIECE's set into DIR kept, and join from the start")
       ->excludes(resume);
   return {command, [args] { return Join(*args); }};
 }

@@ -65,10 +65,11 @@ void DescribeProgram(CLI::App& cli) {
   cli.set_help_flag("-h,--help", "show this text");
   // The first line alone names the version, for scripts that read it.
   cli.set_version_flag("--version",
-                       std::string("partiva-cli ") + PARTIVA_VERSION + "\n" PARTIVA_COPYRIGHT
-                       "\nLicense GPLv3+: GNU GPL version 3 or later.\n"
-                       "This is free software: you are free to change and redistribute it.\n"
-                       "There is NO WARRANTY, to the extent permitted by law.",
+                       std::string("partiva-cli ") + PARTIVA_VERSION +
+                           "\n" PARTIVA_COPYRIGHT
+                           "\nLicense GPLv3+: GNU GPL version 3 or later.\n"
+                           "This is free software: you are free to change and redistribute it.\n"
+                           "There is NO WARRANTY, to the extent permitted by law.",
                        "show the version");
   cli.require_subcommand(1);
   cli.get_formatter()->label("REQUIRED", "");
@@ -79,8 +80,8 @@ void DescribeProgram(CLI::App& cli) {
 int RunCommandLine(int argc, char** argv) {
   CLI::App cli("", "partiva-cli");
   DescribeProgram(cli);
-  const Command commands[] = {AddSplitCommand(cli), AddJoinCommand(cli), AddVerifyCommand(cli), AddRepairCommand(cli),
-                              AddPar2Command(cli), AddCrcCommand(cli)};
+  const Command commands[] = {AddSplitCommand(cli),  AddJoinCommand(cli), AddVerifyCommand(cli),
+                              AddRepairCommand(cli), AddPar2Command(cli), AddCrcCommand(cli)};
   // After the commands, which took the general footer alone when they were added.
   cli.footer(std::string(kExamples) + kGeneralFooter);
   if (argc == 2 && std::string(argv[1]) == "help") {

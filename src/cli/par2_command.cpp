@@ -39,7 +39,8 @@ int Par2ShareArgument(const std::string& option, const std::string& text) {
 }
 
 void AddThreadsOption(CLI::App& command, std::optional<std::string>& text) {
-  command.add_option("--threads", text, "threads that make the PAR2 files (default: one on every core this may run on)")
+  command
+      .add_option("--threads", text, "threads that make the PAR2 files (default: one on every core this may run on)")
       ->type_name("N");
 }
 
@@ -55,12 +56,14 @@ int ThreadsArgument(const std::optional<std::string>& text) {
 Command AddPar2Command(CLI::App& cli) {
   auto args = std::make_shared<Par2Arguments>();
   CLI::App* command = cli.add_subcommand(
-      "par2", "check the set that FILE belongs to and write PAR2 files for it, which any par2 client can verify "
-              "and repair the set with");
+      "par2",
+      "check the set that FILE belongs to and write PAR2 files for it, which any par2 client can verify "
+      "and repair the set with");
   command->add_option("FILE", args->file, "the set's manifest (NAME.info), SFV file (NAME.sfv) or any piece")
       ->required()
       ->type_name("");
-  command->add_option("--share", args->share, "recovery data as a share of the set's size, 1 to 100 percent (default 10)")
+  command
+      ->add_option("--share", args->share, "recovery data as a share of the set's size, 1 to 100 percent (default 10)")
       ->type_name("PERCENT");
   AddThreadsOption(*command, args->threads);
   return {command, [args] { return Par2(*args); }};

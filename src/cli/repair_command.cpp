@@ -29,10 +29,12 @@ int Repair(const std::string& file) {
 Command AddRepairCommand(CLI::App& cli) {
   auto file = std::make_shared<std::string>();
   CLI::App* command = cli.add_subcommand(
-      "repair", "rebuild the missing and damaged pieces of the set that FILE belongs to from its recovery pieces or PAR2 files");
+      "repair",
+      "rebuild the missing and damaged pieces of the set that FILE belongs to from its recovery pieces or PAR2 files");
   command
       ->add_option("FILE", *file,
-                   "the set's manifest (NAME.info), SFV file (NAME.sfv), any piece, any recovery piece (NAME.rec01) or a PAR2 file of it (NAME.par2, NAME.vol00+01.par2)")
+                   "the set's manifest (NAME.info), SFV file (NAME.sfv), any piece, any recovery piece (NAME.rec01) or "
+                   "a PAR2 file of it (NAME.par2, NAME.vol00+01.par2)")
       ->required()
       ->type_name("");
   return {command, [file] { return Repair(*file); }};

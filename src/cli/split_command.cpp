@@ -139,8 +139,8 @@ int SplitStream(const SplitArguments& args, int32_t buffer_size, int32_t recover
   const std::string folder = args.out.value_or(".");
   if (auto problem = FolderTakesNewFiles(folder)) return CommandFailure("split", *problem);
   if (auto problem = PieceSizeProblemForFolder(folder, piece_size)) return CommandFailure("split", *problem);
-  SplitSettings settings{name,      folder,         piece_size,      buffer_size,
-                         args.sfv,  args.from_disk, recovery_pieces, par2_percent};
+  SplitSettings settings{name,     folder,         piece_size,      buffer_size,
+                         args.sfv, args.from_disk, recovery_pieces, par2_percent};
   settings.source_stream = STDIN_FILENO;
   settings.par2_threads = par2_threads;
   settings.kept_work = KeptWorkArgument(args);
@@ -184,8 +184,8 @@ int Split(const SplitArguments& args) {
 
 Command AddSplitCommand(CLI::App& cli) {
   auto args = std::make_shared<SplitArguments>();
-  CLI::App* command = cli.add_subcommand(
-      "split", "cut SOURCE into numbered pieces, verify them and write SOURCE.info beside them");
+  CLI::App* command =
+      cli.add_subcommand("split", "cut SOURCE into numbered pieces, verify them and write SOURCE.info beside them");
   command->add_option("SOURCE", args->source, "the file to split, or - for standard input (needs --size and --name)")
       ->required()
       ->type_name("");
@@ -217,8 +217,9 @@ Command AddSplitCommand(CLI::App& cli) {
   CLI::Option* resume = command->add_flag(
       "--resume", args->resume,
       "go on with the split of SOURCE into DIR that was cancelled, failed or killed, from what it had proved");
-  command->add_flag("--discard", args->discard,
-                    "remove what an interrupted split of SOURCE into DIR kept, and split from the start")
+  command
+      ->add_flag("--discard", args->discard,
+                 "remove what an interrupted split of SOURCE into DIR kept, and split from the start")
       ->excludes(resume);
   return {command, [args] { return Split(*args); }};
 }

@@ -33,8 +33,12 @@ int Verify(const VerifyArguments& args) {
 Command AddVerifyCommand(CLI::App& cli) {
   auto args = std::make_shared<VerifyArguments>();
   CLI::App* command = cli.add_subcommand(
-      "verify", "check the set that FILE belongs to against its manifest or SFV file and recovery pieces, read from the disk");
-  command->add_option("FILE", args->file, "the set's manifest (NAME.info), SFV file (NAME.sfv), any piece, any recovery piece (NAME.rec01) or a PAR2 file of it (NAME.par2, NAME.vol00+01.par2)")
+      "verify",
+      "check the set that FILE belongs to against its manifest or SFV file and recovery pieces, read from the disk");
+  command
+      ->add_option("FILE", args->file,
+                   "the set's manifest (NAME.info), SFV file (NAME.sfv), any piece, any recovery piece (NAME.rec01) or "
+                   "a PAR2 file of it (NAME.par2, NAME.vol00+01.par2)")
       ->required()
       ->type_name("");
   AddBufferOption(*command, args->buffer_mb);

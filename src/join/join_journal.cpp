@@ -7,8 +7,8 @@
 
 #include "join/join_resume.h"
 #include "run/kept_work_text.h"
-#include "run/run_report.h"
 #include "run/run_phase.h"
+#include "run/run_report.h"
 #include "support/crc32.h"
 #include "support/disk_flush.h"
 #include "support/file_error.h"
@@ -133,8 +133,7 @@ std::vector<JournalPiece> JoinJournal::ReproveKept(const std::string& path) {
       }
       if (piece.temporary != pieces.front().temporary || left > 0 || FinishCrc(crc) != piece.crc) {
         run_.Host().AddToLog(true, "The kept output does not hold what the journal says from piece " +
-                                       std::to_string(piece.number) +
-                                       " on: it is copied again from there.");
+                                       std::to_string(piece.number) + " on: it is copied again from there.");
         break;
       }
       proved.push_back(piece);

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
+#include "join/join_output_path.h"
 #include "par2/par2_listing.h"
 #include "par2/par2_set_check.h"
 #include "recovery/recovery_set.h"
-#include "join/join_output_path.h"
 #include "set/piece_runs.h"
 #include "set/piece_set.h"
 #include "support/folder_exists.h"
 #include "support/number_format.h"
-#include "support/text_to_int.h"
 #include "support/path_parts.h"
 #include "support/shown_text.h"
+#include "support/text_to_int.h"
 
 namespace partiva {
 namespace {
@@ -22,8 +22,7 @@ constexpr int64_t kMiB = kKiB * 1024;
 constexpr int64_t kGiB = kMiB * 1024;
 
 std::string Scaled(int64_t total, int64_t unit, const char* unit_name, char decimal_separator) {
-  return FormatFixed1(static_cast<double>(total) / static_cast<double>(unit), 5, decimal_separator) + " " +
-         unit_name;
+  return FormatFixed1(static_cast<double>(total) / static_cast<double>(unit), 5, decimal_separator) + " " + unit_name;
 }
 
 // Without a list the pieces' numbers tell which are missing: the gaps, named
@@ -82,8 +81,7 @@ std::string JoinSetStateLine(const PieceSet& set, bool par2_beside) {
     parts.push_back(RunsText(wrong) + " of the wrong size");
   }
   if (const size_t count = set.recovery_names.size(); count > 0) {
-    parts.push_back(std::to_string(count) + (count == 1 ? " recovery piece" : " recovery pieces") +
-                    " beside the set");
+    parts.push_back(std::to_string(count) + (count == 1 ? " recovery piece" : " recovery pieces") + " beside the set");
   }
   if (!set.par2_path.empty()) {
     parts.push_back("PAR2 files list the set");
@@ -111,8 +109,7 @@ std::string JoinCountLabel(size_t count, size_t fewest_to_join) {
 
 std::string JoinTargetFromText(std::string_view text) { return IncludeTrailingSeparator(text); }
 
-JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& join_target,
-                             char decimal_separator) {
+JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& join_target, char decimal_separator) {
   JoinPageView view;
   PieceSet set = join_source.empty() ? PieceSet{} : ResolveChosenPiece(join_source);
   // Without a manifest or SFV, the PAR2 files' descriptions are the list:

@@ -39,19 +39,18 @@ std::string JoinSetStateLine(const PieceSet& set, bool par2_beside);
 struct JoinPageView {
   std::vector<std::string> files;  // JoinFileList
   int64_t total = 0;
-  std::string size_label;  // the original's size (the list's, else the pieces' total) and output_name
+  std::string size_label;   // the original's size (the list's, else the pieces' total) and output_name
   std::string output_name;  // the file the join makes (JoinOutputName)
   std::string count_label;
   bool join_enabled = false;
-  std::string state_line;  // JoinSetStateLine
+  std::string state_line;       // JoinSetStateLine
   std::string disabled_reason;  // beside a Join button that enough pieces would enable
-  PieceSet set;            // the set the files come from
+  PieceSet set;                 // the set the files come from
 };
 
 // The page refresh: discovery, total size, both labels and the Join button,
 // which needs two pieces or more (one when the set's list names just one,
 // or one with recovery pieces beside it) and an existing output folder.
-JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& join_target,
-                             char decimal_separator);
+JoinPageView ComputeJoinPage(const std::string& join_source, const std::string& join_target, char decimal_separator);
 
 }  // namespace partiva

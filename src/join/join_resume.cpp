@@ -71,7 +71,8 @@ std::string KeptJoinRefusal(const JoinSettings& settings, const std::string& out
 }
 
 std::string JoinResumeCommand(const JoinSettings& settings) {
-  std::string command = "partiva-cli join " + ShellQuotedForLog(settings.source) + " --out " + ShellQuotedForLog(FolderShown(settings));
+  std::string command =
+      "partiva-cli join " + ShellQuotedForLog(settings.source) + " --out " + ShellQuotedForLog(FolderShown(settings));
   if (settings.from_disk) command += " --from-disk";
   return command + " --resume";
 }

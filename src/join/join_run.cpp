@@ -63,8 +63,7 @@ constexpr char kShortOutputWriteMessage[] = "Error writing to output file.";
 // The piece that writing output_path would destroy, if any: a first piece
 // whose name carries no number is its own output name. The same text after
 // normalisation or the same file (hard or symbolic links) counts.
-std::optional<std::string> PieceOverwrittenBy(const std::string& output_path,
-                                              const std::vector<std::string>& files) {
+std::optional<std::string> PieceOverwrittenBy(const std::string& output_path, const std::vector<std::string>& files) {
   namespace fs = std::filesystem;
   std::error_code error;
   fs::path output = fs::absolute(output_path, error).lexically_normal();
@@ -175,7 +174,8 @@ class JoinRun {
   int64_t target_size_ = 0;
   std::string output_path_;
   std::optional<SpaceShortfall> shortfall_;
-  std::vector<std::string> damaged_;  // pieces the lists prove damaged, in the set's order  // the room the output needs and did not find
+  std::vector<std::string>
+      damaged_;  // pieces the lists prove damaged, in the set's order  // the room the output needs and did not find
   std::string output_name_;
   // Written under a temporary name in the run's own work folder and put in
   // place once every check has held: until then an earlier file of the
@@ -253,7 +253,8 @@ RunOutcome JoinRun::Outcome() {
   if (shortfall_ || outcome.stop == StopReason::kShortWrite) {
     const std::string folder = target_.empty() ? "." : target_;
     std::optional<SpaceShortfall> now = shortfall_ ? shortfall_ : SpaceShortfallIn(folder, source_size_);
-    outcome.next_step = {NextStep::Kind::kFreeSpace, "", now ? now->folder : FolderAsShown(folder), now ? now->Missing() : 0};
+    outcome.next_step = {NextStep::Kind::kFreeSpace, "", now ? now->folder : FolderAsShown(folder),
+                         now ? now->Missing() : 0};
   }
   return outcome;
 }
@@ -865,7 +866,8 @@ void JoinRun::CheckAgainstTheOriginal(const PieceSet* listed, uint32_t output_cr
     faults = RecoveryOriginalFaults(stripes_->Header(), "The joined file", target_size_, output_crc);
     if (!listed) {
       if (faults.empty()) {
-        run_.Host().AddToLog(true, "Joined file matches the original's size and CRC-32 as the recovery pieces give them.");
+        run_.Host().AddToLog(true,
+                             "Joined file matches the original's size and CRC-32 as the recovery pieces give them.");
         return;
       }
       run_.CheckFailed(faults, "Joined file does not match the recovery pieces");

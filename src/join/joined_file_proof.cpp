@@ -2,9 +2,9 @@
 
 #include <atomic>
 
+#include "run/read_back.h"
 #include "support/crc_combine.h"
 #include "support/disk_flush.h"
-#include "run/read_back.h"
 
 namespace partiva {
 
@@ -79,10 +79,13 @@ ChecksumResult JoinedFileProof::ReadWhole(RunSequence& run, RunPhase phase) {
   std::atomic<bool> stop{false};
   int64_t done = 0;
   ReadBackProof proof;
-  const bool read = ReadFileProof(path_, buffer_limit_, &stop, [&](int64_t bytes) {
-    watch.progress(done += bytes);
-    if (watch.cancelled()) stop = true;
-  }, proof);
+  const bool read = ReadFileProof(
+      path_, buffer_limit_, &stop,
+      [&](int64_t bytes) {
+        watch.progress(done += bytes);
+        if (watch.cancelled()) stop = true;
+      },
+      proof);
   if (stop) throw RunCancelled{};
   if (!read) return {0, false};
   return {proof.crc, true};

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "support/file_stamp.h"
 #include "run/output_proof.h"
 #include "run/written_read_back.h"
+#include "support/file_stamp.h"
 
 namespace partiva {
 
@@ -44,9 +44,9 @@ class JoinedFileProof : public OutputProof {
   const int32_t buffer_limit_;
   const bool from_disk_;
   WrittenFileReadBack stretches_;
-  std::string path_;       // where the output lies until the run names it
-  int64_t written_ = 0;    // bytes written to it
-  FileStamp own_stamp_;    // right after it was closed: any later change changes it
+  std::string path_;     // where the output lies until the run names it
+  int64_t written_ = 0;  // bytes written to it
+  FileStamp own_stamp_;  // right after it was closed: any later change changes it
   std::vector<ReadBackProof> spans_;
 };
 

@@ -93,7 +93,7 @@ class StreamJoinRun {
   // before anything goes out and held against its description and the
   // lists, then again, slice by slice, as it is written.
   std::unique_ptr<Par2Rebuild> par2_;
-  std::vector<uint8_t> stripe_;  // the pump's buffer: one stripe
+  std::vector<uint8_t> stripe_;       // the pump's buffer: one stripe
   int64_t total_ = 0;                 // the bytes the stream is to have
   int64_t counted_ = 0;               // the bytes of the pieces that went out whole
   uint32_t counted_crc_ = kCrcStart;  // the register over those bytes
@@ -234,14 +234,13 @@ void StreamJoinRun::LogRebuilt(CheckedPieceReader& reader, int64_t piece) {
 bool StreamJoinRun::RecoveryMatchesTheLists() {
   const RecoveryLayout& layout = stripes_->Layout();
   const RecoveryHeader& header = stripes_->Header();
-  std::vector<std::string> faults =
-      OriginalListingFaults(Set(), "The original as the recovery pieces give it", layout.original_size,
-                            header.source_crc);
+  std::vector<std::string> faults = OriginalListingFaults(Set(), "The original as the recovery pieces give it",
+                                                          layout.original_size, header.source_crc);
   const CrcCombiner whole_stripe(layout.stripe_size);
   for (int64_t piece = 0; piece < layout.data_count; ++piece) {
-    for (std::string& fault : PieceListingFaults(Set(), stripes_->NameOf(piece), "as the recovery pieces give it",
-                                                 layout.DataPieceLength(piece),
-                                                 HeaderPieceCrc(header, piece, whole_stripe))) {
+    for (std::string& fault :
+         PieceListingFaults(Set(), stripes_->NameOf(piece), "as the recovery pieces give it",
+                            layout.DataPieceLength(piece), HeaderPieceCrc(header, piece, whole_stripe))) {
       faults.push_back(std::move(fault));
     }
   }

@@ -79,8 +79,8 @@ void MultiplyAdd(const uint8_t* source, uint8_t* dest, uint16_t factor, size_t b
   constexpr size_t kPart = size_t{1} << 30;
   for (size_t done = 0; done < bytes; done += kPart) {
     const size_t part = bytes - done < kPart ? bytes - done : kPart;
-    field.multiply_region.w32(&field, const_cast<uint8_t*>(source + done), dest + done, factor,
-                              static_cast<int>(part), 1);
+    field.multiply_region.w32(&field, const_cast<uint8_t*>(source + done), dest + done, factor, static_cast<int>(part),
+                              1);
   }
 }
 
@@ -93,8 +93,8 @@ void MultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factor
   LibraryMultiplyAddMany(sources, factors, count, dest, bytes);
 }
 
-void LibraryMultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count,
-                            uint8_t* dest, size_t bytes) {
+void LibraryMultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count, uint8_t* dest,
+                            size_t bytes) {
   for (size_t i = 0; i < count; ++i) MultiplyAdd(sources[i], dest, factors[i].factor, bytes);
 }
 

@@ -32,8 +32,8 @@ void MultiplyAdd(const uint8_t* source, uint8_t* dest, uint16_t factor, size_t b
 void MultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count, uint8_t* dest,
                      size_t bytes);
 // The same, always through gf-complete.
-void LibraryMultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count,
-                            uint8_t* dest, size_t bytes);
+void LibraryMultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count, uint8_t* dest,
+                            size_t bytes);
 
 // The constant of input slice index (from 0) in the code: the powers of 2
 // whose exponent n is not divisible by 3, 5, 17 or 257 (those have the full

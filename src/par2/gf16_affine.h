@@ -14,7 +14,7 @@ namespace partiva::gf16 {
 bool AffineAvailable();
 
 // dest ^= factor[i] * sources[i], over bytes bytes (an even count).
-void AffineMultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count,
-                           uint8_t* dest, size_t bytes);
+void AffineMultiplyAddMany(const uint8_t* const* sources, const PreparedFactor* factors, size_t count, uint8_t* dest,
+                           size_t bytes);
 
 }  // namespace partiva::gf16

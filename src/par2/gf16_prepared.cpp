@@ -4,9 +4,7 @@ namespace partiva::gf16 {
 namespace {
 
 // x^16 = x^12 + x^3 + x + 1 in the field.
-uint16_t TimesX(uint16_t value) {
-  return static_cast<uint16_t>(value << 1) ^ ((value & 0x8000) != 0 ? 0x100B : 0);
-}
+uint16_t TimesX(uint16_t value) { return static_cast<uint16_t>(value << 1) ^ ((value & 0x8000) != 0 ? 0x100B : 0); }
 
 // The matrix taking input bits from in_shift.. to output bits out_shift..
 // of the products columns (column k: the factor times x^k). Row i of the

@@ -1,9 +1,9 @@
 #include "par2/md5.h"
 
+#include <nettle/md5.h>
+
 #include <algorithm>
 #include <cstring>
-
-#include <nettle/md5.h>
 
 namespace partiva {
 

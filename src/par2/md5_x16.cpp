@@ -55,8 +55,7 @@ template <int kStep>
 PARTIVA_AVX512 inline void Step(__m512i& a, __m512i& b, __m512i& c, __m512i& d, const __m512i* words) {
   const __m512i mixed = _mm512_ternarylogic_epi32(b, c, d, kMix[kStep / 16]);
   const __m512i constant = _mm512_set1_epi32(static_cast<int>(kAdd[kStep]));
-  const __m512i sum = _mm512_add_epi32(_mm512_add_epi32(a, mixed),
-                                       _mm512_add_epi32(words[WordOf(kStep)], constant));
+  const __m512i sum = _mm512_add_epi32(_mm512_add_epi32(a, mixed), _mm512_add_epi32(words[WordOf(kStep)], constant));
   a = d;
   d = c;
   c = b;

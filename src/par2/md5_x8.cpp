@@ -64,9 +64,7 @@ PARTIVA_AVX2 inline void Step(__m256i* a, __m256i* b, __m256i* c, __m256i* d, co
 
 PARTIVA_AVX2 inline __m256i Load(const void* at) { return _mm256_loadu_si256(static_cast<const __m256i*>(at)); }
 
-PARTIVA_AVX2 inline void Store(void* at, __m256i value) {
-  _mm256_storeu_si256(static_cast<__m256i*>(at), value);
-}
+PARTIVA_AVX2 inline void Store(void* at, __m256i value) { _mm256_storeu_si256(static_cast<__m256i*>(at), value); }
 
 template <int... kSteps>
 PARTIVA_AVX2 inline void Steps(__m256i* a, __m256i* b, __m256i* c, __m256i* d, const __m256i (*words)[16],

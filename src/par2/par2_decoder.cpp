@@ -56,8 +56,8 @@ class Par2Decoder {
   void WriteRebuilt(int64_t start, int64_t length);
   // Reads length bytes from offset in the slice at into dest, zeros past its end.
   void ReadSlice(const Par2SliceAt& at, int64_t offset, int64_t length, uint8_t* dest);
-  void MultiplyAddMany(const uint8_t* const* sources, const gf16::PreparedFactor* factors, size_t count,
-                       uint8_t* dest, size_t bytes) const;
+  void MultiplyAddMany(const uint8_t* const* sources, const gf16::PreparedFactor* factors, size_t count, uint8_t* dest,
+                       size_t bytes) const;
   void Checkpoint(int64_t bytes_read);
   uint8_t* Sum(size_t row) { return sums_.get() + static_cast<int64_t>(row) * stride_; }
   size_t Rows() const { return plan_.missing.size(); }
@@ -177,8 +177,8 @@ void Par2Decoder::TakeOutGroup(size_t first, size_t end, int64_t start, int64_t 
 
 // Cut by block first, so that each block of the slices is made ready for
 // the shuffles once for all sums; by sum too where there are few blocks.
-void Par2Decoder::TakeOutRow(const std::vector<const uint8_t*>& slots,
-                             const std::vector<gf16::PreparedFactor>& factors, int64_t within, int64_t length) {
+void Par2Decoder::TakeOutRow(const std::vector<const uint8_t*>& slots, const std::vector<gf16::PreparedFactor>& factors,
+                             int64_t within, int64_t length) {
   const size_t rows = Rows();
   const size_t count = slots.size();
   const int wanted = team_.Threads() == 1 ? 1 : team_.Threads() * kTasksPerThread;
@@ -213,7 +213,8 @@ void Par2Decoder::WriteRebuilt(int64_t start, int64_t length) {
   const size_t rows = Rows();
   std::vector<const uint8_t*> sums(rows);
   for (size_t r = 0; r < rows; ++r) sums[r] = Sum(r);
-  const auto factor_rows = static_cast<int64_t>(static_cast<size_t>(kBatchBytes) / (rows * sizeof(gf16::PreparedFactor)));
+  const auto factor_rows =
+      static_cast<int64_t>(static_cast<size_t>(kBatchBytes) / (rows * sizeof(gf16::PreparedFactor)));
   const auto at_once = static_cast<size_t>(std::max<int64_t>(1, std::min(batch_bytes_ / stride_, factor_rows)));
   const auto blocks = static_cast<size_t>((length + kGfBlock - 1) / kGfBlock);
   std::vector<gf16::PreparedFactor> factors;

@@ -22,8 +22,8 @@ void Par2FileDigests::Update(const uint8_t* bytes, size_t length, std::vector<Md
   jobs.push_back({&whole_, bytes, length});
   crc_register_ = UpdateCrcBlock(bytes, length, crc_register_);
   if (length_ < kPar2Md5PrefixLength) {
-    prefix_.Update(bytes, static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(length),
-                                                                 kPar2Md5PrefixLength - length_)));
+    prefix_.Update(
+        bytes, static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(length), kPar2Md5PrefixLength - length_)));
   }
   length_ += static_cast<int64_t>(length);
 }

@@ -11,9 +11,9 @@
 #include "par2/par2_packet.h"
 #include "par2/par2_reader.h"
 #include "par2/par2_volumes.h"
-#include "support/file_mode.h"
 #include "support/crc32.h"
 #include "support/file_error.h"
+#include "support/file_mode.h"
 #include "support/memory_block.h"
 #include "support/raw_file.h"
 #include "support/usable_cores.h"
@@ -106,19 +106,19 @@ class Par2Maker {
   const Par2Hooks& hooks_;
   WorkTeam team_;
   Par2Made made_;
-  std::vector<RawFile> inputs_;  // in the set's order
-  std::vector<std::string> names_;  // the inputs' names, in the set's order
+  std::vector<RawFile> inputs_;      // in the set's order
+  std::vector<std::string> names_;   // the inputs' names, in the set's order
   std::vector<Md5Digest> prefixes_;  // each input's MD5-16k as first read
   std::vector<Par2FileDigests> file_digests_;
   std::vector<Par2SliceDigests> slice_digests_;
   std::vector<Par2Volume> volumes_;
-  int count_ = 0;  // recovery slices
+  int count_ = 0;       // recovery slices
   int64_t stride_ = 0;  // of a stretch in memory
   MemoryBlock recovery_;
   MemoryBlock batch_;
-  size_t group_ = 0;         // pieces read side by side: the same count in every group
-  int64_t slot_stride_ = 0;  // of a piece's bytes in a batch
-  int64_t slots_ = 0;        // in a batch
+  size_t group_ = 0;                   // pieces read side by side: the same count in every group
+  int64_t slot_stride_ = 0;            // of a piece's bytes in a batch
+  int64_t slots_ = 0;                  // in a batch
   std::vector<int64_t> first_slices_;  // each input's first slice's index in the set
   // What the walk over the pieces does with their bytes, and the stretch of
   // every slice that the recovery slices in memory hold.
@@ -153,7 +153,8 @@ Par2Made Par2Maker::Make() {
 // their order, which gives their slices the constants, come from those.
 void Par2Maker::Identify() {
   const int64_t slice_size = request_.slice_size;
-  if (slice_size <= 0 || slice_size % 4 != 0) throw std::invalid_argument("the PAR2 slice size must be a multiple of 4");
+  if (slice_size <= 0 || slice_size % 4 != 0)
+    throw std::invalid_argument("the PAR2 slice size must be a multiple of 4");
   if (request_.inputs.empty()) throw std::invalid_argument("no files to make PAR2 files for");
   Par2Set& set = made_.set;
   set.slice_size = slice_size;
@@ -214,8 +215,8 @@ void Par2Maker::Plan() {
   // that their place in the recovery slices has.
   slot_stride_ = RoundUp(std::min(chunk, stretch) + kAlignment, kAlignment);
   // The batch also takes a whole stretch when the recovery is sealed.
-  slots_ = std::max({static_cast<int64_t>(group_), kBatchBytes / slot_stride_,
-                     (stride_ + slot_stride_ - 1) / slot_stride_});
+  slots_ =
+      std::max({static_cast<int64_t>(group_), kBatchBytes / slot_stride_, (stride_ + slot_stride_ - 1) / slot_stride_});
   batch_ = TryAllocate(slot_stride_ * slots_);
   if (!recovery_ || !batch_) throw std::bad_alloc();
   if (made_.passes > 1) stretch_crcs_.assign(static_cast<size_t>(count_), {});
@@ -456,8 +457,7 @@ void Par2Maker::WriteWholeRecovery() {
   for (int e = 0; e < count_; ++e) {
     int64_t offset = 0;
     RawFile& volume = FileOf(VolumeOf(e, offset));
-    const auto header =
-        Par2PacketHeader(made_.set.set_id, Par2RecoverySliceType(), 4 + slice_size, recovery_md5s_[e]);
+    const auto header = Par2PacketHeader(made_.set.set_id, Par2RecoverySliceType(), 4 + slice_size, recovery_md5s_[e]);
     uint8_t head[kRecoveryPacketHead];
     std::memcpy(head, header.data(), header.size());
     for (int i = 0; i < 4; ++i) head[kPar2HeaderLength + i] = static_cast<uint8_t>(static_cast<uint32_t>(e) >> (8 * i));
@@ -473,8 +473,7 @@ void Par2Maker::WriteStretch(int /*pass*/, int64_t start, int64_t length) {
     int64_t offset = 0;
     RawFile& volume = FileOf(VolumeOf(e, offset));
     WriteWhole(volume, RecoveryOf(e), length, offset + kRecoveryPacketHead + start);
-    stretch_crcs_[static_cast<size_t>(e)].push_back(
-        CrcOfBlock(RecoveryOf(e), static_cast<size_t>(length)));
+    stretch_crcs_[static_cast<size_t>(e)].push_back(CrcOfBlock(RecoveryOf(e), static_cast<size_t>(length)));
   }
 }
 

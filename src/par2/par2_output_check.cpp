@@ -63,7 +63,8 @@ int64_t CheckHeaders(const Par2Output& output, size_t index, RawFile& file, std:
 void HashPackets(std::vector<PacketCheck>& checks, std::vector<RawFile>& files) {
   std::vector<PacketCheck*> order;
   for (PacketCheck& check : checks) order.push_back(&check);
-  std::sort(order.begin(), order.end(), [](const PacketCheck* a, const PacketCheck* b) { return a->length > b->length; });
+  std::sort(order.begin(), order.end(),
+            [](const PacketCheck* a, const PacketCheck* b) { return a->length > b->length; });
   MemoryBlock buffer = TryAllocate(kChunk * static_cast<int64_t>(std::min(kSideBySide, order.size())));
   if (!buffer && !order.empty()) throw std::bad_alloc();
   for (size_t first = 0; first < order.size(); first += kSideBySide) {

@@ -93,8 +93,8 @@ class Par2PacketScanner {
   // most its body), valid until the next call.
   std::span<const uint8_t> Body(const Par2PacketPlace& place, int64_t count);
 
-  int64_t BadPackets() const { return bad_packets_; }  // a magic whose length or MD5 was wrong
-  int64_t StrayBytes() const { return stray_bytes_; }  // bytes that belong to no proven packet
+  int64_t BadPackets() const { return bad_packets_; }    // a magic whose length or MD5 was wrong
+  int64_t StrayBytes() const { return stray_bytes_; }    // bytes that belong to no proven packet
   int64_t HashedBytes() const { return hashed_bytes_; }  // what the MD5 checks took, proven or refused
 
  private:

@@ -225,7 +225,8 @@ void SetAssembly::ReadFileDescription(size_t source, Par2PacketScanner& scanner,
   file.md5_16k = DigestAt(body.data() + 32);
   const uint64_t length = ReadLittleEndian(body.data() + 48, 8);
   std::optional<std::string> name = PaddedText(body.data() + 56, body.size() - 56);
-  if (length > static_cast<uint64_t>(INT64_MAX / 2)) return Refuse(source, "file descriptions of a length out of range");
+  if (length > static_cast<uint64_t>(INT64_MAX / 2))
+    return Refuse(source, "file descriptions of a length out of range");
   if (!name || !SafeFileName(*name)) return Refuse(source, "file descriptions with a name that is no plain file name");
   file.length = static_cast<int64_t>(length);
   file.name = std::move(*name);

@@ -28,7 +28,7 @@ struct Par2RecoverySlice {
 };
 
 struct Par2Reading {
-  std::optional<Par2Set> set;  // when a main packet and every file's description and checksums were found
+  std::optional<Par2Set> set;               // when a main packet and every file's description and checksums were found
   std::vector<Par2RecoverySlice> recovery;  // one per exponent, in exponent order
   std::string creator;
   Md5Digest creator_set_id{};  // the set of the creator packet

@@ -7,8 +7,8 @@
 #include "par2/md5.h"
 #include "par2/par2_client_view.h"
 #include "par2/par2_held_data.h"
-#include "par2/par2_slice_scan.h"
 #include "par2/par2_reader.h"
+#include "par2/par2_slice_scan.h"
 #include "par2/par2_volumes.h"
 #include "set/piece_set.h"
 #include "support/file_error.h"
@@ -117,11 +117,10 @@ std::optional<std::string> FindingFor(const Par2Set& set, size_t f, const ScanLi
   }
   const std::string& error = scan.scanned[i].error;
   if (!error.empty()) return shown + ": cannot be read (" + error + ")";
-  const std::string damage =
-      lost.empty() ? "" : "damaged in " + StretchesText(lost, set.slice_size, file.length);
+  const std::string damage = lost.empty() ? "" : "damaged in " + StretchesText(lost, set.slice_size, file.length);
   if (list.sizes[i] != file.length) {
-    std::string text = shown + ": " + std::to_string(list.sizes[i]) + " bytes where its PAR2 files say " +
-                       std::to_string(file.length);
+    std::string text =
+        shown + ": " + std::to_string(list.sizes[i]) + " bytes where its PAR2 files say " + std::to_string(file.length);
     return damage.empty() ? text : text + "; " + damage + " (by its PAR2 slice checksums)";
   }
   if (!damage.empty()) return shown + ": " + damage + " (by its PAR2 slice checksums)";
@@ -131,7 +130,8 @@ std::optional<std::string> FindingFor(const Par2Set& set, size_t f, const ScanLi
 
 // Adds a finding for each of the set's files of stem that is not as
 // described, and the lines that say which files hold their data.
-void AddFindings(Par2SetCheck& check, const std::string& stem, const Par2Set& set, const ScanList& list, const Par2SliceScan& scan) {
+void AddFindings(Par2SetCheck& check, const std::string& stem, const Par2Set& set, const ScanList& list,
+                 const Par2SliceScan& scan) {
   for (size_t f = 0; f < set.files.size(); ++f) {
     if (!IsPieceOf(set.files[f].name, stem)) continue;
     if (auto text = FindingFor(set, f, list, scan)) check.findings.push_back({set.files[f].name, *text});
@@ -155,8 +155,8 @@ void AddFindings(Par2SetCheck& check, const std::string& stem, const Par2Set& se
 // "a.par2: 65,000 names that are no pieces of a, not used".
 std::string ForeignNamesText(const std::string& index_name, const std::string& stem, int64_t count) {
   return EscapeControlCharacters(index_name) + ": " + FormatGrouped(count) +
-         (count == 1 ? " name that is no piece of " : " names that are no pieces of ") +
-         EscapeControlCharacters(stem) + ", not used";
+         (count == 1 ? " name that is no piece of " : " names that are no pieces of ") + EscapeControlCharacters(stem) +
+         ", not used";
 }
 
 }  // namespace
@@ -167,7 +167,7 @@ std::string Par2ProtectsOriginalText(const std::string& index_name, const std::s
 }
 
 std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const std::string& stem,
-                                                 const Par2CheckHooks& hooks, Par2CheckReading* kept) {
+                                                const Par2CheckHooks& hooks, Par2CheckReading* kept) {
   const std::vector<std::string> paths = Par2FilesOf(folder, stem);
   if (paths.empty()) return std::nullopt;
   Par2SetCheck check;
@@ -202,7 +202,8 @@ std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const
     check.problems.push_back(Par2ProtectsOriginalText(check.index_name, stem));
   }
   ScanList list = ListFilesToScan(folder, stem, set);
-  std::optional<Par2SliceScan> scan = ScanForPar2Slices(set, list.files, {.progress = hooks.progress, .cancelled = hooks.cancelled, .from_device = hooks.from_device});
+  std::optional<Par2SliceScan> scan = ScanForPar2Slices(
+      set, list.files, {.progress = hooks.progress, .cancelled = hooks.cancelled, .from_device = hooks.from_device});
   if (!scan) return check;
   for (size_t i = 0; i < list.files.size(); ++i) {
     const Par2FileScanResult& scanned = scan->scanned[i];
@@ -236,15 +237,17 @@ std::string Par2RepairCommand(const std::string& folder, const std::string& inde
   return "par2 repair -- " + ShellQuotedForLog(folder + index_name);
 }
 
-std::string Par2RepairCommands(const std::string& repair_file, const std::string& folder, const std::string& index_name) {
-  return "partiva-cli repair -- " + ShellQuotedForLog(repair_file) + " (or " + Par2RepairCommand(folder, index_name) + ")";
+std::string Par2RepairCommands(const std::string& repair_file, const std::string& folder,
+                               const std::string& index_name) {
+  return "partiva-cli repair -- " + ShellQuotedForLog(repair_file) + " (or " + Par2RepairCommand(folder, index_name) +
+         ")";
 }
 
 std::optional<std::string> Par2RepairAdvice(const Par2SetCheck& check, const std::string& folder,
                                             const std::string& repair_file) {
   if (!check.usable || (check.findings.empty() && check.uncovered.empty())) return std::nullopt;
-  const std::string counts =
-      std::to_string(check.bad_slices + check.par2_misses) + " bad slices, " + std::to_string(check.recovery_slices) + " recovery slices";
+  const std::string counts = std::to_string(check.bad_slices + check.par2_misses) + " bad slices, " +
+                             std::to_string(check.recovery_slices) + " recovery slices";
   if (check.usable && !check.uncovered.empty()) {
     std::string names;
     for (size_t i = 0; i < check.uncovered.size(); ++i) {
@@ -254,7 +257,8 @@ std::optional<std::string> Par2RepairAdvice(const Par2SetCheck& check, const std
     return "The PAR2 files cannot rebuild the set: they do not cover " + names;
   }
   if (check.Repairable()) {
-    return "The PAR2 files can rebuild the set (" + counts + "); run: " + Par2RepairCommands(repair_file, folder, check.index_name);
+    return "The PAR2 files can rebuild the set (" + counts +
+           "); run: " + Par2RepairCommands(repair_file, folder, check.index_name);
   }
   return "The PAR2 files cannot rebuild the set either (" + counts + ")";
 }

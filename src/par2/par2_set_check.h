@@ -31,9 +31,9 @@ struct Par2FileRead {
 };
 
 struct Par2SetCheck {
-  std::string index_name;                 // NAME.par2
-  std::vector<std::string> problems;      // what was wrong with the PAR2 files themselves
-  bool usable = false;                    // the PAR2 files describe a set
+  std::string index_name;                  // NAME.par2
+  std::vector<std::string> problems;       // what was wrong with the PAR2 files themselves
+  bool usable = false;                     // the PAR2 files describe a set
   std::vector<Par2PieceFinding> findings;  // the pieces that are not as described
   std::vector<std::string> described;      // the names of the pieces described, in the main packet's order
   // The description of the joined file itself (its name is the set's stem),
@@ -51,9 +51,7 @@ struct Par2SetCheck {
   // Every file that the check read to its end, by name: the lists' CRC
   // checks need not read them again.
   std::map<std::string, Par2FileRead, std::less<>> files_read;
-  bool Repairable() const {
-    return usable && uncovered.empty() && bad_slices + par2_misses <= recovery_slices;
-  }
+  bool Repairable() const { return usable && uncovered.empty() && bad_slices + par2_misses <= recovery_slices; }
 };
 
 // What a check read, for a run that goes on to rebuild from it: the PAR2
@@ -79,7 +77,7 @@ struct Par2CheckHooks {
 // findings, once hooks.cancelled says so. With kept, what was read is left
 // there once the scan is done.
 std::optional<Par2SetCheck> CheckSetAgainstPar2(const std::string& folder, const std::string& stem,
-                                                 const Par2CheckHooks& hooks = {}, Par2CheckReading* kept = nullptr);
+                                                const Par2CheckHooks& hooks = {}, Par2CheckReading* kept = nullptr);
 
 // "a.par2 protects a, the joined file, not its pieces".
 std::string Par2ProtectsOriginalText(const std::string& index_name, const std::string& stem);
@@ -95,7 +93,8 @@ std::string Par2RepairCommand(const std::string& folder, const std::string& inde
 // Both commands that rebuild a set from its PAR2 files, Partiva's first:
 // "partiva-cli repair -- 'NAME.info' (or par2 repair -- 'NAME.par2')", where
 // repair_file is the file that opens the set (its manifest, where it has one).
-std::string Par2RepairCommands(const std::string& repair_file, const std::string& folder, const std::string& index_name);
+std::string Par2RepairCommands(const std::string& repair_file, const std::string& folder,
+                               const std::string& index_name);
 
 // For a set that its own recovery pieces cannot make whole: whether the
 // PAR2 files can, with the commands that do it, or nothing when the check

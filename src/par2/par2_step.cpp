@@ -89,7 +89,8 @@ void RemoveStalePar2Files(RunHost& host, const std::string& folder, const std::s
   for (const std::string& name : stale) {
     if (::unlink((folder + name).c_str()) == 0) removed += (removed.empty() ? "" : ", ") + name;
   }
-  if (!removed.empty()) host.AddToLog(true, "Removed PAR2 files of an earlier run: " + EscapeControlCharacters(removed));
+  if (!removed.empty())
+    host.AddToLog(true, "Removed PAR2 files of an earlier run: " + EscapeControlCharacters(removed));
 }
 
 }  // namespace partiva

@@ -14,8 +14,8 @@
 namespace partiva {
 
 struct Par2Step {
-  std::string folder;  // where the pieces take (or have) their names: "" or ending in a separator
-  std::string stem;    // the set's name: NAME of NAME.par2
+  std::string folder;             // where the pieces take (or have) their names: "" or ending in a separator
+  std::string stem;               // the set's name: NAME of NAME.par2
   std::vector<Par2Input> pieces;  // in the set's order
   int percent = 0;                // recovery data as a share of the set's bytes, 1 to 100
   mode_t permission_bits = 0666;  // the pieces': the PAR2 files take no more

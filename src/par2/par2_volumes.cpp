@@ -31,8 +31,8 @@ std::vector<Par2Volume> Par2Volumes(const std::string& stem, int recovery_slices
   const size_t first_width = std::to_string(recovery_slices).size();
   const size_t count_width = std::to_string(largest).size();
   for (Par2Volume& volume : volumes) {
-    volume.name = stem + ".vol" + Padded(volume.first_exponent, first_width) + "+" +
-                  Padded(volume.count, count_width) + ".par2";
+    volume.name =
+        stem + ".vol" + Padded(volume.first_exponent, first_width) + "+" + Padded(volume.count, count_width) + ".par2";
   }
   return volumes;
 }

@@ -7,10 +7,10 @@
 #include "par2/par2_step.h"
 #include "recovery/set_address.h"
 #include "run/output_batch.h"
-#include "set/crc_diagnosis.h"
-#include "set/piece_set.h"
 #include "run/run_guard.h"
 #include "run/run_sequence.h"
+#include "set/crc_diagnosis.h"
+#include "set/piece_set.h"
 #include "support/file_mode.h"
 #include "support/shown_text.h"
 

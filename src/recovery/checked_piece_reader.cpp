@@ -38,8 +38,7 @@ void CheckedPieceReader::LoadStripe(int64_t stripe) {
     if (more > 0) {
       throw RebuildError("Cannot rebuild " + StripeStretchesText(store_, piece_, {stripe}) + " of " +
                          store_.NameOf(piece_) + ": too many pieces of its group are missing or damaged there; " +
-                         std::to_string(more) + " more good " + (more == 1 ? "piece" : "pieces") +
-                         " would be needed");
+                         std::to_string(more) + " more good " + (more == 1 ? "piece" : "pieces") + " would be needed");
     }
     // The code gives the bytes its inputs make; only the header's CRC says
     // they are the piece's. A stripe rebuilt to anything else never leaves.

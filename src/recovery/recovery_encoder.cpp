@@ -125,7 +125,8 @@ void RecoveryEncoder::EncodeStripes(int64_t group, int64_t first_stripe, int64_t
     for (int64_t i = 0; i < width; ++i) header_.stripe_crcs[(first + i) * stripes + stripe] = FinishCrc(registers[i]);
     for (int j = 0; j < m; ++j) {
       const int64_t index = layout.RecoveryIndex(group, j);
-      header_.stripe_crcs[(layout.data_count + index) * stripes + stripe] = CrcOfBlock(out[j], static_cast<size_t>(length));
+      header_.stripe_crcs[(layout.data_count + index) * stripes + stripe] =
+          CrcOfBlock(out[j], static_cast<size_t>(length));
       if (recovery[j].WriteAt(out[j], length, header_.length + stripe * layout.stripe_size) != length) {
         throw OutOfRoomError(recovery[j].ShortWriteReason());
       }
@@ -169,7 +170,8 @@ std::string RecoveryPieceProblem(const std::string& path, const RecoveryHeader& 
     for (int64_t stripe = 0; stripe < layout.StripeCount(); ++stripe) {
       const int64_t length = layout.StripeLengthIn(column, stripe);
       if (file.ReadAt(buffer.data(), length, header.length + stripe * layout.stripe_size) != length ||
-          CrcOfBlock(buffer.data(), static_cast<size_t>(length)) != header.RecoveryStripeCrc(header.own_index, stripe)) {
+          CrcOfBlock(buffer.data(), static_cast<size_t>(length)) !=
+              header.RecoveryStripeCrc(header.own_index, stripe)) {
         return "stripe " + std::to_string(stripe + 1) + " does not read back as written";
       }
       on_stripe(length);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "recovery/recovery_header.h"
-#include "support/raw_file.h"
 #include "run/run_phase.h"
+#include "support/raw_file.h"
 
 namespace partiva {
 
@@ -51,8 +51,9 @@ class RecoveryEncoder {
 
  private:
   // watch: only on the calling thread; the other one looks at stop_.
-  void EncodeStripes(int64_t group, int64_t first_stripe, int64_t end_stripe, const std::vector<std::string>& data_paths,
-                     const std::vector<NamedFile>& recovery_files, const PhaseWatch* watch);
+  void EncodeStripes(int64_t group, int64_t first_stripe, int64_t end_stripe,
+                     const std::vector<std::string>& data_paths, const std::vector<NamedFile>& recovery_files,
+                     const PhaseWatch* watch);
 
   RecoveryHeader header_;
   std::atomic<int64_t> bytes_read_{0};
@@ -62,7 +63,8 @@ class RecoveryEncoder {
 // Why the recovery piece at path is not what header (of that piece) says,
 // or "" when its header and every stripe read back as written. on_stripe
 // hears of each stripe's bytes once they are read.
-std::string RecoveryPieceProblem(const std::string& path, const RecoveryHeader& header,
-                                 const std::function<void(int64_t)>& on_stripe = [](int64_t) {});
+std::string RecoveryPieceProblem(
+    const std::string& path, const RecoveryHeader& header,
+    const std::function<void(int64_t)>& on_stripe = [](int64_t) {});
 
 }  // namespace partiva

@@ -75,7 +75,9 @@ class HeaderReader {
   RecoveryHeader header_;
 };
 
-std::string Claims(const std::string& what) { return "its header claims " + what + ": no split of this program makes that"; }
+std::string Claims(const std::string& what) {
+  return "its header claims " + what + ": no split of this program makes that";
+}
 
 RecoveryHeaderRead HeaderReader::Read() {
   uint8_t fixed[kFixedPart] = {};
@@ -170,7 +172,8 @@ std::optional<std::string> HeaderReader::FixedFieldsProblem(uint32_t name_length
   if (stripe_count != static_cast<uint64_t>(layout.StripeCount())) {
     return Claims(std::to_string(stripe_count) + " stripes per piece");
   }
-  if (name_length < 1 || name_length > kLongestName) return Claims("a name of " + std::to_string(name_length) + " bytes");
+  if (name_length < 1 || name_length > kLongestName)
+    return Claims("a name of " + std::to_string(name_length) + " bytes");
   if (header_.length != HeaderLengthFor(layout, name_length)) {
     return Claims("a header of " + std::to_string(header_.length) + " bytes");
   }
@@ -251,19 +254,21 @@ std::vector<uint8_t> EncodeRecoveryHeader(const RecoveryHeader& header) {
 
 RecoveryHeaderRead ParseRecoveryHeader(std::string_view bytes, const HeaderExpectation& expected) {
   const int64_t length = static_cast<int64_t>(bytes.size());
-  return HeaderReader(expected, length, [&](uint8_t* out, int64_t count, int64_t offset) -> int64_t {
-           const int64_t got = std::clamp<int64_t>(length - offset, 0, count);
-           std::memcpy(out, bytes.data() + offset, static_cast<size_t>(got));
-           return got;
-         }).Read();
+  return HeaderReader(expected, length,
+                      [&](uint8_t* out, int64_t count, int64_t offset) -> int64_t {
+                        const int64_t got = std::clamp<int64_t>(length - offset, 0, count);
+                        std::memcpy(out, bytes.data() + offset, static_cast<size_t>(got));
+                        return got;
+                      })
+      .Read();
 }
 
 RecoveryHeaderRead ReadRecoveryHeader(const std::string& path, const HeaderExpectation& expected) {
   try {
     RawFile file = RawFile::OpenForReading(path);
-    return HeaderReader(expected, file.Length(), [&](uint8_t* out, int64_t count, int64_t offset) {
-             return file.ReadAt(out, count, offset);
-           }).Read();
+    return HeaderReader(expected, file.Length(),
+                        [&](uint8_t* out, int64_t count, int64_t offset) { return file.ReadAt(out, count, offset); })
+        .Read();
   } catch (const FileError& error) {
     return {std::nullopt, error.what()};
   }

@@ -36,7 +36,8 @@ SetAddress AddressOfSet(const std::string& file) {
   }
   if (std::optional<std::string> stem = PieceSetStem(name)) return {FolderOfPath(file), *stem, {}};
   if (std::optional<std::string> stem = RecoveryPieceStem(name)) return {FolderOfPath(file), *stem, {}};
-  return {{}, {},
+  return {{},
+          {},
           "'" + file +
               "' is no manifest (.info), SFV file (.sfv), piece (a name ending in a dot and a number) or recovery "
               "piece (.rec01)"};

@@ -93,7 +93,8 @@ int64_t BytesToScan(const StripeStore& store) {
   int64_t bytes = 0;
   for (int64_t piece = 0; piece < store.PieceCount(); ++piece) {
     if (!PieceIsThere(store.PathOf(piece))) continue;
-    for (int64_t stripe = 0; stripe < store.Layout().StripeCount(); ++stripe) bytes += store.StripeLength(piece, stripe);
+    for (int64_t stripe = 0; stripe < store.Layout().StripeCount(); ++stripe)
+      bytes += store.StripeLength(piece, stripe);
   }
   return bytes;
 }
@@ -161,7 +162,8 @@ std::string StripeStretchesText(const StripeStore& store, int64_t piece, const s
   }
   std::string text = "bytes";
   for (size_t i = 0; i < stretches.size(); ++i) {
-    text += (i == 0 ? " " : " and ") + std::to_string(stretches[i].first) + " to " + std::to_string(stretches[i].second);
+    text +=
+        (i == 0 ? " " : " and ") + std::to_string(stretches[i].first) + " to " + std::to_string(stretches[i].second);
   }
   return text;
 }

@@ -87,7 +87,7 @@ class StripeStore {
   std::string folder_;
   std::vector<std::string> recovery_paths_;
   std::map<int64_t, std::optional<OpenPiece>> files_;  // opened on first use; nothing when it cannot be
-  std::map<int64_t, RecoveryCode> codes_;            // by group width
+  std::map<int64_t, RecoveryCode> codes_;              // by group width
   std::vector<uint8_t> scratch_;
 };
 

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "recovery/recovery_code.h"
-#include "repair/par2_repair.h"
 #include "recovery/set_address.h"
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
 #include "recovery/stripe_store.h"
+#include "repair/par2_repair.h"
 #include "run/disk_wait.h"
 #include "run/output_batch.h"
+#include "run/run_guard.h"
 #include "run/run_sequence.h"
 #include "set/listing_check.h"
 #include "set/piece_runs.h"
@@ -27,7 +28,6 @@
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/replace_file.h"
-#include "run/run_guard.h"
 #include "support/set_lock.h"
 #include "support/work_folder.h"
 #include "support/work_folder_scan.h"
@@ -77,15 +77,15 @@ class RepairRun {
   // What stood at each piece's name when the pieces were opened: a rebuilt
   // piece takes the name only from that same file, unchanged.
   std::vector<FileStamp> seen_;
-  std::vector<std::optional<mode_t>> modes_;  // the permission bits of the pieces opened
-  std::vector<bool> lost_;                     // bad in every stripe, known before reading
-  std::map<int64_t, int64_t> first_bad_;       // pieces found damaged: their first bad stripe
+  std::vector<std::optional<mode_t>> modes_;         // the permission bits of the pieces opened
+  std::vector<bool> lost_;                           // bad in every stripe, known before reading
+  std::map<int64_t, int64_t> first_bad_;             // pieces found damaged: their first bad stripe
   std::map<int64_t, std::vector<int64_t>> rebuilt_;  // stripes rebuilt, by piece
   std::map<int64_t, ReplacementFile> fixes_;         // the pieces being rewritten
   std::map<int64_t, uint32_t> proven_crcs_;          // rebuilt data pieces' CRCs, as read back
   std::optional<WorkFolder> work_;
-  std::map<int64_t, RecoveryCode> codes_;  // by group width
-  std::vector<uint8_t> buffer_;            // one stripe read
+  std::map<int64_t, RecoveryCode> codes_;   // by group width
+  std::vector<uint8_t> buffer_;             // one stripe read
   std::vector<std::vector<uint8_t>> outs_;  // one stripe for each piece rebuilt at a time
   int64_t to_read_ = 0;
   int64_t done_ = 0;
@@ -182,7 +182,8 @@ void RepairRun::FindSet() {
     }
     par2_only_ = HasPar2Files(set_);
     if (par2_only_) return;
-    throw RunError("no usable recovery piece of '" + set_.stem + "' beside the set: there is nothing to repair it from");
+    throw RunError("no usable recovery piece of '" + set_.stem +
+                   "' beside the set: there is nothing to repair it from");
   }
   // A refused piece stands where one of the set's recovery pieces belongs:
   // it is rebuilt like a missing one.
@@ -191,8 +192,8 @@ void RepairRun::FindSet() {
   }
   store_.emplace(recovery_);
   const RecoveryLayout& layout = store_->Layout();
-  Log("Checking " + std::to_string(layout.data_count) + " pieces and " +
-      std::to_string(layout.TotalRecoveryPieces()) + " recovery pieces of " + set_.stem + ", stripe by stripe");
+  Log("Checking " + std::to_string(layout.data_count) + " pieces and " + std::to_string(layout.TotalRecoveryPieces()) +
+      " recovery pieces of " + set_.stem + ", stripe by stripe");
 }
 
 // The set's lock, held from before the pieces are looked at until the end:
@@ -302,8 +303,8 @@ bool RepairRun::RebuildStripe(int64_t group, int64_t stripe) {
       if (present) streaming = false;
     } else {
       if (streaming && present) {
-        code.AddToRebuilt(static_cast<int>(code_length), *tables, static_cast<int>(lost.size()), place,
-                          buffer_.data(), out_pointers.data());
+        code.AddToRebuilt(static_cast<int>(code_length), *tables, static_cast<int>(lost.size()), place, buffer_.data(),
+                          out_pointers.data());
       }
       // A piece being rewritten takes its good stripes as they are.
       if (fixes_.contains(piece)) WriteStripe(piece, stripe, buffer_.data(), false);
@@ -332,8 +333,8 @@ bool RepairRun::RebuildStripe(int64_t group, int64_t stripe) {
   const int64_t more = store_->Rebuild(stripe, wanted, out_pointers, bad);
   if (more != 0) {
     // A stripe read good a moment ago is bad now: the set changes under the run.
-    Log("not repairable: " + UnrepairableStripeText(store_->Layout(), group, stripe,
-                                                    static_cast<int64_t>(bad.size()) + more));
+    Log("not repairable: " +
+        UnrepairableStripeText(store_->Layout(), group, stripe, static_cast<int64_t>(bad.size()) + more));
     return false;
   }
   for (size_t i = 0; i < wanted.size(); ++i) WriteStripe(wanted[i], stripe, outs_[i].data(), true);
@@ -357,8 +358,7 @@ void RepairRun::WriteStripe(int64_t piece, int64_t stripe, const uint8_t* bytes,
   if (rebuilt) {
     // The code cannot give wrong bytes from good ones; the check costs little
     // beside a write, and a fault in memory would otherwise be written.
-    if (CrcOfBlock(bytes, static_cast<size_t>(length)) !=
-        store_->ExpectedCrc(piece, stripe)) {
+    if (CrcOfBlock(bytes, static_cast<size_t>(length)) != store_->ExpectedCrc(piece, stripe)) {
       throw RunError("stripe " + std::to_string(stripe + 1) + " of " + store_->NameOf(piece) +
                      " was rebuilt with a checksum other than the header's");
     }
@@ -444,8 +444,7 @@ void RepairRun::LogRebuilt() {
     if (lost_[piece]) {
       Log(name + ": rebuilt whole, " + std::to_string(store_->ExpectedFileLength(piece)) + " bytes");
     } else {
-      Log(name + ": damaged, rebuilt " + StripeStretchesText(*store_, piece, rebuilt_[piece]) +
-          ", the rest copied");
+      Log(name + ": damaged, rebuilt " + StripeStretchesText(*store_, piece, rebuilt_[piece]) + ", the rest copied");
     }
   }
 }
@@ -480,9 +479,10 @@ bool RepairRun::ProveFixes() {
     if (scan->crc) proven_crcs_[piece] = *scan->crc;
     if (scan->Bad() || !scan->read_error.empty()) {
       all_good = false;
-      run_.CheckFailed({store_->NameOf(piece) + ": read back, " + StripeStretchesText(*store_, piece, scan->bad_stripes) +
-                        " do not have their checksums" + (scan->read_error.empty() ? "" : " (" + scan->read_error + ")")},
-                       "Rebuilt pieces do not read back as written");
+      run_.CheckFailed(
+          {store_->NameOf(piece) + ": read back, " + StripeStretchesText(*store_, piece, scan->bad_stripes) +
+           " do not have their checksums" + (scan->read_error.empty() ? "" : " (" + scan->read_error + ")")},
+          "Rebuilt pieces do not read back as written");
     }
   }
   return all_good;

@@ -47,7 +47,7 @@ struct BlockCopyRequest {
   int64_t target_start = 0;   // the target's length before the block
   uint32_t crc_register = 0;  // the register before the block
   TargetWatch* watch = nullptr;
-  BlockCheck check;           // none: every byte read is written
+  BlockCheck check;  // none: every byte read is written
 };
 
 // Copies up to request.count bytes from source's position to the end of

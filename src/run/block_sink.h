@@ -24,9 +24,9 @@ class BlockSink {
   // A block that does not count (a cancel during its read, a failed check,
   // a read error) leaves the output as it was before it; a stream, which
   // cannot take bytes back, instead writes nothing of it once it is seen.
-  virtual BlockCopyResult Copy(const BlockSource& source, int64_t count, uint32_t crc_register,
-                               const BlockCheck& check, uint8_t* window, int64_t window_size,
-                               const CancelFlag& cancelled, const std::function<void(int64_t)>& read_progress) = 0;
+  virtual BlockCopyResult Copy(const BlockSource& source, int64_t count, uint32_t crc_register, const BlockCheck& check,
+                               uint8_t* window, int64_t window_size, const CancelFlag& cancelled,
+                               const std::function<void(int64_t)>& read_progress) = 0;
   // Whether the output is read again right behind the writer (a file): its
   // steps must then stay small enough to be found in the processor's cache.
   virtual bool ReadBack() const { return true; }

@@ -13,11 +13,11 @@ FileSink::FileSink(ReplacementFile& file, OutputProof& proof, TargetWatch* watch
       short_write_message_(std::move(short_write_message)),
       length_(length) {}
 
-BlockCopyResult FileSink::Copy(const BlockSource& source, int64_t count, uint32_t crc_register,
-                               const BlockCheck& check, uint8_t* window, int64_t window_size,
-                               const CancelFlag& cancelled, const std::function<void(int64_t)>& read_progress) {
-  return CopyBlock(source, file_.File(), window, window_size, {count, length_, crc_register, watch_, check},
-                   cancelled, read_progress);
+BlockCopyResult FileSink::Copy(const BlockSource& source, int64_t count, uint32_t crc_register, const BlockCheck& check,
+                               uint8_t* window, int64_t window_size, const CancelFlag& cancelled,
+                               const std::function<void(int64_t)>& read_progress) {
+  return CopyBlock(source, file_.File(), window, window_size, {count, length_, crc_register, watch_, check}, cancelled,
+                   read_progress);
 }
 
 void FileSink::Count(int64_t written) {

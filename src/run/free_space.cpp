@@ -26,8 +26,7 @@ std::string FolderAsShown(std::string folder) {
 
 std::string SpaceShortfallText(const SpaceShortfall& shortfall, char decimal_separator) {
   return "needs " + ByteAmountText(shortfall.needed, decimal_separator) + " in " +
-         EscapeControlCharacters(shortfall.folder) + ", " + ByteAmountText(shortfall.free, decimal_separator) +
-         " free";
+         EscapeControlCharacters(shortfall.folder) + ", " + ByteAmountText(shortfall.free, decimal_separator) + " free";
 }
 
 int64_t RoundedToBlocks(int64_t length, int64_t block_size) {

@@ -144,15 +144,15 @@ void OutputBatch::PutBack(const NamingJournal& journal) noexcept {
       host_.AddToLog(true, "Put back what the " + run_ + " had replaced: " + NamesText(result.put_back, true));
     }
     if (!result.freed.empty()) {
-      host_.AddToLog(true, "Removed what the " + run_ + " had named where no file stood before: " +
-                               NamesText(result.freed, true));
+      host_.AddToLog(
+          true, "Removed what the " + run_ + " had named where no file stood before: " + NamesText(result.freed, true));
     }
     if (!result.failed.empty()) {
       // The journal and the kept files stay: the next run in this folder
       // finds the work folder dead and puts them back.
       work_.LeaveForRecovery();
-      host_.AddToLog(true, "Could not put back what the " + run_ + " had replaced: " +
-                               NamesText(result.failed, true) + ". The earlier files are kept in '" + work_.Path() +
+      host_.AddToLog(true, "Could not put back what the " + run_ + " had replaced: " + NamesText(result.failed, true) +
+                               ". The earlier files are kept in '" + work_.Path() +
                                "'; the next run of Partiva in this folder puts them back.");
       return;
     }

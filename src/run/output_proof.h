@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "run/block_copy.h"
-#include "support/file_checksum.h"
 #include "run/read_back_proof.h"
-#include "support/replace_file.h"
 #include "run/run_sequence.h"
+#include "support/file_checksum.h"
+#include "support/replace_file.h"
 
 namespace partiva {
 

@@ -28,8 +28,8 @@ std::string ByteAmountText(int64_t bytes, char decimal_separator) {
     ++unit;
   }
   // A tenth is worth showing only while the number is small.
-  std::string number = value < 100 ? FormatFixed1(value, 0, decimal_separator)
-                                   : std::to_string(static_cast<int64_t>(std::floor(value)));
+  std::string number =
+      value < 100 ? FormatFixed1(value, 0, decimal_separator) : std::to_string(static_cast<int64_t>(std::floor(value)));
   return number + " " + kUnits[unit];
 }
 

@@ -208,8 +208,8 @@ bool ReadBack::ReadStretch(const Item& item) {
   int64_t done = 0;
   FileStamp after;
   try {
-    done = CrcThroughBuffer(*item.file, item.offset, item.length, buffer_.get(), buffer_size_, &abandoned_,
-                            CountRead(), stretch_register_);
+    done = CrcThroughBuffer(*item.file, item.offset, item.length, buffer_.get(), buffer_size_, &abandoned_, CountRead(),
+                            stretch_register_);
     after = item.file->Stamp();
   } catch (const FileError&) {
     return false;

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "run/read_back_proof.h"
+#include "run/run_phase.h"
 #include "support/file_checksum.h"
 #include "support/memory_block.h"
 #include "support/raw_file.h"
-#include "run/run_phase.h"
 
 namespace partiva {
 
@@ -65,7 +65,7 @@ class ReadBack {
   struct Item {
     std::string path;
     int64_t offset = 0;
-    int64_t length = -1;  // -1: the whole file
+    int64_t length = -1;            // -1: the whole file
     std::shared_ptr<RawFile> file;  // for a stretch; none for a whole file
     bool continues = false;
   };
@@ -87,7 +87,7 @@ class ReadBack {
   int64_t sleeps_ = 0;
   int64_t queued_bytes_ = 0;
   bool finishing_ = false;
-  bool ended_ = false;  // the thread has left its loop
+  bool ended_ = false;                  // the thread has left its loop
   std::atomic<bool> abandoned_{false};  // looked at between slices
   std::atomic<int64_t> bytes_read_{0};
   ReadBackResult result_;

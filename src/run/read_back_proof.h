@@ -31,7 +31,7 @@ struct ReadBackProof {
 uint32_t CrcOfSpans(const std::vector<ReadBackProof>& spans);
 
 struct ReadBackResult {
-  bool ok = true;  // false: a file could not be read (or no buffer could be had)
+  bool ok = true;                     // false: a file could not be read (or no buffer could be had)
   std::vector<ReadBackProof> proofs;  // in the order the stretches were added
 };
 

@@ -11,22 +11,22 @@
 namespace partiva {
 
 enum class RunPhase {
-  kStarting,               // before the first phase: settings, header, opening the set
-  kCopying,                // the copy (split and join)
-  kCheckingPieces,         // the split's read-back of its pieces, from the cache
-  kCheckingPiecesOnDisk,   // ...from the disk
-  kCheckingJoinedFile,     // the join's read-back of its output, from the cache
+  kStarting,                  // before the first phase: settings, header, opening the set
+  kCopying,                   // the copy (split and join)
+  kCheckingPieces,            // the split's read-back of its pieces, from the cache
+  kCheckingPiecesOnDisk,      // ...from the disk
+  kCheckingJoinedFile,        // the join's read-back of its output, from the cache
   kCheckingJoinedFileOnDisk,  // ...from the disk
-  kMakingRecovery,         // the split's recovery pieces
-  kCheckingRecovery,       // their read-back
-  kMakingPar2,             // the split's PAR2 files, made and read back
-  kWaitingForDisk,         // the outputs' flush to the device
-  kCheckingSet,            // verify: every piece read from the disk
-  kCheckingPar2,           // verify: the pieces against the PAR2 files' slice checksums
-  kRebuilding,             // repair: every stripe checked, the bad ones rebuilt
-  kCopyingGoodStripes,     // repair: the good start of a damaged piece copied
-  kCheckingRebuilt,        // repair: the rebuilt pieces read back from the disk
-  kNaming,                 // the outputs take their final names; Cancel is off
+  kMakingRecovery,            // the split's recovery pieces
+  kCheckingRecovery,          // their read-back
+  kMakingPar2,                // the split's PAR2 files, made and read back
+  kWaitingForDisk,            // the outputs' flush to the device
+  kCheckingSet,               // verify: every piece read from the disk
+  kCheckingPar2,              // verify: the pieces against the PAR2 files' slice checksums
+  kRebuilding,                // repair: every stripe checked, the bad ones rebuilt
+  kCopyingGoodStripes,        // repair: the good start of a damaged piece copied
+  kCheckingRebuilt,           // repair: the rebuilt pieces read back from the disk
+  kNaming,                    // the outputs take their final names; Cancel is off
 };
 
 // The phase as the progress line names it: "Copying", "Checking the pieces

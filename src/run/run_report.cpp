@@ -6,8 +6,8 @@
 
 namespace partiva {
 
-void LogRunHeader(RunHost& host, std::string_view source, std::string_view target,
-                  std::string_view mode, int64_t piece_size, int64_t buffer_size) {
+void LogRunHeader(RunHost& host, std::string_view source, std::string_view target, std::string_view mode,
+                  int64_t piece_size, int64_t buffer_size) {
   host.ClearLog();
   host.AddToLog(false, BannerLine());
   host.AddToLog(false, "Mode: " + std::string(mode));
@@ -71,8 +71,8 @@ void LogWritingLine(RunHost& host, std::string_view file_name, int64_t count) {
 
 std::string ElapsedTimeText(std::chrono::milliseconds span) {
   int64_t seconds = std::max<int64_t>(span.count(), 0) / 1000;
-  return "Elapsed Time: " + std::to_string(seconds / 3600) + "hrs, " + std::to_string(seconds / 60 % 60) +
-         "mins, " + std::to_string(seconds % 60) + "secs";
+  return "Elapsed Time: " + std::to_string(seconds / 3600) + "hrs, " + std::to_string(seconds / 60 % 60) + "mins, " +
+         std::to_string(seconds % 60) + "secs";
 }
 
 void LogElapsedTime(RunHost& host, std::chrono::steady_clock::time_point start) {
@@ -80,9 +80,7 @@ void LogElapsedTime(RunHost& host, std::chrono::steady_clock::time_point start) 
   host.AddToLog(true, ElapsedTimeText(span));
 }
 
-void LogErrorLine(RunHost& host, std::string_view message) {
-  host.AddToLog(true, "ERROR: " + std::string(message));
-}
+void LogErrorLine(RunHost& host, std::string_view message) { host.AddToLog(true, "ERROR: " + std::string(message)); }
 
 void ReplaceError(RunHost& host, std::optional<std::string>& error, std::string later) {
   if (error && *error != later) LogErrorLine(host, *error);

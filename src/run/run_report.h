@@ -12,19 +12,18 @@
 
 #include "run/read_back_proof.h"
 #include "run/run_host.h"
+#include "run/run_outcome.h"
 #include "support/file_checksum.h"
 #include "support/memory_block.h"
-#include "run/run_outcome.h"
 #include "support/run_error.h"
 
 namespace partiva {
 
 inline constexpr char kCancelledMessage[] = "Operation cancelled.";
 
-
 // Clears the log and writes the seven header lines.
-void LogRunHeader(RunHost& host, std::string_view source, std::string_view target,
-                  std::string_view mode, int64_t piece_size, int64_t buffer_size);
+void LogRunHeader(RunHost& host, std::string_view source, std::string_view target, std::string_view mode,
+                  int64_t piece_size, int64_t buffer_size);
 
 // A transfer buffer of at most size bytes. While a request fails it is cut by
 // ten times its whole hundreds (104,857,600 -> 94,371,840 -> 84,934,660); on

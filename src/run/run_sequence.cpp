@@ -57,8 +57,8 @@ void RunSequence::Refuse(const std::string& message) {
   error_ = message;
 }
 
-void RunSequence::Begin(std::string_view source, std::string_view target, std::string_view mode,
-                        int64_t piece_size, int64_t buffer_size) {
+void RunSequence::Begin(std::string_view source, std::string_view target, std::string_view mode, int64_t piece_size,
+                        int64_t buffer_size) {
   LogRunHeader(host_, source, target, mode, piece_size, buffer_size);
   host_.SetProgress(0);
   start_ = std::chrono::steady_clock::now();

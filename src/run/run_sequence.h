@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "run/run_host.h"
+#include "run/run_phase.h"
 #include "run/run_report.h"
 #include "support/file_checksum.h"
-#include "run/run_phase.h"
 
 namespace partiva {
 

@@ -13,8 +13,8 @@ std::vector<std::string> PieceListingFaults(const PieceSet& set, const std::stri
                                             int64_t length, uint32_t crc) {
   std::vector<std::string> faults;
   const std::string shown = EscapeControlCharacters(name);
-  auto listed = std::find_if(set.pieces.begin(), set.pieces.end(),
-                             [&](const SetPiece& piece) { return piece.name == name; });
+  auto listed =
+      std::find_if(set.pieces.begin(), set.pieces.end(), [&](const SetPiece& piece) { return piece.name == name; });
   if (listed == set.pieces.end()) {
     const bool both = !set.manifest_path.empty() && set.HasSfv();
     if (set.Listed()) {

@@ -22,8 +22,7 @@ std::string ReadListingText(const std::string& path) {
   // cut apart, so a file of nothing but line ends costs no more than this.
   constexpr int64_t kMaxLines = 2 * kMaxListingEntries + 1000;
   if (std::count(text.begin(), text.end(), '\n') > kMaxLines) {
-    throw ListingError("'" + path + "' has more than " + std::to_string(kMaxLines) +
-                       " lines: it is no list of pieces");
+    throw ListingError("'" + path + "' has more than " + std::to_string(kMaxLines) + " lines: it is no list of pieces");
   }
   return text;
 }

@@ -53,9 +53,8 @@ Manifest ManifestParser::Parse() {
   }
   int64_t count = manifest.original_size / manifest.split_size + (manifest.original_size % manifest.split_size != 0);
   if (static_cast<int64_t>(manifest.pieces.size()) != count) {
-    Fail("lists " + std::to_string(manifest.pieces.size()) + " pieces, but " +
-         std::to_string(manifest.original_size) + " bytes in pieces of " + std::to_string(manifest.split_size) +
-         " bytes make " + std::to_string(count));
+    Fail("lists " + std::to_string(manifest.pieces.size()) + " pieces, but " + std::to_string(manifest.original_size) +
+         " bytes in pieces of " + std::to_string(manifest.split_size) + " bytes make " + std::to_string(count));
   }
   return manifest;
 }
@@ -111,9 +110,7 @@ int64_t Manifest::ExpectedPieceSize(size_t index) const {
   return std::clamp<int64_t>(original_size - before, 0, split_size);
 }
 
-Manifest ParseManifest(std::string_view text, const std::string& path) {
-  return ManifestParser(text, path).Parse();
-}
+Manifest ParseManifest(std::string_view text, const std::string& path) { return ManifestParser(text, path).Parse(); }
 
 Manifest ReadManifest(const std::string& path) { return ParseManifest(ReadListingText(path), path); }
 

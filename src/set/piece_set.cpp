@@ -249,7 +249,8 @@ void SetResolver::FindListFaults() {
     if (!piece.found) {
       Add(PieceFault::Missing, piece.name, Shown(piece.name) + ": missing");
     } else if (!piece.regular) {
-      Add(PieceFault::NotAFile, piece.name, Shown(piece.name) + ": not a file (a folder, pipe or device has that name)");
+      Add(PieceFault::NotAFile, piece.name,
+          Shown(piece.name) + ": not a file (a folder, pipe or device has that name)");
     } else if (piece.listed_size && piece.size != *piece.listed_size) {
       bool shorter = piece.size < *piece.listed_size;
       Add(shorter ? PieceFault::Short : PieceFault::Long, piece.name,
@@ -289,9 +290,9 @@ void SetResolver::FindNumberFaults() {
       expected = 0;
     } else if (number > expected) {
       std::string where = previous ? "between " + Shown(*previous) + " and " + Shown(name) : "before " + Shown(name);
-      std::string numbers = number == expected + 1
-                                ? "no piece numbered " + std::to_string(expected)
-                                : "no pieces numbered " + std::to_string(expected) + " to " + std::to_string(number - 1);
+      std::string numbers = number == expected + 1 ? "no piece numbered " + std::to_string(expected)
+                                                   : "no pieces numbered " + std::to_string(expected) + " to " +
+                                                         std::to_string(number - 1);
       Add(PieceFault::Gap, "", numbers + " (" + where + ")");
     } else if (number < expected) {
       Add(PieceFault::Gap, "", "no piece numbered " + std::to_string(expected) + " (" + Shown(name) + " comes first)");
@@ -329,8 +330,7 @@ std::optional<std::string> PieceSetStem(std::string_view piece_name) {
 
 bool IsPieceOf(std::string_view name, std::string_view stem) {
   return name.size() > stem.size() + 1 && name.starts_with(stem) && name[stem.size()] == '.' &&
-         name.find('.', stem.size() + 1) == std::string_view::npos &&
-         PassesNumberTest(name.substr(stem.size() + 1));
+         name.find('.', stem.size() + 1) == std::string_view::npos && PassesNumberTest(name.substr(stem.size() + 1));
 }
 
 namespace {

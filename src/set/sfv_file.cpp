@@ -72,8 +72,8 @@ std::vector<SfvEntry> ParseSfv(std::string_view text, const std::string& path) {
     if (AllBlank(lines[i]) || lines[i].starts_with(';')) continue;
     SfvEntry entry;
     if (!ParseEntry(lines[i], entry)) {
-      throw ListingError("'" + path + "' line " + std::to_string(i + 1) + " is not a name and a CRC-32: " +
-                         Quoted(lines[i]));
+      throw ListingError("'" + path + "' line " + std::to_string(i + 1) +
+                         " is not a name and a CRC-32: " + Quoted(lines[i]));
     }
     if (!names.insert(entry.name).second) throw ListingError("'" + path + "' lists " + Quoted(entry.name) + " twice");
     entries.push_back(std::move(entry));

@@ -20,7 +20,6 @@ struct SfvEntry {
 // manifest has.
 std::string SfvText(const std::vector<SfvEntry>& entries);
 
-
 // The entries of an SFV text; path only names the file in messages. Comments
 // (a ';' as the line's first byte) and blank lines are skipped; a name is
 // everything before the last blank-separated field, the checksum, leading

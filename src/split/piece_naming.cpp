@@ -24,8 +24,6 @@ std::string ManifestPath(std::string_view target, std::string_view source) {
   return BesidePieces(target, source, ".info");
 }
 
-std::string SfvPath(std::string_view target, std::string_view source) {
-  return BesidePieces(target, source, ".sfv");
-}
+std::string SfvPath(std::string_view target, std::string_view source) { return BesidePieces(target, source, ".sfv"); }
 
 }  // namespace partiva

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "support/file_stamp.h"
 #include "run/output_proof.h"
 #include "run/read_back.h"
 #include "run/run_host.h"
 #include "run/written_read_back.h"
+#include "support/file_stamp.h"
 
 namespace partiva {
 

@@ -18,5 +18,4 @@ inline constexpr char kManifestWebAddress[] = PARTIVA_WEB_HOST;
 // in a Windows editor, where split pieces often travel.
 std::string ManifestText(const Manifest& manifest);
 
-
 }  // namespace partiva

@@ -12,7 +12,6 @@
 
 namespace partiva {
 
-
 // The proposed piece size for a source: the largest preset strictly smaller
 // than it, 1024 for a source of 1 to 1024 bytes, 0 for an empty one.
 int64_t DefaultSplitSize(int64_t source_size);

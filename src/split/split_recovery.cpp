@@ -28,8 +28,8 @@ void EncodeGroup(RecoveryEncoder& encoder, int64_t group, const SplitRecoveryJob
   const std::string set_name = ExtractFileName(job.source);
   std::vector<NamedFile> rows;
   for (int32_t row = 0; row < job.recovery_count; ++row) {
-    files.push_back(ReplacementFile::Create(
-        RecoveryPath(job.target, set_name, encoder.Layout().RecoveryIndex(group, row)), work));
+    files.push_back(
+        ReplacementFile::Create(RecoveryPath(job.target, set_name, encoder.Layout().RecoveryIndex(group, row)), work));
     SetPermissionBits(files.back().File(), job.permission_bits);
     files.back().File().Close();
     rows.push_back({files.back().CurrentPath(), files.back().FinalPath()});
@@ -50,7 +50,8 @@ void CheckDataMatchesProofs(const RecoveryEncoder& encoder, const SplitRecoveryJ
 void CheckRecoveryPieces(const RecoveryEncoder& encoder, std::vector<ReplacementFile>& files, RunSequence& run) {
   const RecoveryLayout& layout = encoder.Layout();
   int64_t total = 0;
-  for (int64_t group = 0; group < layout.GroupCount(); ++group) total += layout.recovery_count * layout.ColumnLength(group);
+  for (int64_t group = 0; group < layout.GroupCount(); ++group)
+    total += layout.recovery_count * layout.ColumnLength(group);
   run.BeginPhase(RunPhase::kCheckingRecovery, total);
   const PhaseWatch watch = run.Watch();
   int64_t done = 0;
@@ -63,7 +64,8 @@ void CheckRecoveryPieces(const RecoveryEncoder& encoder, std::vector<Replacement
     RecoveryHeader header = encoder.Header();
     header.own_index = static_cast<int64_t>(index);
     if (std::string problem = RecoveryPieceProblem(file.CurrentPath(), header, on_stripe); !problem.empty()) {
-      throw std::runtime_error("the recovery piece '" + file.FinalPath() + "' did not read back as written: " + problem);
+      throw std::runtime_error("the recovery piece '" + file.FinalPath() +
+                               "' did not read back as written: " + problem);
     }
   }
 }
@@ -82,7 +84,8 @@ std::vector<ReplacementFile> WriteRecoveryPieces(const SplitRecoveryJob& job, Ru
                           (total > 1 ? " to " + RecoveryPieceName(set_name, total - 1) : "") + ")...");
   RecoveryEncoder encoder(layout, set_name, job.source_crc);
   run.BeginPhase(RunPhase::kMakingRecovery, job.source_size);
-  for (int64_t group = 0; group < layout.GroupCount(); ++group) EncodeGroup(encoder, group, job, work, files, run.Watch());
+  for (int64_t group = 0; group < layout.GroupCount(); ++group)
+    EncodeGroup(encoder, group, job, work, files, run.Watch());
   CheckDataMatchesProofs(encoder, job);
   for (int64_t index = 0; index < total; ++index) {
     ReplacementFile& file = files[static_cast<size_t>(index)];

@@ -9,8 +9,8 @@
 
 #include "run/read_back_proof.h"
 #include "run/run_host.h"
-#include "support/replace_file.h"
 #include "run/run_sequence.h"
+#include "support/replace_file.h"
 #include "support/work_folder.h"
 
 namespace partiva {

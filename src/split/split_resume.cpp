@@ -62,7 +62,7 @@ std::optional<std::string> SplitSettingsChangeText(const SplitSettings& settings
   }
   if (Setting(kept, "sfv") != now.at("sfv")) {
     return start + (Setting(kept, "sfv") == "1" ? "wrote an SFV file: resume with --sfv, or --discard"
-                                                 : "wrote no SFV file: resume without --sfv, or --discard");
+                                                : "wrote no SFV file: resume without --sfv, or --discard");
   }
   if (Setting(kept, "recovery") != now.at("recovery")) {
     return start + "wrote " + Setting(kept, "recovery") + " recovery pieces a group: resume with --recovery " +

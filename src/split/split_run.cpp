@@ -5,25 +5,31 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "par2/par2_earlier_set.h"
+#include "par2/par2_step.h"
+#include "par2/par2_volumes.h"
 #include "recovery/recovery_layout.h"
-#include "run/disk_wait.h"
 #include "run/block_pump.h"
+#include "run/disk_wait.h"
 #include "run/file_sink.h"
+#include "run/free_space.h"
 #include "run/output_batch.h"
 #include "run/output_names_check.h"
 #include "run/read_back.h"
+#include "run/run_guard.h"
 #include "run/run_sequence.h"
 #include "set/listing_name.h"
 #include "set/piece_set.h"
+#include "set/recovery_piece_names.h"
 #include "set/set_limits.h"
 #include "set/sfv_file.h"
 #include "split/earlier_set.h"
@@ -31,29 +37,23 @@
 #include "split/piece_naming.h"
 #include "split/pieces_proof.h"
 #include "split/split_manifest.h"
-#include "par2/par2_earlier_set.h"
-#include "par2/par2_step.h"
-#include "par2/par2_volumes.h"
-#include "run/free_space.h"
-#include "split/split_space.h"
-#include "set/recovery_piece_names.h"
 #include "split/split_recovery.h"
 #include "split/split_resume.h"
+#include "split/split_space.h"
 #include "split/stale_listing.h"
 #include "support/crc32.h"
 #include "support/crc_combine.h"
-#include "support/kept_work_folders.h"
-#include "support/resume_journal.h"
 #include "support/disk_flush.h"
 #include "support/file_checksum.h"
 #include "support/file_error.h"
 #include "support/file_mode.h"
 #include "support/file_stamp.h"
 #include "support/folder_writable.h"
+#include "support/kept_work_folders.h"
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/replace_file.h"
-#include "run/run_guard.h"
+#include "support/resume_journal.h"
 #include "support/set_lock.h"
 #include "support/shown_text.h"
 #include "support/text_file_write.h"
@@ -104,9 +104,8 @@ std::optional<std::string> NameError(const SplitSettings& settings) {
 // not after a whole piece was copied.
 std::optional<std::string> FolderError(const SplitSettings& settings) {
   if (auto problem = FolderTakesNewFiles(settings.target)) return problem;
-  const int64_t largest_piece = settings.source_stream >= 0
-                                    ? settings.split_size
-                                    : std::min(settings.split_size, GetFileSize64(settings.source));
+  const int64_t largest_piece =
+      settings.source_stream >= 0 ? settings.split_size : std::min(settings.split_size, GetFileSize64(settings.source));
   return PieceSizeProblemForFolder(settings.target, largest_piece);
 }
 
@@ -219,7 +218,7 @@ class SplitRun {
   // whole run has succeeded: until then no join can take a piece of it, and
   // a run that does not succeed removes them.
   std::vector<ReplacementFile> pieces_;
-  std::vector<std::string> piece_paths_;  // their final paths, in order
+  std::vector<std::string> piece_paths_;   // their final paths, in order
   std::vector<ReplacementFile> listings_;  // the manifest and the SFV file, likewise
   std::vector<ReplacementFile> recovery_;  // the recovery pieces, likewise
   std::optional<Par2Made> par2_;           // the PAR2 files, likewise
@@ -234,16 +233,16 @@ class SplitRun {
   TargetWatch* piece_watch_ = nullptr;  // told of each write to the piece
   uint32_t target_crc_ = 0;
   bool piece_close_failed_ = false;
-  bool succeeded_ = false;  // every check held and every output has its name
-  int64_t bytes_to_write_ = 0;                // the room the run reckoned it needs
-  std::optional<SpaceShortfall> shortfall_;   // when that room was not there
-  bool out_of_room_ = false;                  // a write after the copy found no room
+  bool succeeded_ = false;                   // every check held and every output has its name
+  int64_t bytes_to_write_ = 0;               // the room the run reckoned it needs
+  std::optional<SpaceShortfall> shortfall_;  // when that room was not there
+  bool out_of_room_ = false;                 // a write after the copy found no room
 
   std::optional<KeptWorkFolder> kept_;  // the interrupted split this run goes on from
   ResumeJournalWriter journal_;
   std::vector<partiva::JournalPiece> journaled_;  // the whole pieces in the journal, in order
-  std::optional<partiva::JournalPiece> pending_;   // the last whole piece, until it is flushed
-  std::vector<ReadBackProof> kept_proofs_;         // the kept pieces as this run read them again
+  std::optional<partiva::JournalPiece> pending_;  // the last whole piece, until it is flushed
+  std::vector<ReadBackProof> kept_proofs_;        // the kept pieces as this run read them again
   int64_t kept_bytes_ = 0;
   uint32_t kept_crc_ = 0;
   bool source_changed_ = false;  // the pieces are a mix of two files: nothing is kept
@@ -445,8 +444,9 @@ std::vector<partiva::JournalPiece> SplitRun::ReproveKeptPieces() {
       read.ok = false;
     }
     if (!read.ok || read.crc != piece.crc) {
-      run_.Host().AddToLog(true, "The kept piece " + std::to_string(piece.number) +
-                                     " does not hold what the journal says: it is written again, with every piece after it.");
+      run_.Host().AddToLog(true,
+                           "The kept piece " + std::to_string(piece.number) +
+                               " does not hold what the journal says: it is written again, with every piece after it.");
       break;
     }
     kept_proofs_.push_back({path, 0, piece.length, piece.crc, StampOfPath(path), true});
@@ -558,8 +558,10 @@ bool SplitRun::OpenSource() {
     size_unknown_ = true;
     // A redirected file is as private as that file; a pipe's own bits say
     // nothing of its data, so the pieces get the user's usual mode.
-    if (::fstat(source_.Handle(), &info) == 0 && S_ISREG(info.st_mode)) source_mode_ = info.st_mode & 0777;
-    else source_mode_ = 0666;  // what the umask leaves
+    if (::fstat(source_.Handle(), &info) == 0 && S_ISREG(info.st_mode))
+      source_mode_ = info.st_mode & 0777;
+    else
+      source_mode_ = 0666;  // what the umask leaves
     run_.BeginPhase(RunPhase::kCopying, 0);
     if (auto refusal = OutputThatIsTheSource()) {
       run_.Error(*refusal);
@@ -601,8 +603,8 @@ bool SplitRun::OpenSource() {
 // Everything the split will write must fit before the first byte is: a
 // full disk found at the last PAR2 volume would cost the whole proven set.
 std::optional<std::string> SplitRun::SpaceRefusal() {
-  const SplitSpaceJob job{source_size_,          settings_.split_size,    settings_.recovery_pieces,
-                          settings_.par2_percent, settings_.write_sfv, ExtractFileName(settings_.source).size()};
+  const SplitSpaceJob job{source_size_,           settings_.split_size, settings_.recovery_pieces,
+                          settings_.par2_percent, settings_.write_sfv,  ExtractFileName(settings_.source).size()};
   bytes_to_write_ = SplitBytesToWrite(job);
   shortfall_ = SpaceShortfallIn(PieceFolder(), bytes_to_write_);
   if (!shortfall_) return std::nullopt;
@@ -616,8 +618,9 @@ std::optional<std::string> SplitRun::ForeignPar2AtAName() const {
   const std::string stem = ExtractFileName(settings_.source);
   if (size_unknown_ && total_written_ == 0) return ForeignPar2Refusal(PieceFolder(), stem, {Par2IndexName(stem)});
   if (source_size_ == 0) return std::nullopt;
-  return ForeignPar2Refusal(PieceFolder(), stem,
-                            Par2NamesFor(stem, SplitPieceSizes(source_size_, settings_.split_size), settings_.par2_percent));
+  return ForeignPar2Refusal(
+      PieceFolder(), stem,
+      Par2NamesFor(stem, SplitPieceSizes(source_size_, settings_.split_size), settings_.par2_percent));
 }
 
 void SplitRun::CopyPieces() {
@@ -870,8 +873,9 @@ ChecksumResult SplitRun::ProveOnDisk() {
 // The recovery pieces, from the pieces the copy has just proven.
 void SplitRun::WriteRecovery(uint32_t source_crc) {
   if (settings_.recovery_pieces == 0 || source_size_ == 0) return;
-  SplitRecoveryJob job{settings_.target, settings_.source, source_size_, settings_.split_size, source_crc,
-                       settings_.recovery_pieces, source_mode_, TemporaryPaths(), proofs_};
+  SplitRecoveryJob job{settings_.target,     settings_.source, source_size_,
+                       settings_.split_size, source_crc,       settings_.recovery_pieces,
+                       source_mode_,         TemporaryPaths(), proofs_};
   recovery_ = WriteRecoveryPieces(job, run_, work_);
 }
 
@@ -915,12 +919,13 @@ void SplitRun::WriteListings(uint32_t source_crc, uint32_t target_crc) {
   // A stream has no time of its own; a file's is the one it had when the
   // run opened it, which CheckSourceUnchanged holds it to.
   if (!ReadsStream()) manifest.original_modified = WholeSeconds(source_stamp_.modified_ns);
-  listings_.push_back(WritePendingTextFile(ManifestPath(settings_.target, settings_.source), ManifestText(manifest), work_,
-                                           source_mode_));
+  listings_.push_back(WritePendingTextFile(ManifestPath(settings_.target, settings_.source), ManifestText(manifest),
+                                           work_, source_mode_));
   if (!settings_.write_sfv) return;
   std::vector<SfvEntry> entries;
   for (size_t i = 0; i < proofs_.size(); ++i) entries.push_back({ExtractFileName(piece_paths_[i]), proofs_[i].crc});
-  listings_.push_back(WritePendingTextFile(SfvPath(settings_.target, settings_.source), SfvText(entries), work_, source_mode_));
+  listings_.push_back(
+      WritePendingTextFile(SfvPath(settings_.target, settings_.source), SfvText(entries), work_, source_mode_));
 }
 
 // Every piece and listing onto the device before any of them takes its

@@ -61,10 +61,9 @@ inline constexpr char kShortWriteMessage[] =
 // wrote whole, with a journal of them (resume_journal.h), and says before the
 // error line how to resume it; with kept_work kResume a later split goes on
 // from the first byte not proved again. A split whose source changed, a
-// stream, or one that kept no whole piece removes what it wrote and says so. The run holds the set's lock (set_lock.h) from before its
-// first write: a second run writing the set there is refused at once. A
-// source whose stamp changes before the verdict fails the split. A file
-// that holds another file at its final name than the run saw there is not
+// stream, or one that kept no whole piece removes what it wrote and says so. The run holds the set's lock (set_lock.h)
+// from before its first write: a second run writing the set there is refused at once. A source whose stamp changes
+// before the verdict fails the split. A file that holds another file at its final name than the run saw there is not
 // named, and nothing after it. Pieces take the source's permission bits. An
 // SFV file of the set that an earlier split wrote and this one does not is
 // removed; so are the earlier split's pieces beyond this split's count that

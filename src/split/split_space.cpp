@@ -19,8 +19,8 @@ constexpr int64_t kBlock = kFileSystemBlock;
 // file's packets of one piece without its slice checksums, with room to spare.
 constexpr int64_t kHeaderAllowance = 4096;
 constexpr int64_t kPar2PacketsPerPiece = 256;
-constexpr int64_t kPar2SliceEntry = 20;      // MD5 and CRC-32 of one slice
-constexpr int64_t kPar2RecoveryHead = 68;    // the packet head of one recovery slice
+constexpr int64_t kPar2SliceEntry = 20;    // MD5 and CRC-32 of one slice
+constexpr int64_t kPar2RecoveryHead = 68;  // the packet head of one recovery slice
 
 int64_t PiecesBytes(const SplitSpaceJob& job, int64_t count) {
   const int64_t last = job.source_size - (count - 1) * job.piece_size;
@@ -53,8 +53,8 @@ int64_t Par2Bytes(const SplitSpaceJob& job, int64_t count) {
   const int64_t slice = ChoosePar2SliceSize(SplitPieceSizes(job.source_size, job.piece_size), job.par2_percent);
   const int recovery = Par2RecoverySliceCount(job.source_size, slice, job.par2_percent);
   const int64_t slices = (job.source_size + slice - 1) / slice + count;
-  const int64_t described = count * (kPar2PacketsPerPiece + static_cast<int64_t>(job.stem_length)) +
-                            slices * kPar2SliceEntry;
+  const int64_t described =
+      count * (kPar2PacketsPerPiece + static_cast<int64_t>(job.stem_length)) + slices * kPar2SliceEntry;
   const auto volumes = static_cast<int64_t>(Par2Volumes("x", recovery).size());
   int64_t bytes = (volumes + 1) * RoundedToBlocks(described, kBlock);
   bytes += recovery * (slice + kPar2RecoveryHead) + volumes * kBlock;

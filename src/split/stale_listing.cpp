@@ -34,7 +34,8 @@ bool ListsThesePieces(const std::string& text, const std::string& path, const st
 
 bool WrittenByPartiva(const std::string& listing_text) {
   // The SFV file carries the banner as its first comment line.
-  return listing_text.starts_with("; Partiva ") && listing_text.find(" - file splitter and joiner.") != std::string::npos;
+  return listing_text.starts_with("; Partiva ") &&
+         listing_text.find(" - file splitter and joiner.") != std::string::npos;
 }
 
 void HandleStaleListings(RunHost& host, const std::string& target, const std::string& source, bool writes_sfv,
@@ -47,8 +48,8 @@ void HandleStaleListings(RunHost& host, const std::string& target, const std::st
   try {
     text = ReadListingText(path);
   } catch (const std::exception& error) {
-    host.AddToLog(true, name + " does not describe these pieces and cannot be read (" + error.what() +
-                            "): it is left as it is.");
+    host.AddToLog(
+        true, name + " does not describe these pieces and cannot be read (" + error.what() + "): it is left as it is.");
     return;
   }
   if (WrittenByPartiva(text)) {

@@ -26,7 +26,8 @@ constexpr std::chrono::milliseconds kWaitingInterval{250};
 // would for its file.
 void FlushFileSystemOf(const std::string& folder) {
   const std::string path = folder.empty() ? "." : folder;
-  if (FaultHit f = CheckFileFault(FileOp::Sync, path); f.hit) ThrowFileError("error flushing the files in", path, f.error);
+  if (FaultHit f = CheckFileFault(FileOp::Sync, path); f.hit)
+    ThrowFileError("error flushing the files in", path, f.error);
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) ThrowFileError("error flushing the files in", path, errno);
   int result = ::syncfs(fd);

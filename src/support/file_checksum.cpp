@@ -58,13 +58,9 @@ ChecksumResult FilesCrcChecked(const std::vector<std::string>& paths, int32_t li
   return {FinishCrc(crc_register), true};
 }
 
-ChecksumResult FileCrcChecked(const std::string& path, int32_t limit) {
-  return FilesCrcChecked({path}, limit);
-}
+ChecksumResult FileCrcChecked(const std::string& path, int32_t limit) { return FilesCrcChecked({path}, limit); }
 
-uint32_t FilesCrc(const std::vector<std::string>& paths, int32_t limit) {
-  return FilesCrcChecked(paths, limit).crc;
-}
+uint32_t FilesCrc(const std::vector<std::string>& paths, int32_t limit) { return FilesCrcChecked(paths, limit).crc; }
 
 uint32_t FileCrc(const std::string& path, int32_t limit) { return FileCrcChecked(path, limit).crc; }
 

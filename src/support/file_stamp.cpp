@@ -10,12 +10,8 @@ int64_t Nanoseconds(const timespec& time) { return int64_t{time.tv_sec} * 1'000'
 
 FileStamp FromStat(const struct stat& info) {
   if (S_ISDIR(info.st_mode)) return {};
-  return {true,
-          static_cast<uint64_t>(info.st_dev),
-          static_cast<uint64_t>(info.st_ino),
-          info.st_size,
-          Nanoseconds(info.st_mtim),
-          Nanoseconds(info.st_ctim)};
+  return {true,         static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+          info.st_size, Nanoseconds(info.st_mtim),          Nanoseconds(info.st_ctim)};
 }
 
 }  // namespace
@@ -33,7 +29,7 @@ FileStamp StampOfOpenFile(int fd) {
 }
 
 int64_t WallClockNow() {
-  timespec now {};
+  timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   return Nanoseconds(now);
 }
@@ -41,7 +37,7 @@ int64_t WallClockNow() {
 int64_t StampGranularityNs() {
   // File times come from the coarse clock, which advances once per timer
   // tick; 10 ms covers the slowest common tick when the query fails.
-  timespec resolution {};
+  timespec resolution{};
   if (::clock_getres(CLOCK_REALTIME_COARSE, &resolution) != 0) return 20'000'000;
   return 2 * Nanoseconds(resolution);
 }

@@ -50,8 +50,10 @@ void WriteDurably(const std::string& path, std::string_view text, bool create) {
   while (!text.empty() && error == 0) {
     const ssize_t written = ::write(handle, text.data(), text.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) error = written < 0 ? errno : ENOSPC;
-    else text.remove_prefix(static_cast<size_t>(written));
+    if (written <= 0)
+      error = written < 0 ? errno : ENOSPC;
+    else
+      text.remove_prefix(static_cast<size_t>(written));
   }
   if (error == 0 && ::fdatasync(handle) != 0) error = errno;
   ::close(handle);

@@ -26,8 +26,8 @@ void PutBack(int parent, int work, const NamingEntry& entry, PutBackResult& resu
   const std::optional<struct stat> kept = EntryAt(work, kept_name);
   if (!kept) return;  // never kept, or back already
   const std::optional<struct stat> at_name = EntryAt(parent, entry.name);
-  const bool ours_or_free = !at_name || SameFile(*at_name, *kept) ||
-                            (!S_ISDIR(at_name->st_mode) && at_name->st_ino == entry.inode);
+  const bool ours_or_free =
+      !at_name || SameFile(*at_name, *kept) || (!S_ISDIR(at_name->st_mode) && at_name->st_ino == entry.inode);
   if (!ours_or_free) {
     ::unlinkat(work, kept_name.c_str(), 0);
     return;

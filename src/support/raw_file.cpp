@@ -155,9 +155,7 @@ FileStamp RawFile::Stamp() const { return StampOfOpenFile(fd_); }
 
 int64_t RawFile::Write(const void* buffer, int64_t count) { return WriteFrom(buffer, count, -1); }
 
-int64_t RawFile::WriteAt(const void* buffer, int64_t count, int64_t offset) {
-  return WriteFrom(buffer, count, offset);
-}
+int64_t RawFile::WriteAt(const void* buffer, int64_t count, int64_t offset) { return WriteFrom(buffer, count, offset); }
 
 int64_t RawFile::WriteFrom(const void* buffer, int64_t count, int64_t offset) {
   FaultHit f = CheckFileFault(FileOp::Write, path_);
@@ -182,13 +180,14 @@ int64_t RawFile::WriteFrom(const void* buffer, int64_t count, int64_t offset) {
 }
 
 std::string RawFile::ShortWriteReason() const {
-  std::string reason = short_write_error_ != 0 ? std::strerror(short_write_error_)
-                                               : "the system took fewer bytes than it was given";
+  std::string reason =
+      short_write_error_ != 0 ? std::strerror(short_write_error_) : "the system took fewer bytes than it was given";
   return "'" + path_ + "': " + reason;
 }
 
 int64_t RawFile::Length() {
-  if (FaultHit f = CheckFileFault(FileOp::Length, path_); f.hit) ThrowFileError("cannot get the size of", path_, f.error);
+  if (FaultHit f = CheckFileFault(FileOp::Length, path_); f.hit)
+    ThrowFileError("cannot get the size of", path_, f.error);
   struct stat info {};
   if (::fstat(fd_, &info) != 0) ThrowFileError("cannot get the size of", path_, errno);
   return info.st_size;

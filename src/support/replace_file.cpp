@@ -137,5 +137,4 @@ void ReplacementFile::Discard() noexcept {
   own_work_.reset();
 }
 
-
 }  // namespace partiva

@@ -49,9 +49,9 @@ struct ResumeHeader {
 struct JournalPiece {
   int64_t number = 0;  // from 1, in order
   int64_t length = 0;
-  uint32_t crc = 0;         // the CRC-32 of the bytes the run wrote into it
-  std::string temporary;    // its name inside the work folder
-  bool proved = false;      // the run's own read-back found those bytes
+  uint32_t crc = 0;       // the CRC-32 of the bytes the run wrote into it
+  std::string temporary;  // its name inside the work folder
+  bool proved = false;    // the run's own read-back found those bytes
 };
 
 struct ResumeJournal {

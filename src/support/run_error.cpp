@@ -2,8 +2,6 @@
 
 namespace partiva {
 
-std::string BannerLine() {
-  return "Partiva " PARTIVA_VERSION " - file splitter and joiner. " PARTIVA_COPYRIGHT ".";
-}
+std::string BannerLine() { return "Partiva " PARTIVA_VERSION " - file splitter and joiner. " PARTIVA_COPYRIGHT "."; }
 
 }  // namespace partiva

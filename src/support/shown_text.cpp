@@ -19,9 +19,12 @@ size_t ControlLength(std::string_view text, size_t i) {
 
 std::string EscapeOf(unsigned char code) {
   switch (code) {
-    case '\n': return "\\n";
-    case '\r': return "\\r";
-    case '\t': return "\\t";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
     default: {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", code);

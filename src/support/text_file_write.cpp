@@ -1,6 +1,6 @@
-#include "support/file_mode.h"
 #include "support/text_file_write.h"
 
+#include "support/file_mode.h"
 #include "support/run_error.h"
 
 namespace partiva {

@@ -52,8 +52,6 @@ std::optional<int32_t> TextToInt(std::string_view text) {
   return ParseDecimal(text);
 }
 
-int32_t StrToIntDef(std::string_view text, int32_t fallback) {
-  return TextToInt(text).value_or(fallback);
-}
+int32_t StrToIntDef(std::string_view text, int32_t fallback) { return TextToInt(text).value_or(fallback); }
 
 }  // namespace partiva

@@ -1,7 +1,7 @@
 #include "support/utc_time_text.h"
 
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 
 namespace partiva {
@@ -57,8 +57,8 @@ std::optional<int64_t> ParseUtcTimeText(std::string_view text) {
   if (!date.ok() || static_cast<int>(date.year()) < 1 || hours > 23 || minutes > 59 || seconds > 59) {
     return std::nullopt;
   }
-  const sys_seconds time = sys_days(date) + std::chrono::hours(hours) + std::chrono::minutes(minutes) +
-                           std::chrono::seconds(seconds);
+  const sys_seconds time =
+      sys_days(date) + std::chrono::hours(hours) + std::chrono::minutes(minutes) + std::chrono::seconds(seconds);
   return time.time_since_epoch().count();
 }
 

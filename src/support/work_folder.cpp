@@ -100,13 +100,14 @@ int WorkFolder::OpenAndMark(std::string_view set_name, std::string_view run) {
 }
 
 std::optional<WorkFolder> WorkFolder::TakeOver(const std::string& folder, const std::string& work_name,
-                                              std::string_view set_name, std::string_view run) {
+                                               std::string_view set_name, std::string_view run) {
   WorkFolder work;
   work.parent_ = folder;
   work.parent_handle_ = ::open(ShownFolder(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (work.parent_handle_ < 0 || !IsWorkFolderName(work_name)) return std::nullopt;
   work.path_ = JoinPath(folder, work_name);
-  work.folder_handle_ = ::openat(work.parent_handle_, work_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  work.folder_handle_ =
+      ::openat(work.parent_handle_, work_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (work.folder_handle_ < 0) return std::nullopt;
   const std::string marker_name(kWorkMarkerName);
   work.marker_handle_ = ::openat(work.folder_handle_, marker_name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
@@ -187,7 +188,8 @@ void WorkFolder::RemoveAllBut(const std::vector<std::string>& keep) noexcept {
 
 bool WorkFolder::IsInParent(const std::string& path) const {
   const std::string folder = FolderOfPath(path);
-  struct stat wanted {}, given {};
+  struct stat wanted {
+  }, given{};
   return parent_handle_ >= 0 && ::fstat(parent_handle_, &wanted) == 0 &&
          ::stat(folder.empty() ? "." : folder.c_str(), &given) == 0 && wanted.st_dev == given.st_dev &&
          wanted.st_ino == given.st_ino;
@@ -210,7 +212,8 @@ void WorkFolder::Remove() noexcept {
     for (auto name = names_made_.rbegin(); name != names_made_.rend(); ++name) {
       ::unlinkat(folder_handle_, name->c_str(), 0);
     }
-    struct stat named {}, opened {};
+    struct stat named {
+    }, opened{};
     // Only the folder that was made: a name in a shared folder can change hands.
     if (::fstatat(parent_handle_, ExtractFileName(path_).c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         ::fstat(folder_handle_, &opened) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {

@@ -68,7 +68,8 @@ unsigned long WorkTemporaryNumber(std::string_view name) {
   const size_t dot = kept.rfind('.');
   if (dot == std::string_view::npos) return 0;
   const std::string_view digits = kept.substr(dot + 1);
-  if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return 0;
   return std::stoul(std::string(digits));
 }
 

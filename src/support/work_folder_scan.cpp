@@ -117,7 +117,8 @@ std::optional<WorkMarker> ReadMarker(int marker) {
 // Whether name is one that a run writing one of set_names gives its outputs.
 bool IsNameOfSets(const std::string& name, const std::vector<std::string>& set_names) {
   return std::any_of(set_names.begin(), set_names.end(), [&](const std::string& set) {
-    return !set.empty() && (name == set || (name.size() > set.size() && name.starts_with(set) && name[set.size()] == '.'));
+    return !set.empty() &&
+           (name == set || (name.size() > set.size() && name.starts_with(set) && name[set.size()] == '.'));
   });
 }
 
@@ -171,7 +172,8 @@ bool OwnedByMe(int handle) {
 // Whether the open file is still the one named name in folder: a cleaner in
 // another process may have removed it since it was opened.
 bool StillNamed(int folder, const std::string& name, int handle) {
-  struct stat named {}, opened {};
+  struct stat named {
+  }, opened{};
   return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(handle, &opened) == 0 &&
          IdOf(named) == IdOf(opened);
 }
@@ -207,9 +209,8 @@ std::optional<std::vector<std::string>> OnlyTemporaries(int work, const std::vec
                                   S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
                                   std::find(inputs.begin(), inputs.end(), IdOf(info)) == inputs.end();
     const bool of_the_run =
-        name == kWorkMarkerName || std::any_of(set_names.begin(), set_names.end(), [&](const std::string& set) {
-          return IsTemporaryOfSet(name, set);
-        });
+        name == kWorkMarkerName || std::any_of(set_names.begin(), set_names.end(),
+                                               [&](const std::string& set) { return IsTemporaryOfSet(name, set); });
     if (!regular_and_mine || !of_the_run) {
       foreign = std::move(name);
       return std::nullopt;
@@ -264,8 +265,8 @@ void RemoveIfStale(const std::string& folder, int parent, const std::string& nam
                       NamesText(result.put_back));
     }
     if (!result.failed.empty()) {
-      lines.push_back("Left " + shown + ": earlier files in it could not go back to their names: " +
-                      NamesText(result.failed));
+      lines.push_back("Left " + shown +
+                      ": earlier files in it could not go back to their names: " + NamesText(result.failed));
       return;
     }
   }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
-#include <set>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "par2/par2_listing.h"
@@ -13,6 +13,7 @@
 #include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
 #include "run/kept_work_text.h"
+#include "run/run_guard.h"
 #include "run/run_sequence.h"
 #include "set/crc_diagnosis.h"
 #include "set/listing_check.h"
@@ -22,7 +23,6 @@
 #include "support/memory_block.h"
 #include "support/path_parts.h"
 #include "support/raw_file.h"
-#include "run/run_guard.h"
 #include "support/shown_text.h"
 
 namespace partiva {
@@ -75,8 +75,8 @@ class VerifyRun {
   std::vector<std::string> damaged_;   // by name, for the outcome
   std::vector<std::string> missing_;
   RecoveryPieces recovery_;
-  std::optional<StripeStore> store_;  // when usable recovery pieces lie beside the set
-  std::optional<SetDamage> damage_;   // what reading their stripes found
+  std::optional<StripeStore> store_;     // when usable recovery pieces lie beside the set
+  std::optional<SetDamage> damage_;      // what reading their stripes found
   std::vector<std::string> par2_files_;  // of the set, as Par2FilesOf finds them
   std::optional<Par2SetCheck> par2_;     // when PAR2 files lie beside the set
 };
@@ -115,8 +115,8 @@ bool VerifyRun::ResolveSet() {
                    ".sfv) beside the pieces: there is nothing to check them against");
   }
   run_.Host().AddToLog(true, "Checking " + std::to_string(set_.pieces.size()) +
-                               (set_.pieces.size() == 1 ? " piece" : " pieces") + " listed in " +
-                           EscapeControlCharacters(set_.ListNames()));
+                                 (set_.pieces.size() == 1 ? " piece" : " pieces") + " listed in " +
+                                 EscapeControlCharacters(set_.ListNames()));
   const char* kinds[] = {"missing", "short", "long", "extra", "gap", "gap", "not a file", "wrong size"};
   ReportMissing(set_.MissingRuns());
   for (const SetPiece& piece : set_.pieces) {
@@ -282,9 +282,9 @@ std::vector<std::string> VerifyRun::RebuildsTheListsContradict() const {
   const RecoveryLayout& layout = store_->Layout();
   for (int64_t piece = 0; piece < layout.data_count; ++piece) {
     if (!damage_->pieces[static_cast<size_t>(piece)].Bad()) continue;
-    for (std::string& fault : PieceListingFaults(set_, store_->NameOf(piece), "to be rebuilt",
-                                                 layout.DataPieceLength(piece),
-                                                 HeaderPieceCrc(store_->Header(), piece))) {
+    for (std::string& fault :
+         PieceListingFaults(set_, store_->NameOf(piece), "to be rebuilt", layout.DataPieceLength(piece),
+                            HeaderPieceCrc(store_->Header(), piece))) {
       faults.push_back(std::move(fault));
     }
   }
@@ -345,8 +345,8 @@ RunOutcome VerifyRun::End() {
       const std::vector<std::string> contradicted = RebuildsTheListsContradict();
       if (assessment.repairable && !contradicted.empty()) {
         for (const std::string& line : contradicted) run_.Host().AddToLog(true, line);
-        run_.Host().AddToLog(true, "not repairable: " + set_.ListNames() +
-                                       " contradicts what the recovery pieces would rebuild");
+        run_.Host().AddToLog(
+            true, "not repairable: " + set_.ListNames() + " contradicts what the recovery pieces would rebuild");
       } else {
         run_.Host().AddToLog(true, DamageText(store_->Layout(), assessment));
         repairable = assessment.repairable;
@@ -369,15 +369,11 @@ NextStep VerifyRun::NextStepOf(bool repairable) const {
 
 // Whether the set's PAR2 files can rebuild what is wrong with it, as par2
 // would judge it: repair then rebuilds it from them.
-bool VerifyRun::Par2Repairs() const {
-  return par2_ && par2_->Repairable() && !par2_->findings.empty();
-}
+bool VerifyRun::Par2Repairs() const { return par2_ && par2_->Repairable() && !par2_->findings.empty(); }
 
 // What repair is given: the set's manifest, where it has one, else the file
 // that opened the set.
-std::string VerifyRun::RepairFile() const {
-  return set_.manifest_path.empty() ? settings_.file : set_.manifest_path;
-}
+std::string VerifyRun::RepairFile() const { return set_.manifest_path.empty() ? settings_.file : set_.manifest_path; }
 
 void VerifyRun::NameBad(std::vector<std::string>& names, const std::string& name) {
   if (name.empty() || std::find(names.begin(), names.end(), name) != names.end()) return;

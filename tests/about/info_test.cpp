@@ -2,12 +2,12 @@
 // present, absent, for another language, short of a key, and damaged.
 #include <fcntl.h>
 #include <gelf.h>
+#include <gtest/gtest.h>
 #include <libelf.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,9 +65,9 @@ class InfoTest : public ::testing::Test {
   }
 
   static std::vector<std::string> Properties(const TEPInfoExe& info) {
-    return {info.CompanyName(),      info.FileDescription(), info.FileVersion(), info.InternalName(),
-            info.LegalCopyright(),   info.LegalTradeMarks(), info.OriginalFilename(),
-            info.ProductName(),      info.ProductVersion(),  info.Comments()};
+    return {info.CompanyName(),    info.FileDescription(), info.FileVersion(),      info.InternalName(),
+            info.LegalCopyright(), info.LegalTradeMarks(), info.OriginalFilename(), info.ProductName(),
+            info.ProductVersion(), info.Comments()};
   }
 
   static TEPInfoExe Read(const std::string& exe, const std::string& lang_id = "0C09") {
@@ -80,8 +80,8 @@ class InfoTest : public ::testing::Test {
 
   const std::vector<std::string> kAllEmpty = std::vector<std::string>(10);
   const std::vector<std::string> kOwnValues = {
-      "Maker", "Partiva", PARTIVA_VERSION, "Partiva", "Copyright (C) Maker", "TM", "partiva", "Partiva",
-      PARTIVA_PRODUCT_VERSION, ""};
+      "Maker",   "Partiva", PARTIVA_VERSION,         "Partiva", "Copyright (C) Maker", "TM",
+      "partiva", "Partiva", PARTIVA_PRODUCT_VERSION, ""};
   testkit::TempDir dir;
 };
 
@@ -183,7 +183,12 @@ TEST_F(InfoTest, DamagedOrForeignFilesGiveNothingAndNeverReadOutside) {
   std::string no_zero = good.substr(0, good.size() - 2);  // ends inside a value
 
   const std::vector<std::string> damaged = {
-      past_end, wrapping, headers_past_end, names_out_of_range, truncated, not_elf,
+      past_end,
+      wrapping,
+      headers_past_end,
+      names_out_of_range,
+      truncated,
+      not_elf,
       Executable("no_terminating_zero", no_zero),
       Executable("value_cut_off", good.substr(0, good.find("Maker"))),
       Executable("too_large", good + std::string(100000, '\0')),
@@ -194,7 +199,8 @@ TEST_F(InfoTest, DamagedOrForeignFilesGiveNothingAndNeverReadOutside) {
 }
 
 TEST_F(InfoTest, BothProgramsCarryTheirVersionInformation) {
-  for (const auto& [path, name] : {std::pair{PARTIVA_GUI_PATH, "partiva"}, std::pair{PARTIVA_CLI_PATH, "partiva-cli"}}) {
+  for (const auto& [path, name] :
+       {std::pair{PARTIVA_GUI_PATH, "partiva"}, std::pair{PARTIVA_CLI_PATH, "partiva-cli"}}) {
     TEPInfoExe info = Read(path);
     EXPECT_EQ(info.FileVersion(), PARTIVA_VERSION) << path;
     EXPECT_EQ(info.FileDescription(), "Partiva");

@@ -1,9 +1,10 @@
 // The GUI tests need a QApplication for the whole run. They never open
 // windows on a real display: without an explicit platform they run offscreen
 // (test discovery at build time included).
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QStandardPaths>
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -58,7 +58,7 @@ class KeyboardTest : public MainFormTest {
       // Alt+1 to Alt+4 are the pages'.
       EXPECT_FALSE(QString("1234").contains(*letter)) << name;
       EXPECT_FALSE(taken.count(*letter)) << name << " and " << taken[*letter].toStdString() << " share "
-                                          << QString(*letter).toStdString();
+                                         << QString(*letter).toStdString();
       taken[*letter] = control->objectName();
     }
   }
@@ -83,9 +83,9 @@ TEST_F(KeyboardTest, AltAndADigitChoosesAPage) {
     const char* button;
     const char* page;
   };
-  for (const Case& c : {Case{Qt::Key_2, "JoinPageButton", "JoinPage"}, Case{Qt::Key_3, "LogPageButton", "LogPage"},
-                        Case{Qt::Key_4, "ReadMeButton", "ReadMePage"},
-                        Case{Qt::Key_1, "SplitPageButton", "SplitPage"}}) {
+  for (const Case& c :
+       {Case{Qt::Key_2, "JoinPageButton", "JoinPage"}, Case{Qt::Key_3, "LogPageButton", "LogPage"},
+        Case{Qt::Key_4, "ReadMeButton", "ReadMePage"}, Case{Qt::Key_1, "SplitPageButton", "SplitPage"}}) {
     QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
     EXPECT_EQ(Notebook()->currentWidget()->objectName(), c.page) << c.button;
     EXPECT_TRUE(Tool(c.button)->isChecked()) << c.button;

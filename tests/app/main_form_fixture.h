@@ -4,15 +4,16 @@
 // notifications recorded.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,9 +21,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <deque>
 #include <functional>
-#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -119,9 +120,7 @@ class RecordingNotices : public DesktopNotices {
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // A label's number as the user's locale writes it ("2.9" -> "2,9").
-inline QString Localised(QString text) {
-  return text.replace('.', QLocale::system().decimalPoint());
-}
+inline QString Localised(QString text) { return text.replace('.', QLocale::system().decimalPoint()); }
 
 class MainFormTest : public ::testing::Test {
  protected:

@@ -47,7 +47,8 @@ TEST_F(Par2ShareTest, TheAmountFollowsTheShareTheSourceAndThePieceSize) {
   ASSERT_GE(ten, 300 * 1024);
   EXPECT_EQ(AmountText(), Localised(Q("= " + SplitSizeLabel(ten, '.'))));
   Type(Spin(), "100");
-  EXPECT_EQ(AmountText(), Localised(Q("= " + SplitSizeLabel(SplitPar2RecoveryBytes(3000 * 1024, 1000 * 1024, 100), '.'))));
+  EXPECT_EQ(AmountText(),
+            Localised(Q("= " + SplitSizeLabel(SplitPar2RecoveryBytes(3000 * 1024, 1000 * 1024, 100), '.'))));
   Type(Edit("SplitEdit"), "0");  // no piece size: no split, no PAR2 files
   EXPECT_EQ(AmountText(), "none");
   Type(Edit("SplitEdit"), "1000");

@@ -1,8 +1,8 @@
 // The Repair button: shown after a verify that found the set repairable, and
 // it repairs the set on the worker thread.
 #include "main_form_fixture.h"
-#include "support/file_faults.h"
 #include "message_bar.h"
+#include "support/file_faults.h"
 #include "testkit/recovery_split.h"
 
 namespace partiva::gui_test {
@@ -39,7 +39,8 @@ TEST_F(RepairTest, AVerifyThatFindsTheSetRepairableOffersRepairAndItRepairs) {
   EXPECT_FALSE(RepairShown());
   ASSERT_TRUE(WaitForRun());
   EXPECT_TRUE(LogLines().contains("Mode: Repair"));
-  EXPECT_TRUE(LogHas("Set repaired: 1 piece rebuilt and read back from the disk.")) << LogLines().join('\n').toStdString();
+  EXPECT_TRUE(LogHas("Set repaired: 1 piece rebuilt and read back from the disk."))
+      << LogLines().join('\n').toStdString();
   EXPECT_TRUE(form->LastOutcome().Succeeded());
   EXPECT_EQ(testkit::ZlibCrc(testkit::ReadFile(split.SetPath(split.Piece(2)))),
             testkit::ZlibCrc(split.data.substr(1024 * 1024, 1024 * 1024)));

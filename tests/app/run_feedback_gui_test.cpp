@@ -10,14 +10,14 @@
 #include <filesystem>
 
 #include "app_translation.h"
+#include "folder_opener.h"
+#include "join/join_run.h"
 #include "main_form_fixture.h"
 #include "message_bar.h"
 #include "support/file_faults.h"
+#include "testkit/recording_host.h"
 #include "testkit/recovery_split.h"
 #include "testkit/temp_dir.h"
-#include "folder_opener.h"
-#include "join/join_run.h"
-#include "testkit/recording_host.h"
 #include "window_run_host.h"
 
 namespace partiva::gui_test {
@@ -127,7 +127,8 @@ TEST_F(RunFeedbackTest, TheNextSplitAsksToResumeOrStartOver) {
   Click(Button("SplitButton"));
   ASSERT_EQ(dialogs->resume_questions.size(), 1u);
   EXPECT_TRUE(dialogs->resume_questions[0].first.contains("source.bin"));
-  EXPECT_TRUE(dialogs->resume_questions[0].second.endsWith(" of 244 KB")) << dialogs->resume_questions[0].second.toStdString();
+  EXPECT_TRUE(dialogs->resume_questions[0].second.endsWith(" of 244 KB"))
+      << dialogs->resume_questions[0].second.toStdString();
   EXPECT_FALSE(form->LastOutcome().Succeeded()) << "no run started";
 
   dialogs->resume_replies = {true};
@@ -171,9 +172,8 @@ TEST_F(RunFeedbackTest, TheNextJoinAsksToResumeOrStartOver) {
   {
     testkit::RecordingHost host;
     partiva::CancelFlag cancelled{false};
-    InjectFileHook({.op = FileOp::Read, .on_call = 1, .path_suffix = "m.bin.0002", .action = [&cancelled] {
-                      cancelled = true;
-                    }});
+    InjectFileHook(
+        {.op = FileOp::Read, .on_call = 1, .path_suffix = "m.bin.0002", .action = [&cancelled] { cancelled = true; }});
     ASSERT_TRUE(partiva::JoinFiles({pieces[0], out, pieces, 65536}, host, cancelled).Cancelled());
     ClearFileFaults();
   }
@@ -222,10 +222,11 @@ TEST_F(RunFeedbackTest, AWarningOfASuccessfulSplitShowsInTheBar) {
   EXPECT_TRUE(form->LastOutcome().Succeeded());
   ASSERT_TRUE(Bar()->isVisible());
   EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Warning);
-  EXPECT_EQ(Bar()->Text(), "Split SUCCESSFUL\nThe pieces are in " + Q(dir.Path()) + "\n" +
-                               Q(form->LastOutcome().warnings[0]));
-  EXPECT_TRUE(form->LastOutcome().warnings[0].starts_with("Warning: left in the folder, not part of this split: "
-                                                          "source.bin.0007."));
+  EXPECT_EQ(Bar()->Text(),
+            "Split SUCCESSFUL\nThe pieces are in " + Q(dir.Path()) + "\n" + Q(form->LastOutcome().warnings[0]));
+  EXPECT_TRUE(
+      form->LastOutcome().warnings[0].starts_with("Warning: left in the folder, not part of this split: "
+                                                  "source.bin.0007."));
   EXPECT_FALSE(Progress()->property("failed").toBool());
 }
 
@@ -251,7 +252,8 @@ TEST_F(RunFeedbackTest, AJoinThatRebuiltPiecesNamesThemInTheBar) {
   EXPECT_EQ(join(), "Join SUCCESSFUL: orig.bin.0002 to orig.bin.0003 rebuilt from the recovery pieces");
   ASSERT_TRUE(InstallTranslation(QLocale(QLocale::German, QLocale::Germany)));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
-  EXPECT_EQ(join(), "Vereinen ERFOLGREICH: orig.bin.0002 bis orig.bin.0003 aus den Wiederherstellungsteilen neu erstellt");
+  EXPECT_EQ(join(),
+            "Vereinen ERFOLGREICH: orig.bin.0002 bis orig.bin.0003 aus den Wiederherstellungsteilen neu erstellt");
 
   // A join that rebuilt nothing says nothing of it.
   RemoveTranslation();
@@ -295,7 +297,8 @@ TEST_F(RunFeedbackTest, EachRunStartsFromAnEmptyBarAndLine) {
   RunToTheEnd("SplitButton");
   EXPECT_EQ(Bar()->CurrentKind(), MessageBar::Kind::Failure);
   EXPECT_EQ(Progress()->value(), 0);
-  EXPECT_FALSE(Find<QLabel>("ProgressText")->text().startsWith("244 KB")) << (Find<QLabel>("ProgressText")->text()).toStdString();
+  EXPECT_FALSE(Find<QLabel>("ProgressText")->text().startsWith("244 KB"))
+      << (Find<QLabel>("ProgressText")->text()).toStdString();
 
   // A buffer entry that refuses the run clears the last run's too.
   ClearFileFaults();

@@ -1,10 +1,10 @@
 // Split and join runs started from the window: the buffer setting, whole runs
 // on the worker thread, Cancel, closing during a run, and Enter.
-#include <ctime>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QCheckBox>
 #include <QSignalSpy>
+#include <ctime>
 
 #include "main_form_fixture.h"
 #include "run/buffer_setting.h"

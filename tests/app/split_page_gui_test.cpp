@@ -157,8 +157,8 @@ TEST_F(SplitPageGuiTest, BrowseForTheOutputFolder) {
 }
 
 TEST_F(SplitPageGuiTest, DroppingAFileChoosesItAsTheSource) {
-  for (QWidget* target : {static_cast<QWidget*>(Find<QWidget>("SplitPage")),
-                          static_cast<QWidget*>(Edit("SplitSourceEdit"))}) {
+  for (QWidget* target :
+       {static_cast<QWidget*>(Find<QWidget>("SplitPage")), static_cast<QWidget*>(Edit("SplitSourceEdit"))}) {
     Edit("SplitSourceEdit")->clear();
     Edit("SplitTargetEdit")->clear();
     EXPECT_TRUE(DropFile(target, source));

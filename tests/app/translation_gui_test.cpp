@@ -2,9 +2,9 @@
 // captions change with the language, and back; no text the window shows
 // outside the log stays English; the Read Me page in German.
 #include <QCheckBox>
-#include <filesystem>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <filesystem>
 #include <map>
 
 #include "app_translation.h"
@@ -56,8 +56,8 @@ class TranslationTest : public MainFormTest {
   // Words that read the same in both languages, or are names.
   static bool HasEnglishWords(const QString& text) {
     static const QRegularExpression word(R"([A-Za-z]{3,})");
-    static const QStringList same = {"Partiva", "SFV", "CRC", "Bytes", "bin", "doc", "info", "tmp", "partiva",
-                                     "Version", "OK", "Start", "Name", "PAR"};
+    static const QStringList same = {"Partiva", "SFV",     "CRC",     "Bytes", "bin",   "doc",  "info",
+                                     "tmp",     "partiva", "Version", "OK",    "Start", "Name", "PAR"};
     for (auto it = word.globalMatch(text); it.hasNext();) {
       if (!same.contains(it.next().captured())) return true;
     }

@@ -3,7 +3,6 @@
 // at start goes, and the window's --help and --version.
 #include <QDir>
 #include <QFileInfo>
-
 #include <QScreen>
 #include <QSettings>
 

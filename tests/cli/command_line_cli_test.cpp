@@ -94,10 +94,12 @@ TEST(CliCommandLineTest, OutputThatIsNoFolder) {
   testkit::WriteFile(dir.File("p.0002"), "2");
   const std::string file = dir.File("f.bin");
   ExpectCases({
-      {{"split", file, "--size", "2", "--out", file}, 1, "partiva-cli: split: output folder '" + file +
-                                                             "' is not a folder\n"},
-      {{"join", dir.File("p.0001"), "--out", file}, 1, "partiva-cli: join: output folder '" + file +
-                                                           "' is not a folder\n"},
+      {{"split", file, "--size", "2", "--out", file},
+       1,
+       "partiva-cli: split: output folder '" + file + "' is not a folder\n"},
+      {{"join", dir.File("p.0001"), "--out", file},
+       1,
+       "partiva-cli: join: output folder '" + file + "' is not a folder\n"},
       {{"join", dir.File("p.0001"), "--out", dir.File("none")}, 1, "' does not exist\n"},
   });
   EXPECT_EQ(testkit::ReadFile(file), "12345");

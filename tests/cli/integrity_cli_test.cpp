@@ -45,8 +45,7 @@ class CliSetTest : public ::testing::Test {
 };
 
 TEST_F(CliSetTest, TheSfvFileIsReadByOtherToolsAndTheJoinChecksAgainstTheOriginal) {
-  EXPECT_TRUE(Has(split_.out, ": Warning: left in the folder, not part of this split: src.bin.0004. "))
-      << split_.out;
+  EXPECT_TRUE(Has(split_.out, ": Warning: left in the folder, not part of this split: src.bin.0004. ")) << split_.out;
   const std::string sfv = testkit::ReadFile(dir_.File("src.bin.sfv"));
   EXPECT_TRUE(Has(sfv, "\r\nsrc.bin.0003 ") && sfv.ends_with("\r\n") && !Has(sfv, "src.bin.0004")) << sfv;
   auto cksfv = RunProgram("/usr/bin/cksfv", {"-g", dir_.File("src.bin.sfv")});
@@ -62,8 +61,9 @@ TEST_F(CliSetTest, TheSfvFileIsReadByOtherToolsAndTheJoinChecksAgainstTheOrigina
     // Every check before the naming and the verdict; after it only the
     // elapsed time.
     EXPECT_TRUE(lines[lines.size() - 3].ends_with(": Named: src.bin")) << join.out;
-    EXPECT_TRUE(lines[lines.size() - 4].ends_with(": Joined file matches src.bin.info and src.bin.sfv, the original's "
-                                                  "size and checksums."))
+    EXPECT_TRUE(
+        lines[lines.size() - 4].ends_with(": Joined file matches src.bin.info and src.bin.sfv, the original's "
+                                          "size and checksums."))
         << join.out;
     EXPECT_TRUE(lines[lines.size() - 2].ends_with(": Checksums and sizes match, join SUCCESSFUL!")) << join.out;
     EXPECT_TRUE(lines.back().find("Elapsed Time: ") != std::string::npos);
@@ -150,17 +150,25 @@ TEST(CliDiskTest, FlushBeforeTheVerdictAndReadBackFromTheDisk) {
   testkit::WriteFile(dir.File("s.bin"), testkit::RandomBytes(3000, 5));
   for (bool from_disk : {false, true}) {
     const std::string trace = dir.File(from_disk ? "trace2" : "trace1");
-    std::vector<std::string> args = {"-f", "-y", "-s", "120", "-o", trace, "-e",
-                                     "trace=write,pread64,fadvise64,syncfs", PARTIVA_CLI_PATH, "split",
-                                     dir.File("s.bin"), "--size", "1000"};
+    std::vector<std::string> args = {"-f",
+                                     "-y",
+                                     "-s",
+                                     "120",
+                                     "-o",
+                                     trace,
+                                     "-e",
+                                     "trace=write,pread64,fadvise64,syncfs",
+                                     PARTIVA_CLI_PATH,
+                                     "split",
+                                     dir.File("s.bin"),
+                                     "--size",
+                                     "1000"};
     if (from_disk) args.push_back("--from-disk");
     auto run = RunProgram("/usr/bin/strace", args, testkit::NoLeakCheckUnderTracer);
     if (run.exit_status == 127) GTEST_SKIP() << "strace is not installed";
     ASSERT_EQ(run.exit_status, 0) << run.err;
     std::vector<std::string> lines = testkit::OutputLines(testkit::ReadFile(trace));
-    auto first = [&](auto&& wanted) {
-      return std::find_if(lines.begin(), lines.end(), wanted) - lines.begin();
-    };
+    auto first = [&](auto&& wanted) { return std::find_if(lines.begin(), lines.end(), wanted) - lines.begin(); };
     auto last = [&](long before, auto&& wanted) {
       long found = -1;
       for (long i = 0; i < before; ++i) found = wanted(lines[static_cast<size_t>(i)]) ? i : found;
@@ -174,8 +182,8 @@ TEST(CliDiskTest, FlushBeforeTheVerdictAndReadBackFromTheDisk) {
       return Has(l, piece + ">") || Has(l, "/." + piece + ".");
     };
     auto last_piece_write = last(static_cast<long>(lines.size()), [&](const std::string& l) {
-      return Has(l, "write(") && (names_piece(l, "s.bin.0001") || names_piece(l, "s.bin.0002") ||
-                                  names_piece(l, "s.bin.0003"));
+      return Has(l, "write(") &&
+             (names_piece(l, "s.bin.0001") || names_piece(l, "s.bin.0002") || names_piece(l, "s.bin.0003"));
     });
     ASSERT_GE(last_piece_write, 0);
     auto flush = last(verdict, [](const std::string& l) { return Has(l, "syncfs(") && Has(l, "= 0"); });

@@ -124,8 +124,8 @@ TEST(CliJoinTest, AKilledJoinLeavesTheEarlierFile) {
   std::filesystem::create_directory(dir.File("out"));
   testkit::WriteFile(dir.File("out/big"), "the earlier big");
   const std::string out_path = dir.File("stdout");
-  int pid = testkit::StartProgram(
-      PARTIVA_CLI_PATH, {"join", dir.File("big.0001"), "--out", dir.File("out"), "--buffer", "1"}, out_path);
+  int pid = testkit::StartProgram(PARTIVA_CLI_PATH,
+                                  {"join", dir.File("big.0001"), "--out", dir.File("out"), "--buffer", "1"}, out_path);
   testkit::WaitForText(out_path, "Writing big");
   ::kill(pid, SIGKILL);
   int status = 0;

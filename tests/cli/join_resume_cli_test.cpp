@@ -24,8 +24,8 @@ class CliJoinResumeTest : public ::testing::Test {
     testkit::WriteFile(dir_.File("v.mkv"), data_);
     std::filesystem::create_directory(dir_.File("set"));
     std::filesystem::create_directory(Out());
-    auto split = RunProgram(PARTIVA_CLI_PATH, {"split", dir_.File("v.mkv"), "--size", "1000000", "--sfv", "--out",
-                                               dir_.File("set")});
+    auto split = RunProgram(PARTIVA_CLI_PATH,
+                            {"split", dir_.File("v.mkv"), "--size", "1000000", "--sfv", "--out", dir_.File("set")});
     ASSERT_EQ(split.exit_status, 0) << split.out;
   }
   std::string Out() const { return dir_.File("out"); }

@@ -30,8 +30,8 @@ struct SplitSet {
   SplitSet() {
     WriteFile(dir.File("src.bin"), data);
     std::filesystem::create_directory(dir.File("set"));
-    auto split = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("src.bin"), "--size", "64K", "--sfv", "--out",
-                                               dir.File("set")});
+    auto split = RunProgram(PARTIVA_CLI_PATH,
+                            {"split", dir.File("src.bin"), "--size", "64K", "--sfv", "--out", dir.File("set")});
     EXPECT_EQ(split.exit_status, 0) << split.out << split.err;
   }
   std::string Path(const std::string& name) const { return dir.File("set/" + name); }
@@ -208,14 +208,15 @@ TEST(CliPar2Test, SplitWritesPar2FilesWithThePiecesOrNothingAtAll) {
   std::filesystem::create_directory(dir.File("out"));
   // Room for every piece, not for the largest volume of a 100% share.
   auto full = testkit::RunProgramUnderFileSizeLimit(
-      66000, PARTIVA_CLI_PATH, {"split", dir.File("src.bin"), "--size", "64K", "--par2", "100", "--out", dir.File("out")});
+      66000, PARTIVA_CLI_PATH,
+      {"split", dir.File("src.bin"), "--size", "64K", "--par2", "100", "--out", dir.File("out")});
   EXPECT_EQ(full.exit_status, 1) << full.out;
   EXPECT_NE(full.out.find("The PAR2 files could not be written"), std::string::npos) << full.out;
   EXPECT_TRUE(testkit::FinalNames(dir.File("out")).empty());
 
   // The failed split kept its proved pieces for a resume: this one starts over.
-  auto split = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("src.bin"), "--size", "64K", "--recovery", "1",
-                                             "--par2", "25", "--out", dir.File("out"), "--discard"});
+  auto split = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("src.bin"), "--size", "64K", "--recovery", "1", "--par2",
+                                             "25", "--out", dir.File("out"), "--discard"});
   ASSERT_EQ(split.exit_status, 0) << split.out;
   EXPECT_NE(split.out.find(": PAR2 files read back: src.bin.par2 and "), std::string::npos) << split.out;
   const std::vector<std::string> names = FileNames(dir.File("out"));

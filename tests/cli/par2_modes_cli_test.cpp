@@ -75,8 +75,8 @@ TEST(CliPar2EmptySourceTest, WritesNoPar2FilesAndSaysWhy) {
   TempDir dir;
   WriteFile(dir.File("empty.bin"), "");
   std::filesystem::create_directory(dir.File("out"));
-  auto split = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("empty.bin"), "--size", "64K", "--par2", "10", "--out",
-                                             dir.File("out")});
+  auto split = RunProgram(PARTIVA_CLI_PATH,
+                          {"split", dir.File("empty.bin"), "--size", "64K", "--par2", "10", "--out", dir.File("out")});
   ASSERT_EQ(split.exit_status, 0) << split.out << split.err;
   EXPECT_NE(split.out.find("No PAR2 files for an empty file: PAR2 has no slices to protect"), std::string::npos)
       << split.out;

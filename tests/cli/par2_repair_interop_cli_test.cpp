@@ -148,7 +148,8 @@ TEST(CliPar2RepairSlowTest, RestoresWhatPar2RestoresAndRefusesWhatItRefuses) {
       damage.apply(theirs);
       damage.apply(ours);
       const Snapshot before = Snap(ours);
-      const bool par2_repairs = RunProgram(kPar2, {"repair", "-q", "-q", "-t1", theirs + "d.bin.par2"}).exit_status == 0;
+      const bool par2_repairs =
+          RunProgram(kPar2, {"repair", "-q", "-q", "-t1", theirs + "d.bin.par2"}).exit_status == 0;
       EXPECT_EQ(par2_repairs, damage.within);
       auto repair = RunProgram(PARTIVA_CLI_PATH, {"repair", ours + "d.bin.par2"});
       if (!par2_repairs) {

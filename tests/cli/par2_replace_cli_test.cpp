@@ -1,9 +1,8 @@
 // A run that writes PAR2 files replaces a file at one of their names only
 // when this program wrote it for pieces of the same name; anything else
 // there is left byte for byte and the run refuses before it writes.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,7 +22,8 @@ using testkit::RunProgram;
 using testkit::TempDir;
 using testkit::WriteFile;
 
-constexpr char kRefusal[] = "a.bin.par2 exists and was not written by Partiva for this set: move it or choose another folder";
+constexpr char kRefusal[] =
+    "a.bin.par2 exists and was not written by Partiva for this set: move it or choose another folder";
 
 struct ForeignCase {
   const char* what;
@@ -52,8 +52,8 @@ TEST(CliPar2ReplaceTest, AFileThatIsNotThisSetsIsLeftAndTheSplitRefuses) {
     std::filesystem::create_directory(dir.File("out"));
     const std::string foreign = c.bytes(dir);
     WriteFile(dir.File("out/a.bin.par2"), foreign);
-    auto split = RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("a.bin"), "--size", "64K", "--par2", "10", "--out",
-                                               dir.File("out")});
+    auto split = RunProgram(PARTIVA_CLI_PATH,
+                            {"split", dir.File("a.bin"), "--size", "64K", "--par2", "10", "--out", dir.File("out")});
     EXPECT_EQ(split.exit_status, 1) << split.out;
     EXPECT_NE(split.out.find(kRefusal), std::string::npos) << split.out;
     EXPECT_EQ(ReadFile(dir.File("out/a.bin.par2")), foreign);
@@ -72,12 +72,12 @@ TEST(CliPar2ReplaceTest, AFileThatIsNotThisSetsIsLeftAndAStreamSplitRefuses) {
     const std::string foreign = c.bytes(dir);
     WriteFile(dir.File("out/a.bin.par2"), foreign);
     const std::string source = dir.File("a.bin");
-    auto split = RunProgram(PARTIVA_CLI_PATH,
-                            {"split", "-", "--size", "64K", "--name", "a.bin", "--par2", "10", "--out", dir.File("out")},
-                            [&source] {
-                              const int fd = ::open(source.c_str(), O_RDONLY);
-                              if (fd >= 0) ::dup2(fd, 0);
-                            });
+    auto split = RunProgram(
+        PARTIVA_CLI_PATH, {"split", "-", "--size", "64K", "--name", "a.bin", "--par2", "10", "--out", dir.File("out")},
+        [&source] {
+          const int fd = ::open(source.c_str(), O_RDONLY);
+          if (fd >= 0) ::dup2(fd, 0);
+        });
     EXPECT_EQ(split.exit_status, 1) << split.out;
     EXPECT_NE(split.out.find(kRefusal), std::string::npos) << split.out;
     EXPECT_EQ(ReadFile(dir.File("out/a.bin.par2")), foreign);

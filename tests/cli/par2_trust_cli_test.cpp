@@ -154,8 +154,7 @@ TEST(CliPar2TrustTest, AFailedSetIsNotRepairedFromPar2FilesOfAnotherVersion) {
   fs::create_directory(set.dir.File("out"));
   const ProgramResult join = set.Join();
   EXPECT_EQ(join.exit_status, 1) << join.out;
-  EXPECT_NE(join.out.find("a.bin.par2: made for another version of this set, not used"), std::string::npos)
-      << join.out;
+  EXPECT_NE(join.out.find("a.bin.par2: made for another version of this set, not used"), std::string::npos) << join.out;
   EXPECT_EQ(join.out.find("par2 repair"), std::string::npos) << join.out;
   EXPECT_FALSE(fs::exists(set.dir.File("out/a.bin")));
 }
@@ -247,8 +246,7 @@ TEST(CliPar2TrustTest, Par2FilesOfTheOriginalCheckTheJoinedFile) {
 
   const ProgramResult good = RunProgram(PARTIVA_CLI_PATH, args);
   EXPECT_EQ(good.exit_status, 0) << good.out;
-  EXPECT_NE(good.out.find("H.bin.par2 protects H.bin, the joined file, not its pieces"), std::string::npos)
-      << good.out;
+  EXPECT_NE(good.out.find("H.bin.par2 protects H.bin, the joined file, not its pieces"), std::string::npos) << good.out;
   EXPECT_NE(good.out.find("Joined file matches the original's length and MD5 in H.bin.par2."), std::string::npos)
       << good.out;
   fs::remove(dir.File("out/H.bin"));

@@ -1,7 +1,7 @@
 // The terminal's progress line, as partiva-cli composes it.
-#include "cli/progress_line.h"
-
 #include <gtest/gtest.h>
+
+#include "cli/progress_line.h"
 
 namespace partiva::cli {
 namespace {

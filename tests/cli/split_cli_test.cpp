@@ -46,8 +46,8 @@ TEST(CliSplitTest, SplitsBesideTheSourceAndVerifies) {
   EXPECT_EQ(ReadFile(dir.File("f.bin.0001")) + ReadFile(dir.File("f.bin.0002")) + ReadFile(dir.File("f.bin.0003")),
             data);
   std::string manifest = ReadFile(dir.File("f.bin.info"));
-  EXPECT_TRUE(manifest.ends_with("File List:\r\n" + dir.File("f.bin.0001") + "\r\n" + dir.File("f.bin.0002") +
-                                     "\r\n" + dir.File("f.bin.0003") + "\r\n"))
+  EXPECT_TRUE(manifest.ends_with("File List:\r\n" + dir.File("f.bin.0001") + "\r\n" + dir.File("f.bin.0002") + "\r\n" +
+                                 dir.File("f.bin.0003") + "\r\n"))
       << manifest;
 }
 
@@ -88,7 +88,7 @@ TEST(CliSplitSlowTest, PieceSizeFromSizePiecesOrTheDefault) {
   testkit::TempDir dir;
   testkit::WriteFile(dir.File("f.bin"), testkit::RandomBytes(5000, 5));
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{}, "1024"},  // the largest preset below the file's size
+      {{}, "1024"},                 // the largest preset below the file's size
       {{"--pieces", "3"}, "1667"},  // 1667 + 1667 + 1666
       {{"--pieces=5000"}, "1"},
       {{"--size", "1500"}, "1500"},

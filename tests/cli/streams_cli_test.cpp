@@ -218,9 +218,8 @@ TEST(CliStreamsTest, TheNextStepReachesStandardErrorOnce) {
     ::dup2(null, STDOUT_FILENO);
   };
   const auto log_with_errors = [] { ::dup2(STDOUT_FILENO, STDERR_FILENO); };
-  for (const auto& [what, in_child, on_stdout] :
-       {std::tuple{">/dev/null", std::function<void()>(log_to_null), false},
-        std::tuple{"2>&1", std::function<void()>(log_with_errors), true}}) {
+  for (const auto& [what, in_child, on_stdout] : {std::tuple{">/dev/null", std::function<void()>(log_to_null), false},
+                                                  std::tuple{"2>&1", std::function<void()>(log_with_errors), true}}) {
     SCOPED_TRACE(what);
     auto run = RunProgram(PARTIVA_CLI_PATH, {"verify", dir.File("a.bin.0001")}, in_child);
     EXPECT_EQ(run.exit_status, 1) << run.err;
@@ -332,15 +331,14 @@ TEST(CliStreamsTest, AJoinIntoAFileOfItsOwnSetIsRefused) {
   testkit::TempDir dir;
   std::filesystem::create_directories(dir.File("set"));
   testkit::WriteFile(dir.File("data"), testkit::RandomBytes(3 << 20, 7));
-  auto split = RunProgram(PARTIVA_CLI_PATH,
-                          {"split", dir.File("data"), "--size", "1M", "--sfv", "--out", dir.File("set")});
+  auto split =
+      RunProgram(PARTIVA_CLI_PATH, {"split", dir.File("data"), "--size", "1M", "--sfv", "--out", dir.File("set")});
   ASSERT_EQ(split.exit_status, 0) << split.out;
   const std::string before = ReadFile(dir.File("set/data.0003"));
-  auto script = RunScript(Quoted(PARTIVA_CLI_PATH) + " join " + Quoted(dir.File("set/data.0001")) +
-                          " --stdout >> " + Quoted(dir.File("set/data.0003")) + "; echo $?");
+  auto script = RunScript(Quoted(PARTIVA_CLI_PATH) + " join " + Quoted(dir.File("set/data.0001")) + " --stdout >> " +
+                          Quoted(dir.File("set/data.0003")) + "; echo $?");
   EXPECT_EQ(script.out, "1\n") << script.err;
-  EXPECT_NE(script.err.find("standard output is 'data.0003', a file of the set: write it elsewhere"),
-            std::string::npos)
+  EXPECT_NE(script.err.find("standard output is 'data.0003', a file of the set: write it elsewhere"), std::string::npos)
       << script.err;
   EXPECT_TRUE(ReadFile(dir.File("set/data.0003")) == before);
 }

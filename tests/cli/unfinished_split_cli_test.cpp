@@ -82,8 +82,8 @@ TEST(UnfinishedSplitTest, LeavesNothingAJoinTakes) {
     std::filesystem::create_directory(dir.File("joined"));
     for (const char* piece : {"big.0001", "big.0002"}) {
       EXPECT_FALSE(std::filesystem::exists(dir.File(std::string("pieces/") + piece))) << piece;
-      testkit::ProgramResult join =
-          testkit::RunProgram(PARTIVA_CLI_PATH, {"join", dir.File(std::string("pieces/") + piece), "--out", dir.File("joined")});
+      testkit::ProgramResult join = testkit::RunProgram(
+          PARTIVA_CLI_PATH, {"join", dir.File(std::string("pieces/") + piece), "--out", dir.File("joined")});
       EXPECT_NE(join.exit_status, 0) << join.out << join.err;
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.File("joined")));

@@ -46,10 +46,10 @@ TEST(CliVerifyTest, ReadsThePiecesFromTheDevice) {
   testkit::SplitFolder set;
   set.Sfv();
   const std::string trace = set.Path("trace");
-  auto run = RunProgram("/usr/bin/strace",
-                        {"-f", "-o", trace, "-e", "trace=openat,fadvise64,read", PARTIVA_CLI_PATH, "verify",
-                         set.Path("doc.bin.sfv")},
-                        testkit::NoLeakCheckUnderTracer);
+  auto run = RunProgram(
+      "/usr/bin/strace",
+      {"-f", "-o", trace, "-e", "trace=openat,fadvise64,read", PARTIVA_CLI_PATH, "verify", set.Path("doc.bin.sfv")},
+      testkit::NoLeakCheckUnderTracer);
   if (run.exit_status == 127) GTEST_SKIP() << "strace is not installed";
   ASSERT_EQ(run.exit_status, 0) << run.err;
   std::vector<std::string> lines = testkit::OutputLines(testkit::ReadFile(trace));

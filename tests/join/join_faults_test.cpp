@@ -104,7 +104,7 @@ TEST_F(JoinFaultTest, ShortWriteInsideALargeBlock) {
       JoinFiles({dir_.File("big.0001"), dir_.File("out"), {dir_.File("big.0001"), dir_.File("big.0002")}, 1 << 20},
                 host, cancelled);
   EXPECT_EQ(host.lines.back(), std::string(RecordingHost::kStamp) + ": ERROR: Error writing to output file. ('" +
-                                     dir_.File("out/big") + "': the system took fewer bytes than it was given)");
+                                   dir_.File("out/big") + "': the system took fewer bytes than it was given)");
   EXPECT_EQ(host.CountStartingWith("Computing target checksum"), 0);
   EXPECT_TRUE(!outcome.Reported() && !outcome.Cancelled());
   EXPECT_TRUE(testkit::FileNames(dir_.File("out")).empty());
@@ -125,9 +125,8 @@ TEST_F(JoinFaultTest, FailedReadBackIsAMismatch) {
 // A file-size limit makes the kernel accept only part of a write: the run
 // must stop as a short write, not report a verdict on a truncated file.
 TEST_F(JoinFaultTest, RealShortWriteFromAFileSizeLimit) {
-  testkit::LimitedRunResult child = testkit::RunUnderFileSizeLimit(4500, [&](RecordingHost& host, CancelFlag& cancelled) {
-    return JoinFiles(Settings(), host, cancelled);
-  });
+  testkit::LimitedRunResult child = testkit::RunUnderFileSizeLimit(
+      4500, [&](RecordingHost& host, CancelFlag& cancelled) { return JoinFiles(Settings(), host, cancelled); });
   ASSERT_TRUE(child.exited);
   EXPECT_TRUE(child.has_error);
   EXPECT_FALSE(child.reported);
@@ -149,7 +148,8 @@ TEST_F(JoinFaultTest, AnErrorReplacedByALaterOneIsLoggedToo) {
   ASSERT_GE(host.lines.size(), 2u);
   const std::string stamp = std::string(RecordingHost::kStamp) + ": ";
   EXPECT_EQ(host.lines[host.lines.size() - 3], stamp + "ERROR: error reading '" + pieces_[1] + "': Input/output error");
-  EXPECT_EQ(RecordingHost::Message(host.lines[host.lines.size() - 2]).rfind("Kept 2.9 KB of 8.8 KB of this join", 0), 0u);
+  EXPECT_EQ(RecordingHost::Message(host.lines[host.lines.size() - 2]).rfind("Kept 2.9 KB of 8.8 KB of this join", 0),
+            0u);
   EXPECT_EQ(host.lines.back(), stamp + "ERROR: error closing '" + Output() + "': Input/output error");
   EXPECT_EQ(outcome.error, "error closing '" + Output() + "': Input/output error");
 }

@@ -60,8 +60,8 @@ TEST(OutputNameProblemTest, RefusesTheSetsOwnFilesAndNamesThatAreNoNames) {
 
 // What a hostile manifest's "Original File" gives is what the check sees.
 TEST(OutputNameProblemTest, AManifestNamingTheSetsOwnFilesIsRefused) {
-  for (const std::string original : {"/x/doc.bin.sfv", "doc.bin.info", "C:\\x\\doc.bin.0002", "/x/doc.bin.0004",
-                                     "/x/\x1b[2Jdoc"}) {
+  for (const std::string original :
+       {"/x/doc.bin.sfv", "doc.bin.info", "C:\\x\\doc.bin.0002", "/x/doc.bin.0004", "/x/\x1b[2Jdoc"}) {
     SplitFolder folder;
     folder.Sfv();
     std::vector<std::string> paths;

@@ -50,10 +50,9 @@ TEST(JoinPar2ListTest, CancelReachesTheClosingChecksAgainstThePar2Files) {
     const char* press_at;  // the line inside which Cancel is pressed; none: the PAR2 check's start
     RunPhase last_phase;
   };
-  const Case cases[] = {
-      {"the pieces against their descriptions", false, nullptr, RunPhase::kCheckingPar2},
-      {"reading the PAR2 files of the original", true, nullptr, RunPhase::kCheckingPar2},
-      {"the joined file's MD5", true, "H.bin.par2 protects H.bin", RunPhase::kCheckingJoinedFile}};
+  const Case cases[] = {{"the pieces against their descriptions", false, nullptr, RunPhase::kCheckingPar2},
+                        {"reading the PAR2 files of the original", true, nullptr, RunPhase::kCheckingPar2},
+                        {"the joined file's MD5", true, "H.bin.par2 protects H.bin", RunPhase::kCheckingJoinedFile}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Par2OnlySet set(c.of_original);

@@ -100,7 +100,8 @@ TEST_F(JoinPhasesTest, ACancelledJoinSaysWhereItStopped) {
   RecordingHost host;
   CancelFlag cancelled{false};
   const std::string second = pieces_[1];
-  InjectFileHook({.op = FileOp::Read, .on_call = 1, .path_suffix = second, .action = [&cancelled] { cancelled = true; }});
+  InjectFileHook(
+      {.op = FileOp::Read, .on_call = 1, .path_suffix = second, .action = [&cancelled] { cancelled = true; }});
   RunOutcome outcome = JoinFiles(Settings(false), host, cancelled);
   ASSERT_TRUE(outcome.Cancelled());
   // The block of the second piece was read but not written: the count stands

@@ -197,7 +197,8 @@ TEST_F(JoinResumeTest, WhatAJoinDoesWithKeptWorkItWasNotToldOf) {
                 " can be resumed (195 KB of 292 KB done): join again with --resume to go on, or with --discard to "
                 "start over");
   EXPECT_FALSE(WorkFolder().empty());
-  EXPECT_EQ(KeptWorkLines(Out()), std::vector<std::string>{"a resumable join of data.bin in this folder: 195 KB of 292 KB"});
+  EXPECT_EQ(KeptWorkLines(Out()),
+            std::vector<std::string>{"a resumable join of data.bin in this folder: 195 KB of 292 KB"});
   RecordingHost discarded;
   EXPECT_TRUE(JoinFiles(Settings(KeptWork::kDiscard), discarded, cancelled).Succeeded());
   EXPECT_EQ(discarded.CountStartingWith("Removed what an interrupted join of data.bin had kept for a resume"), 1);
@@ -215,9 +216,8 @@ TEST(JoinJournalTextTest, TheHeaderOfAJoinReadsBackWithEveryPiece) {
   header.stamp = {true, 1, 2, 100, 3, 4};
   header.total = 250;
   header.output = "a b";
-  header.inputs = {{"set/a b.0001", {true, 1, 2, 100, 3, 4}},
-                   {"set/a\nb\\.0002", {true, 1, 5, 100, 6, 7}},
-                   {"set/a b.0003", {}}};
+  header.inputs = {
+      {"set/a b.0001", {true, 1, 2, 100, 3, 4}}, {"set/a\nb\\.0002", {true, 1, 5, 100, 6, 7}}, {"set/a b.0003", {}}};
   const std::optional<ResumeJournal> read = ParseResumeJournal(JournalHeaderText(header));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->header.output, "a b");

@@ -75,8 +75,8 @@ TEST(JoinOutputPathTest, DropsOnlyThePieceNumber) {
       {"/out/", "/d/2024.12.0001", "/out/2024.12"},
       {"/out/", "/d/clip.$1F", "/out/clip"},
       {"/out/", "/d/clip.bin", "/out/clip.bin"},  // no number: the run's overwrite guard refuses it
-      {"/out/", "/d/.0001", "/out/"},              // no name at all: the run refuses it
-      {"", "/d/a.0001", "a"},                      // the current folder, never the root
+      {"/out/", "/d/.0001", "/out/"},             // no name at all: the run refuses it
+      {"", "/d/a.0001", "a"},                     // the current folder, never the root
   };
   for (const auto& c : cases) EXPECT_EQ(JoinOutputPath(c.target, c.first_piece), c.output) << c.first_piece;
 }
@@ -168,8 +168,8 @@ TEST_F(JoinRunTest, BlocksAreAsLargeAsTheGrantedBuffer) {
 // nothing beside it but the work folder it keeps for a resume.
 TEST_F(JoinRunTest, CancelStopsBeforeTheNextWrite) {
   struct Case {
-    const char* cancel_at;       // Cancel is pressed inside this log line
-    const char* last_line;       // the line before the error line
+    const char* cancel_at;  // Cancel is pressed inside this log line
+    const char* last_line;  // the line before the error line
   };
   const Case cases[] = {
       // Pressed between blocks: the next block is read, not written.
@@ -284,9 +284,8 @@ TEST_F(JoinRunTest, RefusesToWriteOverAPiece) {
   WriteFile(pieces[0], "first");
   WriteFile(pieces[1], "second");
   std::filesystem::create_directory_symlink(dir_.Path(), dir_.File("link"));
-  for (const std::string& target :
-       {dir_.Path(), dir_.Path() + "/", dir_.Path() + "/./", dir_.Path() + "//", dir_.File("out/.."),
-        dir_.File("link")}) {
+  for (const std::string& target : {dir_.Path(), dir_.Path() + "/", dir_.Path() + "/./", dir_.Path() + "//",
+                                    dir_.File("out/.."), dir_.File("link")}) {
     RecordingHost host;
     RunOutcome outcome = JoinFiles({pieces[0], target, pieces, 16}, host, cancelled_);
     ASSERT_EQ(host.lines.size(), 8u) << target;
@@ -343,7 +342,6 @@ TEST_F(JoinRunTest, RefusesABufferOfNoBytes) {
   }
   EXPECT_TRUE(std::filesystem::is_empty(out_));
 }
-
 
 // What cannot succeed is refused before a single piece is read.
 TEST_F(JoinRunTest, AnOutputNameTakenByAFolderIsRefusedAtOnce) {

@@ -1,7 +1,7 @@
 // The joined file takes the original's modification time, as the split's
 // manifest records it; without that record it keeps the time of the join.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -103,8 +103,8 @@ TEST_F(OriginalTimeTest, WithoutATimeTheJoinedFileKeepsItsOwn) {
   ASSERT_NE(line, std::string::npos);
   const size_t line_end = written.find("\r\n", line) + 2;
   const std::string without = written.substr(0, line) + written.substr(line_end);
-  const std::string unreadable = written.substr(0, line) + "Original Modified: 2020-13-01T00:00:00Z\r\n" +
-                                 written.substr(line_end);
+  const std::string unreadable =
+      written.substr(0, line) + "Original Modified: 2020-13-01T00:00:00Z\r\n" + written.substr(line_end);
   for (const std::string& text : {without, unreadable}) {
     WriteFile(info, text);
     const std::time_t before = std::time(nullptr);

@@ -124,7 +124,8 @@ TEST(RecoveryJoinTest, RebuildsWhatTheRecoveryPiecesCoverAndRefusesTheRest) {
     c.harm(split);
     // A piece that is still there, as a user would choose it.
     struct stat info {};
-    const std::string chosen = ::stat(split.SetPath(split.Piece(4)).c_str(), &info) == 0 ? split.Piece(4) : split.Piece(5);
+    const std::string chosen =
+        ::stat(split.SetPath(split.Piece(4)).c_str(), &info) == 0 ? split.Piece(4) : split.Piece(5);
     JoinResult result = Join(split, chosen);
     const std::string log = Log(result.host);
     EXPECT_NE(log.find(c.log_has), std::string::npos) << log;

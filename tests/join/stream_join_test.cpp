@@ -114,8 +114,8 @@ TEST_F(StreamJoinTest, ADamagedStretchNeverGoesOut) {
     split.Damage("orig.bin.0003", kMiB + 7);  // the same stripe of the same group: beyond one recovery piece
     EXPECT_TRUE(Join(split) == split.data.substr(0, kPiece + kMiB));
     EXPECT_EQ(outcome_.stop, StopReason::kError);
-    EXPECT_EQ(outcome_.verdict, "Standard output stopped after " + std::to_string(kPiece + kMiB) +
-                                    " bytes, join FAILED!");
+    EXPECT_EQ(outcome_.verdict,
+              "Standard output stopped after " + std::to_string(kPiece + kMiB) + " bytes, join FAILED!");
   }
   {
     testkit::RecoverySplit split(kSize, kPiece, 0);
@@ -161,10 +161,11 @@ TEST_F(StreamJoinTest, APieceChangedAfterItsCheckStopsTheStream) {
     // The second open of the piece is the pass that writes it.
     InjectFileHook({FileOp::Open, 2, "orig.bin.0002", [&] { c.change(split); }});
     EXPECT_TRUE(Join(split) == split.data.substr(0, kPiece + kMiB));
-    EXPECT_EQ(outcome_.error, "orig.bin.0002 changed after it was checked: bytes 1048576 to 2097151 are not what "
-                              "the check read");
-    EXPECT_EQ(outcome_.verdict, "Standard output stopped after " + std::to_string(kPiece + kMiB) +
-                                    " bytes, join FAILED!");
+    EXPECT_EQ(outcome_.error,
+              "orig.bin.0002 changed after it was checked: bytes 1048576 to 2097151 are not what "
+              "the check read");
+    EXPECT_EQ(outcome_.verdict,
+              "Standard output stopped after " + std::to_string(kPiece + kMiB) + " bytes, join FAILED!");
   }
 }
 
@@ -286,8 +287,7 @@ TEST_F(StreamJoinTest, StandardOutputIntoAFileOfTheSetIsRefused) {
     outcome_ = JoinToStream({split.SetPath("orig.bin.0001"), fd}, host_, cancelled_);
     ::close(fd);
     EXPECT_TRUE(ReadFile(split.SetPath(name)) == before);
-    EXPECT_EQ(outcome_.error,
-              "standard output is '" + std::string(name) + "', a file of the set: write it elsewhere");
+    EXPECT_EQ(outcome_.error, "standard output is '" + std::string(name) + "', a file of the set: write it elsewhere");
     EXPECT_FALSE(outcome_.Succeeded());
   }
 }

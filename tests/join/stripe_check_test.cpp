@@ -26,11 +26,11 @@ TEST(StripeCheckTest, OnlyAWholeStripeWithItsCrcPasses) {
     crcs.push_back(CrcOfBlock(bytes + offset, static_cast<size_t>(std::min(kStripe, kPiece - offset))));
   }
   crcs[1] ^= 1;  // the second stripe is not what it must be
-  const BlockCheck check = StripeCheck({kStripe, kPiece, [&](int64_t stripe) { return crcs[stripe]; },
-                                        [](int64_t offset, int64_t count) {
-                                          throw std::runtime_error(std::to_string(offset) + "+" +
-                                                                   std::to_string(count));
-                                        }});
+  const BlockCheck check =
+      StripeCheck({kStripe, kPiece, [&](int64_t stripe) { return crcs[stripe]; },
+                   [](int64_t offset, int64_t count) {
+                     throw std::runtime_error(std::to_string(offset) + "+" + std::to_string(count));
+                   }});
   struct Case {
     const char* what;
     int64_t offset;

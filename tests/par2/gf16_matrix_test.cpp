@@ -110,8 +110,7 @@ TEST_P(Gf16SmallSystemsTest, InvertibleExactlyWhenTheDeterminantIsNotZero) {
 
 INSTANTIATE_TEST_SUITE_P(Gf16Matrix, Gf16SmallSystemsTest,
                          testing::Values(SmallCase{1, 3}, SmallCase{2, 3}, SmallCase{3, 2}, SmallCase{4, 3},
-                                         SmallCase{5, 3}, SmallCase{6, 2}, SmallCase{3, 65536},
-                                         SmallCase{6, 65536}));
+                                         SmallCase{5, 3}, SmallCase{6, 2}, SmallCase{3, 65536}, SmallCase{6, 65536}));
 
 // Larger systems: the inverse against the plain product, and singular ones
 // made by a row that is a sum of others.

@@ -40,17 +40,20 @@ void ExpectMatchesMultiply(ManyWay way, const char* name) {
       std::vector<uint16_t> expected(length / 2);
       for (size_t w = 0; w < length / 2; ++w) {
         expected[w] = WordAt(dest + 2 * w);
-        for (size_t i = 0; i < count; ++i) expected[w] ^= gf16::Multiply(WordAt(pointers[i] + 2 * w), factors[i].factor);
+        for (size_t i = 0; i < count; ++i)
+          expected[w] ^= gf16::Multiply(WordAt(pointers[i] + 2 * w), factors[i].factor);
       }
-      const std::vector<uint8_t> outside_before(dest_bytes.begin(), dest_bytes.begin() + static_cast<long>(dest_offset));
+      const std::vector<uint8_t> outside_before(dest_bytes.begin(),
+                                                dest_bytes.begin() + static_cast<long>(dest_offset));
       const std::vector<uint8_t> after_before(dest + length, dest_bytes.data() + dest_bytes.size());
       way(pointers.data(), factors.data(), count, dest, length);
       for (size_t w = 0; w < length / 2; ++w) {
-        ASSERT_EQ(WordAt(dest + 2 * w), expected[w])
-            << name << ": " << count << " sources, length " << length << ", dest offset " << dest_offset << ", word " << w;
+        ASSERT_EQ(WordAt(dest + 2 * w), expected[w]) << name << ": " << count << " sources, length " << length
+                                                     << ", dest offset " << dest_offset << ", word " << w;
       }
       ASSERT_EQ(std::vector<uint8_t>(dest_bytes.begin(), dest_bytes.begin() + static_cast<long>(dest_offset)),
-                outside_before) << name << ": written before the region";
+                outside_before)
+          << name << ": written before the region";
       ASSERT_EQ(std::vector<uint8_t>(dest + length, dest_bytes.data() + dest_bytes.size()), after_before)
           << name << ": written beyond the region, " << count << " sources, length " << length;
     }
@@ -71,7 +74,8 @@ TEST(Gf16ShuffleTest, Avx2MatchesMultiply) {
 
 // What the maker and decoder call takes any offsets, whichever code it chose.
 TEST(Gf16ShuffleTest, TheChosenWayMatchesMultiply) {
-  if (!gf16::Ssse3Available() && !gf16::AffineAvailable()) GTEST_SKIP() << "only gf-complete here, which needs alignment";
+  if (!gf16::Ssse3Available() && !gf16::AffineAvailable())
+    GTEST_SKIP() << "only gf-complete here, which needs alignment";
   ExpectMatchesMultiply(gf16::MultiplyAddMany, "chosen");
 }
 
@@ -83,14 +87,16 @@ void ThroughSplitSources(const uint8_t* const* sources, const gf16::PreparedFact
 }
 
 TEST(Gf16ShuffleTest, SplitSourcesMatchMultiply) {
-  if (!gf16::Ssse3Available() && !gf16::AffineAvailable()) GTEST_SKIP() << "only gf-complete here, which needs alignment";
+  if (!gf16::Ssse3Available() && !gf16::AffineAvailable())
+    GTEST_SKIP() << "only gf-complete here, which needs alignment";
   ExpectMatchesMultiply(ThroughSplitSources, "split sources");
 }
 
 // Sources taken once serve many dests, each with factors of its own, and a
 // second Take (shorter, so the buffer is reused) replaces the first.
 TEST(Gf16ShuffleTest, SplitSourcesServeManyDests) {
-  if (!gf16::Ssse3Available() && !gf16::AffineAvailable()) GTEST_SKIP() << "only gf-complete here, which needs alignment";
+  if (!gf16::Ssse3Available() && !gf16::AffineAvailable())
+    GTEST_SKIP() << "only gf-complete here, which needs alignment";
   std::mt19937 random(23);
   gf16::SplitSources split;
   for (size_t length : {4096u + 130u, 1024u}) {

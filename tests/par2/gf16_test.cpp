@@ -41,7 +41,8 @@ TEST(Gf16Test, MultiplyDivideAndPowerMatchTheReference) {
   }
   EXPECT_EQ(ReferenceMultiply(power, 2), 1);
   EXPECT_EQ(gf16::Power(2, 65535), 1);
-  EXPECT_EQ(gf16::Power(3, 5), ReferenceMultiply(ReferenceMultiply(ReferenceMultiply(3, 3), ReferenceMultiply(3, 3)), 3));
+  EXPECT_EQ(gf16::Power(3, 5),
+            ReferenceMultiply(ReferenceMultiply(ReferenceMultiply(3, 3), ReferenceMultiply(3, 3)), 3));
 }
 
 // Regions of many lengths and alignments, each word against the reference.
@@ -108,12 +109,15 @@ void ExpectManyMatchTheReference(ManyWay way) {
         ASSERT_EQ(static_cast<uint16_t>(dest[2 * w] | dest[2 * w + 1] << 8), expected[w])
             << count << " sources, length " << length << ", word " << w;
       }
-      ASSERT_EQ(dest[length], after) << "written beyond the region: " << count << " sources, length " << length << ", offset " << offset;
+      ASSERT_EQ(dest[length], after) << "written beyond the region: " << count << " sources, length " << length
+                                     << ", offset " << offset;
     }
   }
 }
 
-TEST(Gf16Test, ManySourcesThroughTheLibraryMatchTheReference) { ExpectManyMatchTheReference(gf16::LibraryMultiplyAddMany); }
+TEST(Gf16Test, ManySourcesThroughTheLibraryMatchTheReference) {
+  ExpectManyMatchTheReference(gf16::LibraryMultiplyAddMany);
+}
 
 TEST(Gf16Test, ManySourcesThroughTheAffineInstructionsMatchTheReference) {
   if (!gf16::AffineAvailable()) GTEST_SKIP() << "this processor has no GFNI with AVX-512";

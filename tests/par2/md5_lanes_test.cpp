@@ -1,12 +1,11 @@
 // MD5 streams, alone and side by side in the vector lanes, against nettle's
 // MD5 of the same bytes.
 #include <gtest/gtest.h>
+#include <nettle/md5.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
-
-#include <nettle/md5.h>
 
 #include "par2/md5.h"
 #include "par2/md5_lanes.h"
@@ -107,7 +106,9 @@ TEST(Md5LanesTest, EachVectorWidthCompressesEveryLaneAsOneStreamWould) {
     width.compress(states.data(), pointers.data(), kBlocks);
     for (size_t l = 0; l < width.lanes; ++l) {
       for (size_t w = 0; w < 4; ++w) {
-        ASSERT_EQ(states[width.lanes * w + l], expected[l][w]) << width.lanes << " lanes (" << (&width == widths ? "AVX2" : "AVX-512") << "), lane " << l << ", word " << w;
+        ASSERT_EQ(states[width.lanes * w + l], expected[l][w])
+            << width.lanes << " lanes (" << (&width == widths ? "AVX2" : "AVX-512") << "), lane " << l << ", word "
+            << w;
       }
     }
   }

@@ -158,10 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"NothingMissing", {5000}, 1024, 2, {}, {}, true},
         DecodeCase{"ManyPiecesInGroups", std::vector<size_t>(70, 1500), 1024, 12, {0, 7, 64, 65, 99, 139}, {}, true},
         DecodeCase{"StretchesOfSlices", {70000, 33333}, 8192, 6, {1, 4, 9}, {}, true, 3 * 8192},
-        DecodeCase{"TheLibrariesAlone", {20000, 12000, 1234}, 1100, 5, {0, 11, -1}, {}, true, int64_t{208} << 20,
-                   false},
-        DecodeCase{"SlicesFoundElsewhere", {20000, 12000}, 1024, 4, {2, 22}, {}, true, int64_t{208} << 20, true,
-                   {0, 1, 31}}),
+        DecodeCase{
+            "TheLibrariesAlone", {20000, 12000, 1234}, 1100, 5, {0, 11, -1}, {}, true, int64_t{208} << 20, false},
+        DecodeCase{
+            "SlicesFoundElsewhere", {20000, 12000}, 1024, 4, {2, 22}, {}, true, int64_t{208} << 20, true, {0, 1, 31}}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 // The thread count changes nothing in the bytes.
@@ -205,7 +205,8 @@ TEST(Par2DecodeTest, ACancelStopsTheRebuild) {
   int writes = 0;
   Par2Hooks hooks;
   hooks.cancelled = [&] { return ++checks == 2; };
-  EXPECT_THROW(RebuildPar2Slices(request, [&](int64_t, int64_t, std::span<const uint8_t>) { ++writes; }, hooks),
+  EXPECT_THROW(RebuildPar2Slices(
+                   request, [&](int64_t, int64_t, std::span<const uint8_t>) { ++writes; }, hooks),
                Par2Stopped);
   EXPECT_EQ(checks, 2);
   EXPECT_EQ(writes, 0);

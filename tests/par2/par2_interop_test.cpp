@@ -121,8 +121,13 @@ TEST(Par2InteropTest, Par2VerifiesAndRepairsWhatWasMadeHere) {
 // The files par2 create makes for the same pieces, slice size and count of
 // recovery slices.
 std::vector<std::string> Par2Create(const MadeSet& set, const std::string& stem, int64_t slice_size, int count) {
-  std::vector<std::string> args = {"create", "-q", "-q", "-s" + std::to_string(slice_size),
-                                   "-c" + std::to_string(count), "-n1", set.Path(stem + ".par2")};
+  std::vector<std::string> args = {"create",
+                                   "-q",
+                                   "-q",
+                                   "-s" + std::to_string(slice_size),
+                                   "-c" + std::to_string(count),
+                                   "-n1",
+                                   set.Path(stem + ".par2")};
   for (const std::string& name : set.Names()) args.push_back(set.Path(name));
   testkit::ProgramResult create = RunProgram(kPar2, args);
   EXPECT_EQ(create.exit_status, 0) << create.out << create.err;
@@ -139,7 +144,8 @@ std::string RecoveryData(const std::vector<std::string>& paths, const Par2Readin
                          int64_t slice_size) {
   for (const Par2RecoverySlice& slice : reading.recovery) {
     if (slice.exponent != exponent) continue;
-    return ReadFile(paths[slice.source]).substr(static_cast<size_t>(slice.data_offset), static_cast<size_t>(slice_size));
+    return ReadFile(paths[slice.source])
+        .substr(static_cast<size_t>(slice.data_offset), static_cast<size_t>(slice_size));
   }
   return "";
 }
@@ -183,8 +189,8 @@ TEST(Par2InteropTest, StretchesOfSlicesMakeTheSameFilesAsWholeSlices) {
   std::vector<std::string> bytes[2];
   for (int limited = 0; limited < 2; ++limited) {
     WorkFolder work = WorkFolder::Create(dir.Path(), "s");
-    Par2Request request{dir.Path() + "/", "s", {{"s.0001", dir.File("s.0001")}, {"s.0002", dir.File("s.0002")}},
-                        8192, 6, "test"};
+    Par2Request request{
+        dir.Path() + "/", "s", {{"s.0001", dir.File("s.0001")}, {"s.0002", dir.File("s.0002")}}, 8192, 6, "test"};
     if (limited) request.memory_limit = 6 * 1000;
     Par2Made made = MakePar2Files(request, work);
     if (limited) {

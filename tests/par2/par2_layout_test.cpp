@@ -58,7 +58,9 @@ TEST(Par2LayoutTest, IndexFileOfATinySet) {
   EXPECT_EQ(HexAt(bytes, 16, 16), "41559d1cf82760d828046291c247f39c");
   EXPECT_EQ(HexAt(bytes, 32, 16), kSetId);
   EXPECT_EQ(bytes.substr(48, 16), std::string("PAR 2.0\0Main\0\0\0\0", 16));
-  EXPECT_EQ(HexAt(bytes, 64, 12), "0400000000000000" "01000000");
+  EXPECT_EQ(HexAt(bytes, 64, 12),
+            "0400000000000000"
+            "01000000");
   EXPECT_EQ(HexAt(bytes, 76, 16), kFileId);
 
   // File description: id, MD5 of the file, MD5 of its first 16 KiB (the
@@ -77,8 +79,12 @@ TEST(Par2LayoutTest, IndexFileOfATinySet) {
   EXPECT_EQ(bytes.substr(at + 48, 16), std::string("PAR 2.0\0IFSC\0\0\0\0", 16));
   EXPECT_EQ(HexAt(bytes, at + 8, 8), "7800000000000000");  // 64 + 16 + 2 * 20
   EXPECT_EQ(HexAt(bytes, at + 64, 16), kFileId);
-  EXPECT_EQ(HexAt(bytes, at + 80, 20), "4229d691b07b13341da53f17ab9f2416" "e300861c");
-  EXPECT_EQ(HexAt(bytes, at + 100, 20), "213f3287c81d09b095334c9f3151cff8" "49380142");
+  EXPECT_EQ(HexAt(bytes, at + 80, 20),
+            "4229d691b07b13341da53f17ab9f2416"
+            "e300861c");
+  EXPECT_EQ(HexAt(bytes, at + 100, 20),
+            "213f3287c81d09b095334c9f3151cff8"
+            "49380142");
 
   // Creator, padded to 8 bytes; nothing after it.
   at += 120;
@@ -95,11 +101,17 @@ TEST(Par2LayoutTest, RecoverySlicesOfATinySet) {
   const std::string first = ReadFile(tiny.dir.File("a.vol0+1.par2"));
   EXPECT_EQ(first.substr(48, 16), std::string("PAR 2.0\0RecvSlic", 16));
   EXPECT_EQ(HexAt(first, 8, 8), "4800000000000000");
-  EXPECT_EQ(HexAt(first, 64, 8), "00000000" "0765" "6c6c");
+  EXPECT_EQ(HexAt(first, 64, 8),
+            "00000000"
+            "0765"
+            "6c6c");
   const std::string second = ReadFile(tiny.dir.File("a.vol1+1.par2"));
   EXPECT_EQ(HexAt(second, 16, 16), "30f29056d4a04fa5039b66de2030c62c");
   EXPECT_EQ(HexAt(second, 32, 16), kSetId);
-  EXPECT_EQ(HexAt(second, 64, 8), "01000000" "6ccb" "d8d8");
+  EXPECT_EQ(HexAt(second, 64, 8),
+            "01000000"
+            "6ccb"
+            "d8d8");
   // Each volume holds the set's description and the creator after its slices.
   EXPECT_EQ(second.substr(72), tiny.index);
 }

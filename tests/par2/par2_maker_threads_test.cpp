@@ -57,12 +57,11 @@ TEST_P(Par2MakerThreadsTest, OneThreadAndManyMakeTheSameFiles) {
   for (size_t i = 1; i < files.size(); ++i) EXPECT_TRUE(files[i] == files[0]) << "run " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Par2MakerThreadsTest,
-    testing::Values(ThreadsCase{"OneRecoverySlice", 3, 200000, 65536, 1, int64_t{208} << 20},
-                    ThreadsCase{"ManyRecoverySlices", 40, 9000, 1024, 70, int64_t{208} << 20},
-                    ThreadsCase{"InStretches", 4, 70000, 16384, 9, 9 * 4096}),
-    [](const testing::TestParamInfo<ThreadsCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Par2MakerThreadsTest,
+                         testing::Values(ThreadsCase{"OneRecoverySlice", 3, 200000, 65536, 1, int64_t{208} << 20},
+                                         ThreadsCase{"ManyRecoverySlices", 40, 9000, 1024, 70, int64_t{208} << 20},
+                                         ThreadsCase{"InStretches", 4, 70000, 16384, 9, 9 * 4096}),
+                         [](const testing::TestParamInfo<ThreadsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace partiva

@@ -16,8 +16,8 @@ namespace partiva {
 namespace {
 
 using testkit::RandomBytes;
-using testkit::TempDir;
 using testkit::ReadFile;
+using testkit::TempDir;
 using testkit::WriteFile;
 
 Par2Reading ReadBytes(const std::vector<uint8_t>& bytes) {
@@ -78,8 +78,8 @@ TEST(Par2ReaderTest, ADamagedPacketIsSkippedAndTheNextOneFound) {
   EXPECT_FALSE(reading.set);
   EXPECT_TRUE(Mentions(reading, "t.par2: 1 damaged packets"));
   // A second copy of the description after the damage makes the set whole.
-  const auto copy = EncodePar2Packet(hand.set.set_id, Par2FileDescriptionType(),
-                                     Par2FileDescriptionBody(hand.set.files[1]));
+  const auto copy =
+      EncodePar2Packet(hand.set.set_id, Par2FileDescriptionType(), Par2FileDescriptionBody(hand.set.files[1]));
   bytes.insert(bytes.end(), copy.begin(), copy.end());
   reading = ReadBytes(bytes);
   EXPECT_TRUE(reading.set);
@@ -123,15 +123,14 @@ TEST(Par2ReaderTest, LengthsOutOfRangeAreRefused) {
   Par2File too_many = hand.set.files[0];
   too_many.slices.resize(3);
   std::vector<uint8_t> wrong_count = main_with(8, 1);
-  AppendBytes(wrong_count, EncodePar2Packet(hand.set.set_id, Par2FileDescriptionType(),
-                                            Par2FileDescriptionBody(hand.set.files[0])));
   AppendBytes(wrong_count,
-              EncodePar2Packet(hand.set.set_id, Par2SliceChecksumType(), Par2SliceChecksumBody(too_many)));
+              EncodePar2Packet(hand.set.set_id, Par2FileDescriptionType(), Par2FileDescriptionBody(hand.set.files[0])));
+  AppendBytes(wrong_count, EncodePar2Packet(hand.set.set_id, Par2SliceChecksumType(), Par2SliceChecksumBody(too_many)));
   std::vector<uint8_t> path_name = main_with(8, 1);
   Par2File climbing = hand.set.files[0];
   climbing.name = "../p.0001";
-  AppendBytes(path_name, EncodePar2Packet(hand.set.set_id, Par2FileDescriptionType(),
-                                          Par2FileDescriptionBody(climbing)));
+  AppendBytes(path_name,
+              EncodePar2Packet(hand.set.set_id, Par2FileDescriptionType(), Par2FileDescriptionBody(climbing)));
   std::vector<uint8_t> recovery = hand.Bytes();
   std::vector<uint8_t> short_slice = {1, 0, 0, 0, 9, 9, 9, 9};  // 4 bytes of data where the slice is 8
   AppendBytes(recovery, EncodePar2Packet(hand.set.set_id, Par2RecoverySliceType(), short_slice));
@@ -184,8 +183,8 @@ MadeHere MakeTwoPieceFiles(const TempDir& dir, int recovery_slices) {
   WriteFile(dir.File("r.0001"), RandomBytes(10000, 1));
   WriteFile(dir.File("r.0002"), RandomBytes(3001, 2));
   WorkFolder work = WorkFolder::Create(dir.Path(), "r");
-  Par2Request request{dir.Path() + "/", "r", {{"r.0001", dir.File("r.0001")}, {"r.0002", dir.File("r.0002")}},
-                      1024, recovery_slices, "test"};
+  Par2Request request{dir.Path() + "/", "r",   {{"r.0001", dir.File("r.0001")}, {"r.0002", dir.File("r.0002")}}, 1024,
+                      recovery_slices,  "test"};
   Par2Made made = MakePar2Files(request, work);
   return {std::move(work), std::move(made)};
 }

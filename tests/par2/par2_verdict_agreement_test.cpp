@@ -63,15 +63,21 @@ class Folder {
       const std::string data = RandomBytes(kSizes[i], static_cast<uint32_t>(i + 11));
       WriteFile(Path(Piece(static_cast<int>(i + 1))), data);
       char line[64];
-      std::snprintf(line, sizeof line, "%s %08X\n", Piece(static_cast<int>(i + 1)).c_str(), CrcOfBlock(data.data(), data.size()));
+      std::snprintf(line, sizeof line, "%s %08X\n", Piece(static_cast<int>(i + 1)).c_str(),
+                    CrcOfBlock(data.data(), data.size()));
       sfv += line;
     }
     WriteFile(Path(std::string(kStem) + ".sfv"), sfv);
     if (maker.here) {
       MakeHere(maker, covered);
     } else {
-      std::vector<std::string> args = {"create", "-q", "-q", "-s" + std::to_string(maker.slice_size),
-                                       "-c" + std::to_string(maker.recovery), "-n3", Path(std::string(kStem) + ".par2")};
+      std::vector<std::string> args = {"create",
+                                       "-q",
+                                       "-q",
+                                       "-s" + std::to_string(maker.slice_size),
+                                       "-c" + std::to_string(maker.recovery),
+                                       "-n3",
+                                       Path(std::string(kStem) + ".par2")};
       for (int i = 1; i <= covered; ++i) args.push_back(Path(Piece(i)));
       EXPECT_EQ(testkit::RunProgram(kPar2, args).exit_status, 0);
     }

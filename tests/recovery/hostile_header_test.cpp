@@ -66,7 +66,8 @@ std::vector<std::string> UnderMemoryLimit(int64_t extra, const std::function<std
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipe_ends[0]);
-    const rlimit limit{static_cast<rlim_t>(AddressSpaceInUse() + extra), static_cast<rlim_t>(AddressSpaceInUse() + extra)};
+    const rlimit limit{static_cast<rlim_t>(AddressSpaceInUse() + extra),
+                       static_cast<rlim_t>(AddressSpaceInUse() + extra)};
     ::setrlimit(RLIMIT_AS, &limit);
     std::string text;
     for (const std::string& line : body()) text += line + "\n";
@@ -80,7 +81,8 @@ std::vector<std::string> UnderMemoryLimit(int64_t extra, const std::function<std
   ::close(pipe_ends[1]);
   std::string text;
   char buffer[4096];
-  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
+  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(got));
   ::close(pipe_ends[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -95,7 +97,7 @@ std::vector<std::string> UnderMemoryLimit(int64_t extra, const std::function<std
 struct HostileCase {
   const char* what;
   std::function<void(std::string&)> harm;  // on the file's bytes; the CRC is fixed afterwards
-  std::string problem;                      // what the reader says
+  std::string problem;                     // what the reader says
 };
 
 // Four data pieces of 1 MiB (the last 5 bytes), one recovery piece: a

@@ -1,9 +1,9 @@
-#include "recovery/recovery_code.h"
-
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <random>
+
+#include "recovery/recovery_code.h"
 
 namespace partiva {
 namespace {

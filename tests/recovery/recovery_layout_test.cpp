@@ -1,6 +1,6 @@
-#include "recovery/recovery_layout.h"
-
 #include <gtest/gtest.h>
+
+#include "recovery/recovery_layout.h"
 
 namespace partiva {
 namespace {
@@ -11,8 +11,8 @@ TEST(RecoveryLayoutTest, GroupsHoldAtMost255PiecesWithTheirRecoveryPieces) {
     int32_t recovery;
     int64_t width, groups, last_group_width;
   };
-  for (Case c : {Case{21, 2, 21, 1, 21}, Case{253, 2, 253, 1, 253}, Case{254, 2, 253, 2, 1},
-                 Case{1000, 99, 156, 7, 64}, Case{1, 1, 1, 1, 1}}) {
+  for (Case c : {Case{21, 2, 21, 1, 21}, Case{253, 2, 253, 1, 253}, Case{254, 2, 253, 2, 1}, Case{1000, 99, 156, 7, 64},
+                 Case{1, 1, 1, 1, 1}}) {
     RecoveryLayout layout = MakeRecoveryLayout(c.pieces * 10 - 3, 10, c.recovery);
     EXPECT_EQ(layout.data_count, c.pieces);
     EXPECT_EQ(layout.GroupWidth(), c.width);

@@ -1,5 +1,3 @@
-#include "recovery/set_damage.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "recovery/set_damage.h"
 #include "recovery/set_opening.h"
 #include "testkit/recovery_split.h"
 
@@ -56,7 +55,8 @@ TEST(SetDamageTest, ReadsEveryStripeAndSaysWhetherTheSetCanBeRepaired) {
     ASSERT_TRUE(pieces.Usable());
     StripeStore store(pieces);
     int64_t read = 0;
-    std::optional<SetDamage> damage = ScanSetDamage(store, {[&](int64_t bytes) { read += bytes; }, [] { return false; }});
+    std::optional<SetDamage> damage =
+        ScanSetDamage(store, {[&](int64_t bytes) { read += bytes; }, [] { return false; }});
     ASSERT_TRUE(damage);
     EXPECT_EQ(read, BytesToScan(store));
     std::map<std::string, std::vector<int64_t>> bad;

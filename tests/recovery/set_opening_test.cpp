@@ -1,8 +1,6 @@
 // The order of trust: the set's lists outrank the recovery headers, a
 // header a list contradicts is refused by name, and only without a list do
 // the headers decide. Every run sees a set the same way.
-#include "recovery/set_opening.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "join/join_run.h"
+#include "recovery/set_opening.h"
 #include "repair/repair_set.h"
 #include "set/sfv_file.h"
 #include "testkit/recording_host.h"
@@ -114,8 +113,8 @@ TEST(SetOpeningTest, TheListsOutrankTheRecoveryHeaders) {
     if (opened.set.Listed()) {
       EXPECT_EQ(VerifySet({split.SetPath(split.Piece(2))}, host, cancelled).Succeeded(), c.verifies);
     }
-    JoinSettings settings{split.SetPath(split.Piece(1)), split.OutFolder(), opened.set.Paths(), 4 * 1024 * 1024,
-                          opened.set, false};
+    JoinSettings settings{
+        split.SetPath(split.Piece(1)), split.OutFolder(), opened.set.Paths(), 4 * 1024 * 1024, opened.set, false};
     RecordingHost join_host;
     EXPECT_TRUE(JoinFiles(settings, join_host, cancelled).Succeeded());
     EXPECT_TRUE(testkit::ReadFile(split.OutFolder() + "/orig.bin") == split.data);
@@ -188,8 +187,8 @@ TEST(SetOpeningTest, AStrayRecoveryNameIsNotPartOfTheSet) {
   EXPECT_TRUE(logged(repair));
   EXPECT_EQ(testkit::ReadFile(split.SetPath(split.Recovery(3))), "");
   const OpenedSet opened = OpenSet(split.Manifest());
-  JoinSettings settings{split.SetPath(split.Piece(1)), split.OutFolder(), opened.set.Paths(), 4 * 1024 * 1024,
-                        opened.set, false};
+  JoinSettings settings{
+      split.SetPath(split.Piece(1)), split.OutFolder(), opened.set.Paths(), 4 * 1024 * 1024, opened.set, false};
   RecordingHost join;
   EXPECT_TRUE(JoinFiles(settings, join, cancelled).Succeeded());
   EXPECT_TRUE(logged(join));

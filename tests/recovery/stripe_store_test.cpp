@@ -1,10 +1,9 @@
-#include "recovery/stripe_store.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "recovery/set_opening.h"
+#include "recovery/stripe_store.h"
 #include "testkit/recovery_split.h"
 
 namespace partiva {

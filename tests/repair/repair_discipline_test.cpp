@@ -35,7 +35,9 @@ std::string LogText(const RecordingHost& host) {
   return text;
 }
 
-std::string ProcessText(const char* run) { return "(a " + std::string(run) + ", process " + std::to_string(::getpid()) + ")"; }
+std::string ProcessText(const char* run) {
+  return "(a " + std::string(run) + ", process " + std::to_string(::getpid()) + ")";
+}
 
 RunOutcome Repair(const RecoverySplit& split, RecordingHost& host) {
   CancelFlag cancelled{false};

@@ -1,5 +1,3 @@
-#include "repair/repair_set.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "repair/repair_set.h"
 #include "support/file_faults.h"
 #include "testkit/recording_host.h"
 #include "testkit/recovery_split.h"
@@ -100,8 +99,8 @@ TEST(RepairSetTest, RebuildsTheBadPiecesAndLeavesTheGoodOnesAlone) {
     CancelFlag cancelled{false};
     RunOutcome outcome = RepairSet({split.Manifest()}, host, cancelled);
     for (const std::string& line : c.lines) {
-      const bool found = line == "no usable recovery piece" ? host.CountStartingWith("ERROR: " + line) == 1
-                                                            : Logged(host, line);
+      const bool found =
+          line == "no usable recovery piece" ? host.CountStartingWith("ERROR: " + line) == 1 : Logged(host, line);
       EXPECT_TRUE(found) << line << "\n" << LogText(host);
     }
     const std::map<std::string, FileState> after = SetState(split);
@@ -147,8 +146,8 @@ TEST(RepairSetTest, AFailedWriteOrACancelChangesNothing) {
 // Every pass of a repair is a phase of the run: a Cancel in any of them
 // leaves the set as it was found. The press comes as the phase begins.
 TEST(RepairSetTest, ACancelInAnyPhaseChangesNothing) {
-  for (const RunPhase phase : {RunPhase::kRebuilding, RunPhase::kCopyingGoodStripes, RunPhase::kWaitingForDisk,
-                               RunPhase::kCheckingRebuilt}) {
+  for (const RunPhase phase :
+       {RunPhase::kRebuilding, RunPhase::kCopyingGoodStripes, RunPhase::kWaitingForDisk, RunPhase::kCheckingRebuilt}) {
     SCOPED_TRACE(std::string(PhaseName(phase)));
     RecoverySplit split(9 * kMiB + 77, 2 * kMiB, 2);
     split.Remove(split.Piece(1));

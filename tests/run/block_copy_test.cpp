@@ -94,7 +94,7 @@ TEST_F(BlockCopyTest, AFailingWriteStillReadsTheWholeBlock) {
     bool error;
   };
   const Case cases[] = {
-            // The first write of the file is the earlier blocks'.
+      // The first write of the file is the earlier blocks'.
       {"short write", {FileOp::Write, 3, "/target.new", 0, 10}, kWindow + 10, false},
       {"write error", {FileOp::Write, 3, "/target.new", EIO}, kWindow, true},
   };

@@ -74,7 +74,9 @@ class BlockPumpTest : public ::testing::Test {
     written_ = testkit::ReadFile(out.CurrentPath());
     return end;
   }
-  uint32_t RegisterOf(int64_t count) const { return UpdateCrcBlock(data_.data(), static_cast<size_t>(count), kCrcStart); }
+  uint32_t RegisterOf(int64_t count) const {
+    return UpdateCrcBlock(data_.data(), static_cast<size_t>(count), kCrcStart);
+  }
 
   testkit::TempDir dir_;
   std::string data_;

@@ -18,8 +18,8 @@ TEST(ProgressTextTest, AmountsInThePagesUnits) {
     const char* text;
   };
   for (Case c : {Case{0, "0 bytes"}, Case{1023, "1023 bytes"}, Case{1024, "1.0 KB"}, Case{1536, "1.5 KB"},
-                 Case{12 * kMb + kMb / 2, "12.5 MB"}, Case{850 * kMb, "850 MB"},
-                 Case{1023 * kMb, "1023 MB"}, Case{3 * kGb, "3.0 GB"}, Case{int64_t{5} << 40, "5.0 TB"}}) {
+                 Case{12 * kMb + kMb / 2, "12.5 MB"}, Case{850 * kMb, "850 MB"}, Case{1023 * kMb, "1023 MB"},
+                 Case{3 * kGb, "3.0 GB"}, Case{int64_t{5} << 40, "5.0 TB"}}) {
     EXPECT_EQ(ByteAmountText(c.bytes), c.text) << c.bytes;
   }
   EXPECT_EQ(ByteAmountText(1536, ','), "1,5 KB");

@@ -1,7 +1,6 @@
 // The read-back thread and the checks that let a run trust what it read back
 // earlier: CRC combination, proofs equal to a read of the files right now.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,8 +41,8 @@ class ReadBackTest : public ::testing::Test {
   std::string File(const std::string& name) const { return dir_.File(name); }
 
   // Whole files through the read-back thread, confirmed as a run confirms them.
-  ChecksumResult ReadBackFiles(const std::vector<std::string>& paths, int32_t limit,
-                               const std::function<void()>& after_read_back = [] {}) {
+  ChecksumResult ReadBackFiles(
+      const std::vector<std::string>& paths, int32_t limit, const std::function<void()>& after_read_back = [] {}) {
     ReadBack read_back(limit);
     for (const std::string& path : paths) read_back.AddFile(path);
     ReadBackResult result = read_back.Finish();
@@ -119,7 +118,8 @@ TEST_F(ReadBackTest, AFileChangedAfterItsReadBackCountsAsItIsNow) {
     ChecksumResult got = ConfirmFileProofs(result, 1 << 20);
     EXPECT_EQ(got.crc, FilesCrc({File("a"), File("b")}, 1 << 20));
     EXPECT_NE(got.crc, CrcOf(original + original));
-    EXPECT_EQ(result.proofs[0].size, static_cast<int64_t>(std::filesystem::exists(File("a")) ? std::filesystem::file_size(File("a")) : 0));
+    EXPECT_EQ(result.proofs[0].size,
+              static_cast<int64_t>(std::filesystem::exists(File("a")) ? std::filesystem::file_size(File("a")) : 0));
   }
 }
 

@@ -16,9 +16,12 @@ TEST(RunReportTest, HeaderClearsTheLogAndShowsTheFigures) {
   RecordingHost host;
   host.lines = {"old line"};
   LogRunHeader(host, "/d/piece.0001", "/out/", "Join", 1024, 94371840);
-  const std::vector<std::string> expected = {BannerLine(),          "Mode: Join",
-                                             "Source: /d/piece.0001", "Target: /out/",
-                                             "Split Size: 1024 bytes", "Buffer Size: 94371840 bytes",
+  const std::vector<std::string> expected = {BannerLine(),
+                                             "Mode: Join",
+                                             "Source: /d/piece.0001",
+                                             "Target: /out/",
+                                             "Split Size: 1024 bytes",
+                                             "Buffer Size: 94371840 bytes",
                                              ""};
   EXPECT_EQ(host.lines, expected);
   EXPECT_NE(BannerLine().find("Partiva"), std::string::npos);
@@ -49,10 +52,10 @@ TEST(RunReportTest, AllocateBufferShrinksByTenTimesTheWholeHundreds) {
 TEST(RunReportTest, ProgressFormulaStaysInRange) {
   EXPECT_EQ(ProgressAfterRead(0, 1000, 1000), 50);
   EXPECT_EQ(ProgressPosition(1000, 1000), 100);
-  EXPECT_EQ(ProgressAfterRead(0, 1, 1000), 0);  // 1 div 2 is 0
+  EXPECT_EQ(ProgressAfterRead(0, 1, 1000), 0);                              // 1 div 2 is 0
   EXPECT_EQ(ProgressAfterRead(0, int64_t{3} << 30, int64_t{4} << 30), 37);  // a block over 2 GiB: a whole piece
-  EXPECT_EQ(ProgressPosition(int64_t{3} << 40, int64_t{6} << 40), 50);  // no 64-bit overflow at TB sizes
-  EXPECT_EQ(ProgressPosition(1500, 1000), 100);  // the source grew
+  EXPECT_EQ(ProgressPosition(int64_t{3} << 40, int64_t{6} << 40), 50);      // no 64-bit overflow at TB sizes
+  EXPECT_EQ(ProgressPosition(1500, 1000), 100);                             // the source grew
   EXPECT_EQ(ProgressPosition(10, 0), 100);
   EXPECT_EQ(ProgressPosition(0, 0), 0);
 }

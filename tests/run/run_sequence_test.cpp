@@ -1,7 +1,5 @@
 // The closing sequence that every run shares: the order of its lines and
 // the one verdict, whatever stopped the run.
-#include "run/run_sequence.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "run/run_sequence.h"
 #include "support/crc32.h"
 #include "support/file_checksum.h"
 #include "testkit/recording_host.h"

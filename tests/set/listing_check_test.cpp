@@ -1,11 +1,11 @@
 // A piece and the whole original held against the set's lists: what each
 // list can say against them, and nothing where the lists cannot vouch.
-#include "set/listing_check.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "set/listing_check.h"
 
 namespace partiva {
 namespace {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <functional>
@@ -69,7 +68,7 @@ TEST(SfvFileTest, RefusesWhatIsNoSfv) {
       {"a.0001 XBF43926\r\n", "line 1"},
       {"CBF43926\r\n", "line 1"},
       {"a.0001 CBF43926\r\na.0001 00000000\r\n", "lists 'a.0001' twice"},
-      {std::string(5000, 'z') + "\n", "zzz...'"},  // a long line is cut in the message
+      {std::string(5000, 'z') + "\n", "zzz...'"},                       // a long line is cut in the message
       {"\x1b]0;owned\x07\x1b[2J\r\n", "'\\x1B]0;owned\\x07\\x1B[2J'"},  // escaped, not sent to a terminal
       {"  ; a comment only where ';' comes first\r\n", "line 1"},
   };
@@ -85,16 +84,18 @@ TEST(SfvFileTest, RefusesWhatIsNoSfv) {
 }
 
 Manifest SampleManifest() {
-  return {"/data/doc.bin", 2500, 1000, 0x12345678, 0x12345678, {"/data/doc.bin.0001", "/data/doc.bin.0002", "/data/doc.bin.0003"}};
+  return {"/data/doc.bin", 2500,       1000,
+          0x12345678,      0x12345678, {"/data/doc.bin.0001", "/data/doc.bin.0002", "/data/doc.bin.0003"}};
 }
 
 TEST(ManifestReaderTest, ReadsWhatTheSplitWrites) {
   std::string text = ManifestText(SampleManifest());
   for (const std::string& variant : {text, [&] {
-         std::string lf;
-         for (char c : text) if (c != '\r') lf += c;
-         return lf;
-       }()}) {
+                                       std::string lf;
+                                       for (char c : text)
+                                         if (c != '\r') lf += c;
+                                       return lf;
+                                     }()}) {
     Manifest listing = ParseManifest(variant, "doc.bin.info");
     EXPECT_EQ(listing.original_file, "/data/doc.bin");
     EXPECT_EQ(listing.original_size, 2500);

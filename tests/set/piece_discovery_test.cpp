@@ -25,7 +25,7 @@ TEST(PieceDiscoveryTest, NumberTest) {
 
 struct DiscoveryCase {
   const char* what;
-  Names files;    // made in a fresh folder; a trailing '/' makes a folder
+  Names files;  // made in a fresh folder; a trailing '/' makes a folder
   std::string chosen;
   Names expected;  // names in join order
 };

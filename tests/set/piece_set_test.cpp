@@ -139,7 +139,8 @@ TEST(PieceSetTest, WithoutAListPiecesBeforeTheLastHaveOneSize) {
       {{6, 6, 6, 2}, ""},
       {{6, 6, 6, 6}, ""},
       {{6, 2}, ""},
-      {{6, 6, 1, 1, 1}, "n.0003 is 1 bytes where the pieces before it are 6 bytes: these are not the pieces of one split"},
+      {{6, 6, 1, 1, 1},
+       "n.0003 is 1 bytes where the pieces before it are 6 bytes: these are not the pieces of one split"},
       {{6, 1, 1}, "n.0002 is 1 bytes where the piece before it is 6 bytes"},
       {{6, 6, 7, 1}, "n.0003 is 7 bytes where the pieces before it are 6 bytes"},
   };

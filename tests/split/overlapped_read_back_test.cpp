@@ -102,7 +102,8 @@ std::string TemporaryFor(const std::string& final_path) {
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(std::filesystem::path(final_path).parent_path())) {
     const std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && entry.path() != final_path && name.find(final_name.string() + ".") != std::string::npos) {
+    if (entry.is_regular_file() && entry.path() != final_path &&
+        name.find(final_name.string() + ".") != std::string::npos) {
       return entry.path().string();
     }
   }
@@ -175,10 +176,13 @@ TEST_F(OverlappedReadBackTest, AFileChangedWhileItIsWrittenIsNoSuccess) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.join) MakePieces();
-    ActingHost host(c.line, [&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // those blocks are read back by now
-      FlipByteInFileStartingWith(c.folder, c.temporary, 10);
-    }, c.occurrence);
+    ActingHost host(
+        c.line,
+        [&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));  // those blocks are read back by now
+          FlipByteInFileStartingWith(c.folder, c.temporary, 10);
+        },
+        c.occurrence);
     ExpectFailedVerdict(c.join, host);
   }
 }

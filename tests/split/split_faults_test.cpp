@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -245,9 +245,8 @@ TEST_F(SplitFaultTest, ASourceThatShrinksEndsTheRunInsteadOfSpinning) {
 // stop as a short write, with neither a verdict nor a manifest, and remove
 // the piece it cut short.
 TEST_F(SplitFaultTest, RealShortWriteFromAFileSizeLimit) {
-  testkit::LimitedRunResult child = testkit::RunUnderFileSizeLimit(700, [&](RecordingHost& host, CancelFlag& cancelled) {
-    return SplitFile(Settings(), host, cancelled);
-  });
+  testkit::LimitedRunResult child = testkit::RunUnderFileSizeLimit(
+      700, [&](RecordingHost& host, CancelFlag& cancelled) { return SplitFile(Settings(), host, cancelled); });
   ASSERT_TRUE(child.exited);
   EXPECT_TRUE(child.has_error);
   EXPECT_FALSE(child.reported);
@@ -298,9 +297,10 @@ TEST_F(SplitFaultTest, LinksInTheOutputFolderAreNeverWrittenThrough) {
     EXPECT_EQ(ReadFile(Source()), data);
     EXPECT_EQ(ReadFile(dir_.File("other")), "another file");
     if (!c.refused_output.empty()) {
-      EXPECT_EQ(host.lines.back(), Stamped("ERROR: The output file '" + c.refused_output + "' is the source file '" +
-                                           Source() + "' (a link to it): remove that link or choose another "
-                                           "output folder."));
+      EXPECT_EQ(host.lines.back(),
+                Stamped("ERROR: The output file '" + c.refused_output + "' is the source file '" + Source() +
+                        "' (a link to it): remove that link or choose another "
+                        "output folder."));
       EXPECT_FALSE(outcome.Reported());
       EXPECT_EQ(testkit::FileNames(Out()), before);  // nothing written
     } else {

@@ -91,8 +91,8 @@ class SplitNamingTest : public ::testing::Test {
 // at a name the earlier set holds (its file moved away for the case), or at
 // one only this run would write.
 TEST_F(SplitNamingTest, AFolderAtAnOutputNameRefusesTheRunBeforeTheCopy) {
-  for (const char* name : {"b.tar.0002", "b.tar.info", "b.tar.sfv", "b.tar.0004", "b.tar.rec01", "b.tar.vol0+1.par2",
-                           "b.tar.par2"}) {
+  for (const char* name :
+       {"b.tar.0002", "b.tar.info", "b.tar.sfv", "b.tar.0004", "b.tar.rec01", "b.tar.vol0+1.par2", "b.tar.par2"}) {
     SCOPED_TRACE(name);
     Folder expected = earlier_;
     if (expected.erase(name) == 1) fs::rename(At(name), dir_.File("moved away"));
@@ -101,8 +101,9 @@ TEST_F(SplitNamingTest, AFolderAtAnOutputNameRefusesTheRunBeforeTheCopy) {
     RecordingHost host;
     RunOutcome outcome = SplitStream(Richer(), host);
     EXPECT_FALSE(outcome.Succeeded());
-    EXPECT_EQ(outcome.error, "'" + At(name) + "' is a folder, so no file of this run can take that name: move it "
-                             "away or choose another output folder.");
+    EXPECT_EQ(outcome.error, "'" + At(name) +
+                                 "' is a folder, so no file of this run can take that name: move it "
+                                 "away or choose another output folder.");
     EXPECT_EQ(host.CountStartingWith("Reading"), 0) << Log(host);
     EXPECT_TRUE(Contents() == expected);
     fs::remove(At(name));

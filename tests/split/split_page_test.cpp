@@ -223,10 +223,10 @@ TEST(SplitPageTest, RecoveryPiecesComeForEachGroupOfDataPieces) {
 // What the Split page shows beside its PAR2 box is what the split writes:
 // the recovery slices in the log's count and size.
 TEST(SplitPageTest, Par2RecoveryBytesAreWhatTheSplitWrites) {
-  EXPECT_EQ(SplitPar2RecoveryBytes(10 * kKiB, kKiB, 0), 0);           // none asked for
-  EXPECT_EQ(SplitPar2RecoveryBytes(0, kKiB, 10), 0);                  // an empty source
-  EXPECT_EQ(SplitPar2RecoveryBytes(10 * kKiB, 0, 10), 0);             // no piece size yet
-  EXPECT_EQ(SplitPar2RecoveryBytes(10000 * kKiB, kKiB, 10), 0);       // a count the split refuses
+  EXPECT_EQ(SplitPar2RecoveryBytes(10 * kKiB, kKiB, 0), 0);                       // none asked for
+  EXPECT_EQ(SplitPar2RecoveryBytes(0, kKiB, 10), 0);                              // an empty source
+  EXPECT_EQ(SplitPar2RecoveryBytes(10 * kKiB, 0, 10), 0);                         // no piece size yet
+  EXPECT_EQ(SplitPar2RecoveryBytes(10000 * kKiB, kKiB, 10), 0);                   // a count the split refuses
   EXPECT_GE(SplitPar2RecoveryBytes(2 * kTiB, kMaxPieceSize, 10), 2 * kTiB / 10);  // at least the share
   struct Case {
     int64_t source_size;

@@ -104,7 +104,7 @@ TEST_F(SplitPhasesTest, ACancelWhileTheOutputsTakeTheirNamesComesTooLate) {
   EXPECT_TRUE(outcome.Succeeded()) << outcome.error.value_or("");
   EXPECT_EQ(outcome.phase, RunPhase::kNaming);
   EXPECT_EQ(testkit::FileNames(Out()), (Names{"data.bin.0001", "data.bin.0002", "data.bin.0003", "data.bin.info",
-                                               "data.bin.rec01", "data.bin.sfv"}));
+                                              "data.bin.rec01", "data.bin.sfv"}));
   EXPECT_EQ(cli::RunExitStatus(outcome, kCtrlCStatus), 0);
 }
 
@@ -135,9 +135,9 @@ TEST_F(SplitPhasesTest, EveryPassIsANamedPhase) {
   // A proof read again whole counts afresh under the same name.
   std::vector<RunPhase> phases = host.phases;
   phases.erase(std::unique(phases.begin(), phases.end()), phases.end());
-  EXPECT_EQ(phases, (std::vector<RunPhase>{RunPhase::kCopying, RunPhase::kCheckingPiecesOnDisk,
-                                                RunPhase::kMakingRecovery, RunPhase::kCheckingRecovery,
-                                                RunPhase::kWaitingForDisk, RunPhase::kNaming}));
+  EXPECT_EQ(phases,
+            (std::vector<RunPhase>{RunPhase::kCopying, RunPhase::kCheckingPiecesOnDisk, RunPhase::kMakingRecovery,
+                                   RunPhase::kCheckingRecovery, RunPhase::kWaitingForDisk, RunPhase::kNaming}));
   for (RunPhase phase : {RunPhase::kCheckingPiecesOnDisk, RunPhase::kMakingRecovery, RunPhase::kCheckingRecovery}) {
     const std::vector<int> positions = host.ProgressIn(phase);
     ASSERT_FALSE(positions.empty()) << PhaseName(phase);

@@ -65,9 +65,8 @@ TEST(SplitRecoveryTest, RecoveryPiecesOfAnEarlierSplitAreRemovedOnlyWhenTheyAreO
     EXPECT_EQ(host.CountStartingWith("Removed recovery pieces of an earlier split of a.bin: a.bin.rec02, a.bin.rec03"),
               recovery == 1 ? 1 : 0);
   }
-  EXPECT_EQ(testkit::FileNames(dir.Path()),
-            (std::vector<std::string>{"a.bin", "a.bin.0001", "a.bin.0002", "a.bin.0003", "a.bin.info", "a.bin.rec01",
-                                      "a.bin.rec05"}));
+  EXPECT_EQ(testkit::FileNames(dir.Path()), (std::vector<std::string>{"a.bin", "a.bin.0001", "a.bin.0002", "a.bin.0003",
+                                                                      "a.bin.info", "a.bin.rec01", "a.bin.rec05"}));
 }
 
 }  // namespace

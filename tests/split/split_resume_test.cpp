@@ -1,16 +1,16 @@
 // A split stopped in any phase keeps its whole pieces and resumes to the set
 // an uninterrupted split writes, byte for byte, which verifies.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <iostream>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <random>
 #include <string>
@@ -220,15 +220,17 @@ TEST_F(SplitResumeTest, ChoicesForKeptWork) {
   ASSERT_EQ(StopBetweenPieces(Settings()), 1u);
   RecordingHost asked;
   EXPECT_FALSE(SplitFile(Settings(), asked, cancelled).Succeeded());
-  EXPECT_EQ(RecordingHost::Message(asked.lines.back()), std::string("ERROR: an interrupted split of data.bin in " + Out() +
-                                                 " can be resumed (195 KB of 292 KB done): split again with "
-                                                 "--resume to go on, or with --discard to start over"));
+  EXPECT_EQ(RecordingHost::Message(asked.lines.back()),
+            std::string("ERROR: an interrupted split of data.bin in " + Out() +
+                        " can be resumed (195 KB of 292 KB done): split again with "
+                        "--resume to go on, or with --discard to start over"));
   SplitSettings other = Settings(KeptWork::kResume);
   other.split_size = 1 << 20;
   RecordingHost differs;
   EXPECT_FALSE(SplitFile(other, differs, cancelled).Succeeded());
-  EXPECT_EQ(RecordingHost::Message(differs.lines.back()), std::string("ERROR: the interrupted split of data.bin used pieces of 100000 "
-                                                   "bytes: resume with --size 100000, or --discard"));
+  EXPECT_EQ(RecordingHost::Message(differs.lines.back()),
+            std::string("ERROR: the interrupted split of data.bin used pieces of 100000 "
+                        "bytes: resume with --size 100000, or --discard"));
   ASSERT_EQ(testkit::WorkFolderNames(Out()).size(), 1u) << "a refusal keeps the kept work";
 
   RecordingHost discarded;
@@ -241,9 +243,8 @@ TEST_F(SplitResumeTest, ChoicesForKeptWork) {
 void StopAtClose(const SplitSettings& settings, const std::string& piece) {
   RecordingHost host;
   CancelFlag cancelled{false};
-  InjectFileHook({.op = FileOp::Close, .on_call = 1, .path_suffix = piece, .action = [&cancelled] {
-                    cancelled = true;
-                  }});
+  InjectFileHook(
+      {.op = FileOp::Close, .on_call = 1, .path_suffix = piece, .action = [&cancelled] { cancelled = true; }});
   SplitFile(settings, host, cancelled);
   ClearFileFaults();
 }
@@ -308,7 +309,8 @@ TEST(ResumeJournalTest, ACutJournalNeverClaimsARecordItDoesNotHoldWhole) {
   const size_t header_size = text.size();
   std::vector<size_t> ends;
   for (int64_t n = 1; n <= 3; ++n) {
-    text += JournalPieceText({n, 100, 0x1234u + static_cast<uint32_t>(n), ".a.bin.000" + std::to_string(n) + ".1.partiva-tmp"});
+    text += JournalPieceText(
+        {n, 100, 0x1234u + static_cast<uint32_t>(n), ".a.bin.000" + std::to_string(n) + ".1.partiva-tmp"});
     ends.push_back(text.size());
   }
   EXPECT_EQ(ParseResumeJournal(text)->pieces.size(), 3u);
@@ -333,7 +335,8 @@ TEST(ResumeJournalTest, ACutJournalNeverClaimsARecordItDoesNotHoldWhole) {
 // set that verifies.
 TEST_F(SplitResumeTest, AKillAtAnyFileCallResumesOnceToASetThatVerifies) {
   std::atomic<int> calls{0};
-  InjectFileHook({.op = FileOp::Write, .on_call = 1, .path_suffix = "", .action = [&calls] { ++calls; }, .sticky = true});
+  InjectFileHook(
+      {.op = FileOp::Write, .on_call = 1, .path_suffix = "", .action = [&calls] { ++calls; }, .sticky = true});
   const Files reference = Reference();
   ClearFileFaults();
   const int total = calls.load();

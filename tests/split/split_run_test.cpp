@@ -1,8 +1,7 @@
 // Whole splits through a recording host: the log, the progress, the pieces and
 // the manifest each run leaves.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -119,19 +118,20 @@ TEST_F(SplitRunTest, SplitsIntoFullPiecesAndOneShorterPiece) {
   EXPECT_EQ(ReadFile(Piece(2)), data.substr(1024));
   EXPECT_FALSE(std::filesystem::exists(Piece(3)));
 
-  const std::string manifest =
-      "The following files were created using:\r\n" + BannerLine() +
-      "\r\n"
-      "partiva.example.org\r\n"
-      "\r\n"
-      "Original File: " + Source() + "\r\n" +
-      "Original Size: 1500 bytes\r\n"
-      "Split Size: 1024 bytes\r\n"
-      "Source CRC32: " + Hex(data) + "\r\n" +
-      "Target CRC32: " + Hex(data) + "\r\n" +
-      "Original Modified: 2020-01-01T00:00:00Z\r\n"
-      "\r\n"
-      "File List:\r\n" + Piece(1) + "\r\n" + Piece(2) + "\r\n";
+  const std::string manifest = "The following files were created using:\r\n" + BannerLine() +
+                               "\r\n"
+                               "partiva.example.org\r\n"
+                               "\r\n"
+                               "Original File: " +
+                               Source() + "\r\n" +
+                               "Original Size: 1500 bytes\r\n"
+                               "Split Size: 1024 bytes\r\n"
+                               "Source CRC32: " +
+                               Hex(data) + "\r\n" + "Target CRC32: " + Hex(data) + "\r\n" +
+                               "Original Modified: 2020-01-01T00:00:00Z\r\n"
+                               "\r\n"
+                               "File List:\r\n" +
+                               Piece(1) + "\r\n" + Piece(2) + "\r\n";
   EXPECT_EQ(ReadFile(Manifest()), manifest);
 }
 
@@ -316,7 +316,6 @@ TEST_F(SplitRunSlowTest, ASourceOverFourGibibytes) {
   for (size_t i = 1; i < copy.size(); ++i) EXPECT_LE(copy[i - 1], copy[i]);
   EXPECT_EQ(copy.back(), 100);
 }
-
 
 // Pieces are as private as their source.
 TEST_F(SplitRunTest, PiecesTakeTheSourcesPermissionBits) {

@@ -109,8 +109,9 @@ TEST_F(SplitSetGuardTest, AFilePutAtAFinalNameStopsTheNaming) {
     EXPECT_EQ(host.CountStartingWith("Removed what the split had named where no file stood before: data.bin.0001, "
                                      "data.bin.info"),
               1);
-    EXPECT_EQ(outcome.error, "'" + Piece(2) + "' is no longer the file this run found there: it was changed or "
-                             "replaced meanwhile, and is left as it is");
+    EXPECT_EQ(outcome.error, "'" + Piece(2) +
+                                 "' is no longer the file this run found there: it was changed or "
+                                 "replaced meanwhile, and is left as it is");
   }
 }
 

@@ -19,8 +19,8 @@ bool StartsOn(const MemoryBlock& block, uintptr_t boundary) {
 // The kernel copies to and from these buffers; one that starts inside its
 // page makes every read and write through it slower.
 TEST(MemoryBlockTest, EveryBlockStartsOnAPage) {
-  for (int64_t size : {int64_t{1}, int64_t{4095}, int64_t{64 * 1024}, int64_t{256 * 1024}, int64_t{1 << 20},
-                       int64_t{(2 << 20) - 1}}) {
+  for (int64_t size :
+       {int64_t{1}, int64_t{4095}, int64_t{64 * 1024}, int64_t{256 * 1024}, int64_t{1 << 20}, int64_t{(2 << 20) - 1}}) {
     MemoryBlock block = TryAllocate(size);
     ASSERT_TRUE(block) << size;
     EXPECT_TRUE(StartsOn(block, kPage)) << size;

@@ -12,7 +12,8 @@ namespace partiva {
 namespace {
 
 TEST(NamingJournalTest, ReadsBackWhatWasWrittenAndNothingThatNamesAnotherPlace) {
-  const std::vector<NamingEntry> entries = {{"b.tar.info", 12, 1}, {"b.tar.0004", 34, 0}, {"a name\nwith a break", 5, 3}};
+  const std::vector<NamingEntry> entries = {
+      {"b.tar.info", 12, 1}, {"b.tar.0004", 34, 0}, {"a name\nwith a break", 5, 3}};
   const std::string text = NamingJournalText(entries);
   std::optional<NamingJournal> read = ParseNamingJournal(text);
   ASSERT_TRUE(read);
@@ -31,11 +32,10 @@ TEST(NamingJournalTest, ReadsBackWhatWasWrittenAndNothingThatNamesAnotherPlace) 
     std::string text;
   };
   const std::string start = "Partiva naming journal\n";
-  for (const Case& c : {Case{"another program's file", "name 1 0 b.tar\n"},
-                        Case{"a name with a folder", start + "name 1 1 ../b.tar\n"},
-                        Case{"the parent folder", start + "name 1 1 ..\n"},
-                        Case{"an empty name", start + "name 1 0 \n"}, Case{"no numbers", start + "name b.tar\n"},
-                        Case{"a line of another kind", start + "rename 1 0 b.tar\n"}}) {
+  for (const Case& c :
+       {Case{"another program's file", "name 1 0 b.tar\n"}, Case{"a name with a folder", start + "name 1 1 ../b.tar\n"},
+        Case{"the parent folder", start + "name 1 1 ..\n"}, Case{"an empty name", start + "name 1 0 \n"},
+        Case{"no numbers", start + "name b.tar\n"}, Case{"a line of another kind", start + "rename 1 0 b.tar\n"}}) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(ParseNamingJournal(c.text));
   }

@@ -1,5 +1,3 @@
-#include "support/replace_file.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "support/path_parts.h"
+#include "support/replace_file.h"
 #include "support/work_folder.h"
 #include "support/work_folder_scan.h"
 #include "testkit/temp_dir.h"

@@ -1,8 +1,8 @@
-#include "support/utc_time_text.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "support/utc_time_text.h"
 
 namespace partiva {
 namespace {
@@ -26,11 +26,11 @@ TEST(UtcTimeTextTest, WritesAndReadsTheSameMoment) {
 }
 
 TEST(UtcTimeTextTest, RefusesWhatIsNoTime) {
-  for (const char* text : {"", "2020-01-01", "2020-01-01T00:00:00", "2020-01-01 00:00:00Z", "2020-01-01T00:00:00z",
-                           "2020-01-01T00:00:00+01:00", "2020-01-01T00:00:00.5Z", " 2020-01-01T00:00:00Z",
-                           "2020-13-01T00:00:00Z", "2021-02-29T00:00:00Z", "2020-01-01T24:00:00Z",
-                           "2020-01-01T00:60:00Z", "2020-01-01T00:00:60Z", "0000-01-01T00:00:00Z",
-                           "+020-01-01T00:00:00Z"}) {
+  for (const char* text :
+       {"", "2020-01-01", "2020-01-01T00:00:00", "2020-01-01 00:00:00Z", "2020-01-01T00:00:00z",
+        "2020-01-01T00:00:00+01:00", "2020-01-01T00:00:00.5Z", " 2020-01-01T00:00:00Z", "2020-13-01T00:00:00Z",
+        "2021-02-29T00:00:00Z", "2020-01-01T24:00:00Z", "2020-01-01T00:60:00Z", "2020-01-01T00:00:60Z",
+        "0000-01-01T00:00:00Z", "+020-01-01T00:00:00Z"}) {
     EXPECT_EQ(ParseUtcTimeText(text), std::nullopt) << text;
   }
 }

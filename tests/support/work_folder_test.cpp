@@ -1,5 +1,3 @@
-#include "support/work_folder.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +13,7 @@
 #include "support/file_faults.h"
 #include "support/path_parts.h"
 #include "support/replace_file.h"
+#include "support/work_folder.h"
 #include "support/work_folder_layout.h"
 #include "support/work_folder_scan.h"
 #include "testkit/temp_dir.h"
@@ -176,8 +175,8 @@ TEST(WorkFolderScanTest, LeavesAStaleFolderThatHoldsSomethingElse) {
        }},
       {"another user's folder", [](auto& stale, auto&) { ChangeOwner(stale); }, false, false},
       {"another user's marker", [](auto& stale, auto&) { ChangeOwner(stale + "/marker"); }, false, false},
-      {"a marker of other content",
-       [](auto& stale, auto&) { testkit::WriteFile(stale + "/marker", "Partiva work\n"); }, false, false},
+      {"a marker of other content", [](auto& stale, auto&) { testkit::WriteFile(stale + "/marker", "Partiva work\n"); },
+       false, false},
       {"the run's input", [](auto&, auto&) {}, true},
       {"the run's input under another name",
        [](auto& stale, auto& source) { fs::create_hard_link(source, stale + "/.a.bin.1.partiva-tmp"); }},

@@ -35,7 +35,9 @@ class RecordingHost : public RunHost {
   // Sets *flag inside the n-th AddToLog call (counting from 1, clears included).
   void CancelAtLine(CancelFlag* flag, int n) { cancel_flag_ = flag, cancel_at_ = n; }
   // Sets *flag inside the first AddToLog whose message starts with prefix.
-  void CancelAtMessage(CancelFlag* flag, std::string prefix) { cancel_flag_ = flag, cancel_prefix_ = std::move(prefix); }
+  void CancelAtMessage(CancelFlag* flag, std::string prefix) {
+    cancel_flag_ = flag, cancel_prefix_ = std::move(prefix);
+  }
 
   // The bar's positions while the run was in phase (the positions before
   // the first phase count as kStarting).

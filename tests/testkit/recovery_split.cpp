@@ -59,7 +59,8 @@ void RecoverySplit::Damage(const std::string& name, int64_t offset) const {
 }
 
 uint32_t ZlibCrc(const std::string& bytes) {
-  return static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+  return static_cast<uint32_t>(
+      ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
 }  // namespace partiva::testkit

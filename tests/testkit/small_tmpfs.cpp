@@ -22,7 +22,8 @@ void FillFileSystem(const std::string& path) {
   std::ofstream out(path, std::ios::binary);
   const std::string block(4096, 'z');
   const std::string folder = path.substr(0, path.rfind('/') + 1);
-  while (out && FreeBytesIn(folder).value_or(0) > 0) out.write(block.data(), static_cast<std::streamsize>(block.size())).flush();
+  while (out && FreeBytesIn(folder).value_or(0) > 0)
+    out.write(block.data(), static_cast<std::streamsize>(block.size())).flush();
 }
 
 }  // namespace partiva::testkit

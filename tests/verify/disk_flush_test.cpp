@@ -37,7 +37,8 @@ TEST(DiskFlushTest, AnUnconfirmedFlushFailsTheRun) {
 
     InjectFileFault({FileOp::Sync, 1, "out/", 5, 0, true});
     RecordingHost join_host;
-    JoinSettings settings{dir.File("a.bin.0001"), dir.File("out"),
+    JoinSettings settings{dir.File("a.bin.0001"),
+                          dir.File("out"),
                           {dir.File("a.bin.0001"), dir.File("a.bin.0002"), dir.File("a.bin.0003")}};
     settings.from_disk = from_disk;
     settings.kept_work = KeptWork::kDiscard;  // the first round keeps its output for a resume

@@ -42,8 +42,9 @@ struct RecoveryVerifyCase {
 TEST(VerifyRecoveryTest, ChecksTheRecoveryPiecesTooAndSaysWhetherTheSetCanBeRepaired) {
   const std::string checking = "Checking 5 pieces listed in orig.bin.info and orig.bin.sfv";
   const std::string verified = "Set verified: every listed piece is there, with its size and checksum.";
-  const std::string crc_line = "damaged, CRC-32 [0-9A-F]{8} where [0-9A-F]{8} is listed \\(orig.bin.info agrees with "
-                               "orig.bin.sfv\\)";
+  const std::string crc_line =
+      "damaged, CRC-32 [0-9A-F]{8} where [0-9A-F]{8} is listed \\(orig.bin.info agrees with "
+      "orig.bin.sfv\\)";
   // clang-format off
   const RecoveryVerifyCase cases[] = {
       {"an intact set", 2, [](auto&) {}, "orig.bin.info",
