@@ -13,6 +13,10 @@ inputs=("$work/corpus")
 for folder in "$@"; do
   [ -d "$folder" ] && inputs+=("$folder")
 done
+# AddressSanitizer keeps freed memory in a quarantine of up to 256 MB, which
+# counts in the process's RSS: a smaller one leaves the RSS limit to what the
+# inputs themselves hold.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=32"
 # A stuck input or a blow-up of memory is a finding too.
 exec "$fuzzer" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb="$rss_mb" -print_final_stats=1 \
   -artifact_prefix="$work/" "${inputs[@]}"
