@@ -64,6 +64,7 @@ const char* const kForms[] = {
     QT_TRANSLATE_NOOP("CoreText", "more than 9,999 pieces"),
     // What a join rebuilt ("a.0007 rebuilt from the recovery pieces").
     QT_TRANSLATE_NOOP("CoreText", "%1 rebuilt from the recovery pieces"),
+    QT_TRANSLATE_NOOP("CoreText", "%1 rebuilt from the PAR2 files"),
     QT_TRANSLATE_NOOP("CoreText", "%1 to %2"),
     // The Split page's count.
     QT_TRANSLATE_NOOP("CoreText", "%1 TOO MANY!"),

@@ -129,9 +129,9 @@ void RunControl::ShowSuccess() {
                                               partiva::ByteAmountText(run_bytes_, DecimalSeparator())));
   }
   QString title = Shown(TextsOf(kind_).succeeded);
-  // A join that needed the recovery pieces says so at once: the set it came
+  // A join that needed the recovery pieces or the PAR2 files says so at once: the set it came
   // from is still damaged and may be worth a repair.
-  const std::string rebuilt = partiva::RebuiltPiecesText(last_outcome_.rebuilt);
+  const std::string rebuilt = partiva::RebuiltPiecesText(last_outcome_.rebuilt, last_outcome_.rebuilt_from_par2);
   if (!rebuilt.empty()) title += ": " + CoreText(rebuilt);
   QString text = Shown(TextsOf(kind_).output_in).arg(QDir::toNativeSeparators(output_folder_));
   // A warning is the run's own line, whole, where no one can miss it.

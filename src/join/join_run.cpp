@@ -193,8 +193,9 @@ class JoinRun {
   // Damaged pieces were rebuilt from the PAR2 files and written over their
   // stretches of the output: the journal's account of them no longer holds.
   bool output_mended_ = false;
-  // The pieces rebuilt from the recovery pieces, for the outcome.
+  // The pieces rebuilt from the recovery pieces or the PAR2 files, for the outcome.
   std::vector<std::string> rebuilt_;
+  bool rebuilt_from_par2_ = false;
   // Pieces are missing beyond what the set's own recovery pieces rebuild.
   bool set_incomplete_ = false;
   // The pieces against the PAR2 files beside the set, read at most once: by
@@ -243,6 +244,7 @@ RunOutcome JoinRun::Execute() {
 RunOutcome JoinRun::Outcome() {
   RunOutcome outcome = run_.Finish();
   outcome.rebuilt = rebuilt_;
+  outcome.rebuilt_from_par2 = rebuilt_from_par2_;
   if (outcome.Succeeded()) return outcome;
   outcome.damaged = damaged_;
   if (settings_.set) {
@@ -463,6 +465,7 @@ std::optional<uint32_t> JoinRun::MendFromPar2() {
     if (offsets.contains(name)) {
       piece_crcs_[i] = pieces->CrcOf(name);
       rebuilt_.push_back(name);
+      rebuilt_from_par2_ = true;
     }
     crc = CombineCrc(crc, piece_crcs_[i], piece_lengths_[i]);
   }
@@ -478,7 +481,9 @@ bool JoinRun::RebuildFromPar2() {
   try {
     if (par2_pieces_->Rebuild(work_, target_)) {
       for (const std::string& path : files_) {
-        if (par2_pieces_->Rebuilds(ExtractFileName(path))) rebuilt_.push_back(ExtractFileName(path));
+        if (!par2_pieces_->Rebuilds(ExtractFileName(path))) continue;
+        rebuilt_.push_back(ExtractFileName(path));
+        rebuilt_from_par2_ = true;
       }
       run_.BeginPhase(RunPhase::kCopying, source_size_);
       return true;

@@ -10,9 +10,10 @@ std::string RebuiltStripesLine(const StripeStore& store, int64_t piece, const st
          ", from the other pieces of its group.";
 }
 
-std::string RebuiltPiecesText(const std::vector<std::string>& rebuilt) {
+std::string RebuiltPiecesText(const std::vector<std::string>& rebuilt, bool from_par2) {
   if (rebuilt.empty()) return {};
-  return RunsText(RunsOfNumbered(rebuilt)) + " rebuilt from the recovery pieces";
+  return RunsText(RunsOfNumbered(rebuilt)) +
+         (from_par2 ? " rebuilt from the PAR2 files" : " rebuilt from the recovery pieces");
 }
 
 }  // namespace partiva

@@ -15,8 +15,9 @@ namespace partiva {
 // group." for the stripes of piece that were rebuilt.
 std::string RebuiltStripesLine(const StripeStore& store, int64_t piece, const std::vector<int64_t>& stripes);
 
-// rebuilt: the pieces' names in the set's order (RunOutcome::rebuilt).
-// Empty when no piece was rebuilt.
-std::string RebuiltPiecesText(const std::vector<std::string>& rebuilt);
+// rebuilt: the pieces' names in the set's order (RunOutcome::rebuilt), from
+// the recovery pieces or, with from_par2, from the PAR2 files. Empty when no
+// piece was rebuilt.
+std::string RebuiltPiecesText(const std::vector<std::string>& rebuilt, bool from_par2 = false);
 
 }  // namespace partiva

@@ -37,9 +37,11 @@ struct RunOutcome {
   // Warning lines of a run that still succeeded (files left beside its
   // output that are not its own), as the log shows them.
   std::vector<std::string> warnings;
-  // The data pieces a join rebuilt, wholly or in part, from the recovery
-  // pieces, by name in the set's order.
+  // The data pieces a join rebuilt, wholly or in part, by name in the set's
+  // order: from the recovery pieces, or from the PAR2 files where it says so
+  // (a join takes one or the other, never both).
   std::vector<std::string> rebuilt;
+  bool rebuilt_from_par2 = false;
   // The pieces a check found damaged and those it found missing, by name,
   // in the set's order: the window names them instead of counting them.
   std::vector<std::string> damaged;

@@ -109,6 +109,7 @@ TEST(JoinPar2RebuildTest, TheJoinRebuildsWhatThePar2FilesCoverAndRefusesTheRest)
       EXPECT_TRUE(join.output == split.data) << "the output is not the original";
       EXPECT_NE(join.Log().find("from the PAR2 files"), std::string::npos) << join.Log();
       EXPECT_FALSE(join.outcome.rebuilt.empty());
+      EXPECT_TRUE(join.outcome.rebuilt_from_par2);
     } else {
       EXPECT_FALSE(join.outcome.Succeeded()) << join.Log();
       EXPECT_FALSE(join.output_exists);

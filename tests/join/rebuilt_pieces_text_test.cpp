@@ -29,6 +29,8 @@ TEST(RebuiltPiecesTextTest, NamesThePiecesInRunsOfNeighbours) {
   for (const Case& c : cases) {
     EXPECT_EQ(RebuiltPiecesText(c.rebuilt), c.text) << ::testing::PrintToString(c.rebuilt);
   }
+  // A join that took the PAR2 files names them, not recovery pieces it never had.
+  EXPECT_EQ(RebuiltPiecesText({"a.0002"}, true), "a.0002 rebuilt from the PAR2 files");
 }
 
 }  // namespace

@@ -340,6 +340,10 @@
         <translation>%1 aus den Wiederherstellungsteilen neu erstellt</translation>
     </message>
     <message>
+        <source>%1 rebuilt from the PAR2 files</source>
+        <translation>%1 aus den PAR2-Dateien neu erstellt</translation>
+    </message>
+    <message>
         <source>making PAR2 files</source>
         <translation>Erstellen der PAR2-Dateien</translation>
     </message>
