@@ -42,13 +42,16 @@ std::optional<QString> WindowPathDialogs::ChooseFolder(const QString& selection)
 }
 
 std::optional<bool> WindowPathDialogs::AskResume(const QString& question, const QString& done) {
-  QMessageBox box(QMessageBox::Question, "Partiva", question, QMessageBox::Cancel, owner_);
+  QMessageBox box(QMessageBox::Question, "Partiva", question, QMessageBox::NoButton, owner_);
   QPushButton* resume =
       box.addButton(QCoreApplication::translate("PathDialogs", "Resume (%1 done)").arg(done), QMessageBox::AcceptRole);
   QPushButton* start_over =
       box.addButton(QCoreApplication::translate("PathDialogs", "Start over"), QMessageBox::DestructiveRole);
+  // A button of our own, since the window carries no translation of Qt's own buttons.
+  QPushButton* cancel = box.addButton(QCoreApplication::translate("PathDialogs", "Cancel"), QMessageBox::RejectRole);
   // Enter goes on with what was proved; starting over throws it away.
   box.setDefaultButton(resume);
+  box.setEscapeButton(cancel);
   box.exec();
   if (box.clickedButton() == resume) return true;
   if (box.clickedButton() == start_over) return false;

@@ -539,6 +539,10 @@
         <translation>Neu beginnen</translation>
     </message>
     <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
         <source>Save Log</source>
         <translation>Protokoll speichern</translation>
     </message>
