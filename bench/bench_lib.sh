@@ -1,4 +1,4 @@
-# Shared by the split and join comparison scripts; sourced, not run.
+# Shared by the comparison scripts; sourced, not run.
 
 # bench_mode "$@": memory=1 and one argument less when the first is --memory.
 # In memory, source and outputs live in tmpfs (BENCH_DIR, default /dev/shm):
@@ -12,6 +12,11 @@ need_gnu_time() {
     echo "installing GNU time for the peak-memory figure..."
     apt-get install -y -qq time > /dev/null
   fi
+}
+
+# need_par2 NAME: par2 on the path, for the scripts that measure against it.
+need_par2() {
+  command -v par2 > /dev/null || { echo "$1: no par2 (scripts/setup installs it)" >&2; exit 2; }
 }
 
 # bench_prepare NAME CLI: checks the partiva-cli to measure and the folder
@@ -48,6 +53,13 @@ timed() {
   sync
   local synced=$EPOCHREALTIME
   awk -v s="$start" -v r="$returned" -v d="$synced" 'BEGIN { printf "%.3f %.3f\n", r - s, d - s }'
+}
+
+# quiet_seconds COMMAND...: the seconds until the command returned, its output dropped.
+quiet_seconds() {
+  local start=$EPOCHREALTIME
+  "$@" > /dev/null
+  awk -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { printf "%.3f\n", e - s }'
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

@@ -26,7 +26,7 @@ bench_mode "$@"
 (( memory )) && shift
 cli=${1:-build/bin/partiva-cli}
 rounds=${2:-1}
-command -v par2 > /dev/null || { echo "par2-bench: no par2 (scripts/setup installs it)" >&2; exit 2; }
+need_par2 par2-bench
 
 need_gnu_time
 bench_prepare par2-bench "$cli"
@@ -39,7 +39,6 @@ rm "$work/data.bin"
 pieces=("$work"/set/data.bin.[0-9]*)
 sync
 
-seconds() { local start=$EPOCHREALTIME; "$@" > /dev/null; awk -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { printf "%.3f\n", e - s }'; }
 clear_par2() { rm -f "$work"/set/*.par2; }
 par2_create() { par2 create -q -q -r10 "$@" "$work/set/theirs.par2" "${pieces[@]}"; }
 memory_log="$work/time.log"
@@ -48,13 +47,13 @@ ours() { /usr/bin/time -v -o "$memory_log" "$cli" par2 "$work/set/data.bin.info"
 baseline=() partiva=() same=() verify=() peaks=()
 for (( round = 1; round <= rounds; ++round )); do
   [[ ${REPAIR_ONLY:-0} == 1 ]] && break
-  if [[ ${SAME_ONLY:-0} == 1 ]]; then baseline+=(0); else baseline+=("$(seconds par2_create)"); clear_par2; fi
-  partiva+=("$(seconds ours)")
+  if [[ ${SAME_ONLY:-0} == 1 ]]; then baseline+=(0); else baseline+=("$(quiet_seconds par2_create)"); clear_par2; fi
+  partiva+=("$(quiet_seconds ours)")
   peaks+=("$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$memory_log")")
   slice=$(sed -n 's/.*Making PAR2 files: slices of \([0-9]*\) bytes.*/\1/p' "$work/ours.log")
-  if [[ ${SAME_ONLY:-0} == 1 ]]; then verify+=(0); else verify+=("$(seconds par2 verify -q "$work/set/data.bin.par2")"); fi
+  if [[ ${SAME_ONLY:-0} == 1 ]]; then verify+=(0); else verify+=("$(quiet_seconds par2 verify -q "$work/set/data.bin.par2")"); fi
   clear_par2
-  same+=("$(seconds par2_create -s"$slice")"); clear_par2
+  same+=("$(quiet_seconds par2_create -s"$slice")"); clear_par2
   echo "round $round: par2 defaults ${baseline[-1]} s, Partiva ${partiva[-1]} s (slices of $slice bytes," \
        "peak ${peaks[-1]} KiB), par2 -s$slice ${same[-1]} s, par2 verify of Partiva's ${verify[-1]} s"
 done
@@ -91,8 +90,8 @@ theirs_repair() { par2 repair -q "$work/repair/data.bin.par2" > /dev/null; }
 damaged_copy; ours_repair; damaged_copy; theirs_repair  # the warm-up
 ours_repairs=() theirs_repairs=()
 for (( round = 1; round <= rounds; ++round )); do
-  damaged_copy; ours_repairs+=("$(seconds ours_repair)"); repaired "partiva-cli repair"
-  damaged_copy; theirs_repairs+=("$(seconds theirs_repair)"); repaired "par2 repair"
+  damaged_copy; ours_repairs+=("$(quiet_seconds ours_repair)"); repaired "partiva-cli repair"
+  damaged_copy; theirs_repairs+=("$(quiet_seconds theirs_repair)"); repaired "par2 repair"
   echo "round $round: partiva-cli repair ${ours_repairs[-1]} s, par2 repair ${theirs_repairs[-1]} s"
 done
 rm -rf "$work/repair"

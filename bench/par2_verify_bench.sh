@@ -18,12 +18,10 @@ bench_mode "$@"
 (( memory )) && shift
 cli=${1:-build/bin/partiva-cli}
 rounds=${2:-3}
-command -v par2 > /dev/null || { echo "par2-verify-bench: no par2 (scripts/setup installs it)" >&2; exit 2; }
+need_par2 par2-verify-bench
 
 need_gnu_time
 bench_prepare par2-verify-bench "$cli"
-
-seconds() { local start=$EPOCHREALTIME; "$@" > /dev/null; awk -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { printf "%.3f\n", e - s }'; }
 
 # make_set NAME BYTES PIECE_SIZE: random data cut into pieces with PAR2 files of a 10% share.
 make_set() {
@@ -53,9 +51,9 @@ measure() {
   theirs "$name" > /dev/null
   local partiva=() other=()
   for (( round = 1; round <= rounds; ++round )); do
-    partiva+=("$(seconds ours "$name")")
+    partiva+=("$(quiet_seconds ours "$name")")
     peak=$(awk -F': ' -v p="$peak" '/Maximum resident set size/ { print ($2 > p) ? $2 : p }' "$memory_log")
-    other+=("$(seconds theirs "$name")")
+    other+=("$(quiet_seconds theirs "$name")")
     echo "  round $round: partiva-cli verify ${partiva[-1]} s, par2 verify ${other[-1]} s"
   done
   p=$(printf '%s\n' "${partiva[@]}" | median) o=$(printf '%s\n' "${other[@]}" | median)

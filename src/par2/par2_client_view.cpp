@@ -6,13 +6,9 @@
 namespace partiva {
 namespace {
 
-int64_t SliceLength(const Par2Set& set, const Par2SliceMatch& match) {
-  return std::min(set.slice_size, set.files[match.file].length - match.slice * set.slice_size);
-}
-
 bool Par2FindsThere(const Par2Set& set, const Par2SliceMatch& match, int64_t scanned_length, int64_t own_length) {
   if (match.by == Par2FoundBy::kWindow || match.by == Par2FoundBy::kAfterPrevious) return true;
-  const bool at_end = match.offset + SliceLength(set, match) == scanned_length;
+  const bool at_end = match.offset + set.DataInSlice(match.file, match.slice) == scanned_length;
   return at_end && (scanned_length == own_length || scanned_length < set.slice_size);
 }
 

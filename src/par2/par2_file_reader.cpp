@@ -23,10 +23,6 @@ Par2FileReader::Par2FileReader(const Par2CheckReading& reading, size_t file, int
 
 int64_t Par2FileReader::Length() const { return set_.files[file_].length; }
 
-int64_t Par2FileReader::DataLength(int64_t slice) const {
-  return std::min(set_.slice_size, Length() - slice * set_.slice_size);
-}
-
 int64_t Par2FileReader::Read(uint8_t* buffer, int64_t count) {
   int64_t done = 0;
   const auto slices = static_cast<int64_t>(set_.files[file_].slices.size());
@@ -48,7 +44,7 @@ void Par2FileReader::LoadSlice() {
   const int64_t slice = next_slice_++;
   const std::optional<Par2SlicePlace>& place = reading_.scan.places[file_][static_cast<size_t>(slice)];
   std::fill(slice_.begin(), slice_.end(), uint8_t{0});
-  const int64_t length = DataLength(slice);
+  const int64_t length = set_.DataInSlice(file_, slice);
   const std::string name = EscapeControlCharacters(set_.files[file_].name);
   if (place) {
     auto open = open_.find(place->scanned);

@@ -32,7 +32,6 @@ class Par2FileReader {
  private:
   void LoadSlice();
   void RebuildWindow();
-  int64_t DataLength(int64_t slice) const;
 
   const Par2CheckReading& reading_;
   const Par2Set& set_;

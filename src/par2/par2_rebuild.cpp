@@ -36,10 +36,6 @@ std::string Plural(int64_t count, const std::string& one, const std::string& man
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-int64_t SliceDataLength(const Par2Set& set, size_t file, int64_t slice) {
-  return std::min(set.slice_size, set.files[file].length - slice * set.slice_size);
-}
-
 }  // namespace
 
 // Every slice where the scan found it; a slice of a file being rewritten that
@@ -57,7 +53,7 @@ Par2DecodeRequest Par2RequestOf(const Par2CheckReading& reading) {
       }
       const std::string& path = reading.files[place->scanned].path;
       request.inputs.push_back(
-          Par2SliceAt{path, ExtractFileName(path), place->offset, SliceDataLength(set, f, static_cast<int64_t>(s))});
+          Par2SliceAt{path, ExtractFileName(path), place->offset, set.DataInSlice(f, static_cast<int64_t>(s))});
     }
   }
   for (const Par2RecoverySlice& slice : reading.reading.recovery) {
@@ -115,10 +111,9 @@ std::vector<ReplacementFile*> Par2Rebuild::FilesByName() {
 }
 
 std::optional<int64_t> Par2Rebuild::DescribedLength(const std::string& name) const {
-  for (const Par2File& file : par2_->files) {
-    if (file.name == name) return file.length;
-  }
-  return std::nullopt;
+  const std::optional<size_t> f = FileOf(name);
+  if (!f) return std::nullopt;
+  return par2_->files[*f].length;
 }
 
 ReplacementFile* Par2Rebuild::FileFor(const std::string& name) {
@@ -214,10 +209,6 @@ void Par2Rebuild::ChooseTargets() {
   }
 }
 
-int64_t Par2Rebuild::DataLength(size_t file, int64_t slice) const { return SliceDataLength(*par2_, file, slice); }
-
-// Rebuilds every lost slice of the set into the new files; false, having
-// written nothing, when the recovery slices cannot rebuild them.
 // "3 slices are lost and the PAR2 files hold 2 recovery slices"
 std::string Par2Rebuild::CountsText(const Par2DecodeRequest& request) {
   const auto missing = static_cast<int64_t>(Par2MissingSlices(request).size());
@@ -232,6 +223,8 @@ bool Par2Rebuild::EnoughRecoverySlices(const Par2DecodeRequest& request) {
   return false;
 }
 
+// Rebuilds every lost slice of the set into the new files; false, having
+// written nothing, when the recovery slices cannot rebuild them.
 bool Par2Rebuild::Rebuild(const Par2DecodeRequest& request) {
   if (!EnoughRecoverySlices(request)) return false;
   const std::string counts = CountsText(request);
@@ -272,7 +265,7 @@ void Par2Rebuild::TakeRebuilt(int64_t index, int64_t offset, std::span<const uin
   hash.crc_register = UpdateCrcBlock(bytes.data(), bytes.size(), hash.crc_register);
   const int64_t end = offset + static_cast<int64_t>(bytes.size());
   if (fixes_.contains(f)) {
-    const int64_t data = DataLength(f, slice);
+    const int64_t data = par2_->DataInSlice(f, slice);
     if (offset < data) Write(f, bytes.data(), std::min(end, data) - offset, slice * par2_->slice_size + offset);
   }
   if (end < par2_->slice_size) return;
@@ -300,7 +293,7 @@ void Par2Rebuild::CopyFoundSlices() {
       if (found == open.end()) {
         found = open.emplace(place->scanned, RawFile::OpenForReading(kept_.files[place->scanned].path)).first;
       }
-      const int64_t length = DataLength(f, static_cast<int64_t>(s));
+      const int64_t length = par2_->DataInSlice(f, static_cast<int64_t>(s));
       std::fill(slice.begin(), slice.end(), uint8_t{0});
       if (found->second.ReadAt(slice.data(), length, place->offset) != length ||
           Par2SliceChecksumOf(slice.data(), slice.size()) != file.slices[s]) {

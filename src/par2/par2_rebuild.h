@@ -97,7 +97,6 @@ class Par2Rebuild {
   void LogRebuilt();
   bool ProveFixes();
   std::vector<std::string> ProofFaults(size_t file, const std::string& path);
-  int64_t DataLength(size_t file, int64_t slice) const;
   void Progress(int64_t bytes);
   void StopIfCancelled();
   void Log(const std::string& text) { run_.Host().AddToLog(true, text); }

@@ -5,6 +5,7 @@
 // constants.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -43,6 +44,11 @@ struct Par2Set {
 
   // Slices of a file of length bytes.
   int64_t SlicesOf(int64_t length) const { return (length + slice_size - 1) / slice_size; }
+  // The bytes of file's data in its slice: the slice size, but for a file's
+  // last slice, which zeros pad to it.
+  int64_t DataInSlice(size_t file, int64_t slice) const {
+    return std::min(slice_size, files[file].length - slice * slice_size);
+  }
   int64_t SliceCount() const;
   // The constant index of file's first slice: the slices of the files before it.
   int64_t FirstSliceOf(size_t file) const;

@@ -32,7 +32,7 @@ struct HeldFile {
 std::optional<std::vector<const Par2WantedSlice*>> SlicesOf(const Par2Set& set, const Par2WantedSlices& wanted,
                                                             size_t described) {
   const Par2File& file = set.files[described];
-  const int64_t expected = (file.length + set.slice_size - 1) / set.slice_size;
+  const int64_t expected = set.SlicesOf(file.length);
   if (static_cast<int64_t>(file.slices.size()) != expected) return std::nullopt;
   std::vector<const Par2WantedSlice*> slices;
   for (int64_t s = 0; s < expected; ++s) {
