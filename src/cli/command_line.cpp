@@ -26,6 +26,17 @@ void AddBufferOption(CLI::App& command, std::string& mb_text) {
       ->capture_default_str();
 }
 
+void AddKeptWorkOptions(CLI::App& command, bool& resume, bool& discard, const std::string& resume_help,
+                        const std::string& discard_help) {
+  CLI::Option* resume_option = command.add_flag("--resume", resume, resume_help);
+  command.add_flag("--discard", discard, discard_help)->excludes(resume_option);
+}
+
+KeptWork KeptWorkArgument(bool resume, bool discard) {
+  if (resume) return KeptWork::kResume;
+  return discard ? KeptWork::kDiscard : KeptWork::kAsk;
+}
+
 int32_t BufferArgument(const std::string& mb_text) {
   std::optional<int64_t> mb = ParseWholeNumber(mb_text);
   if (!mb || *mb < 1 || *mb > kMaxBufferMb) throw UsageProblem(BufferSizeError(mb_text));

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "cli/exit_status.h"
+#include "run/kept_work.h"
 #include "run/run_host.h"
 #include "run/run_report.h"
 
@@ -42,6 +43,14 @@ void AddBufferOption(CLI::App& command, std::string& mb_text);
 // text that is no number, a typo here must not silently become the default.
 // Raises UsageProblem for anything but a whole number from 1 to 2047.
 int32_t BufferArgument(const std::string& mb_text);
+
+// Adds --resume and --discard, which exclude each other, to command: what
+// its run does with the work that an interrupted run kept.
+void AddKeptWorkOptions(CLI::App& command, bool& resume, bool& discard, const std::string& resume_help,
+                        const std::string& discard_help);
+
+// What --resume and --discard ask for.
+KeptWork KeptWorkArgument(bool resume, bool discard);
 
 // Why path is no file that a run can read ("cannot <verb> 'path': ..."),
 // naming a missing folder on the way rather than only the file; or nothing.

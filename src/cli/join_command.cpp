@@ -71,7 +71,7 @@ int Join(const JoinArguments& args) {
   ListByPar2(opened.set);
   const PieceSet& set = opened.set;
   JoinSettings settings{args.piece, folder, set.Paths(), buffer_size, set, args.from_disk};
-  settings.kept_work = args.resume ? KeptWork::kResume : args.discard ? KeptWork::kDiscard : KeptWork::kAsk;
+  settings.kept_work = KeptWorkArgument(args.resume, args.discard);
   // A set its list or numbers show to be incomplete is refused by the run,
   // which says why in its log.
   const size_t fewest = set.FewestPiecesToJoin();
@@ -109,13 +109,10 @@ Command AddJoinCommand(CLI::App& cli) {
       ->excludes(out)
       ->excludes(buffer)
       ->excludes(from_disk);
-  CLI::Option* resume = command->add_flag(
-      "--resume", args->resume,
-      "go on with the join of PIECE's set into DIR that was cancelled, failed or killed, after what it had proved");
-  command
-      ->add_flag("--discard", args->discard,
-                 "remove what an interrupted join of PIECE's set into DIR kept, and join from the start")
-      ->excludes(resume);
+  AddKeptWorkOptions(
+      *command, args->resume, args->discard,
+      "go on with the join of PIECE's set into DIR that was cancelled, failed or killed, after what it had proved",
+      "remove what an interrupted join of PIECE's set into DIR kept, and join from the start");
   return {command, [args] { return Join(*args); }};
 }
 

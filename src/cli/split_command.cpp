@@ -60,12 +60,6 @@ struct SplitArguments {
   bool discard = false;
 };
 
-// What the split does with the work an interrupted split of the source kept.
-KeptWork KeptWorkArgument(const SplitArguments& args) {
-  if (args.resume) return KeptWork::kResume;
-  return args.discard ? KeptWork::kDiscard : KeptWork::kAsk;
-}
-
 constexpr char kStandardInputArgument[] = "-";
 
 // The piece size the arguments ask for; raises UsageProblem when they make no split.
@@ -143,7 +137,7 @@ int SplitStream(const SplitArguments& args, int32_t buffer_size, int32_t recover
                          args.sfv, args.from_disk, recovery_pieces, par2_percent};
   settings.source_stream = STDIN_FILENO;
   settings.par2_threads = par2_threads;
-  settings.kept_work = KeptWorkArgument(args);
+  settings.kept_work = KeptWorkArgument(args.resume, args.discard);
   return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return SplitFile(settings, host, cancelled); });
 }
 
@@ -175,7 +169,7 @@ int Split(const SplitArguments& args) {
   SplitSettings settings{args.source, folder,         piece_size,      buffer_size,
                          args.sfv,    args.from_disk, recovery_pieces, par2_percent};
   settings.par2_threads = par2_threads;
-  settings.kept_work = KeptWorkArgument(args);
+  settings.kept_work = KeptWorkArgument(args.resume, args.discard);
   return RunOnConsole([&](RunHost& host, CancelFlag& cancelled) { return SplitFile(settings, host, cancelled); },
                       source_size);
 }
@@ -214,13 +208,10 @@ Command AddSplitCommand(CLI::App& cli) {
                    "(1 to 100) of the source's size, which any par2 client verifies and repairs the set with")
       ->type_name("PERCENT");
   AddThreadsOption(*command, args->threads);
-  CLI::Option* resume = command->add_flag(
-      "--resume", args->resume,
-      "go on with the split of SOURCE into DIR that was cancelled, failed or killed, from what it had proved");
-  command
-      ->add_flag("--discard", args->discard,
-                 "remove what an interrupted split of SOURCE into DIR kept, and split from the start")
-      ->excludes(resume);
+  AddKeptWorkOptions(
+      *command, args->resume, args->discard,
+      "go on with the split of SOURCE into DIR that was cancelled, failed or killed, from what it had proved",
+      "remove what an interrupted split of SOURCE into DIR kept, and split from the start");
   return {command, [args] { return Split(*args); }};
 }
 

@@ -24,13 +24,6 @@ namespace {
 // these, and a set of many small pieces does not wait for the disk at each.
 constexpr int64_t kBytesBetweenRecords = 256 * 1024 * 1024;
 
-bool DataSynced(int handle) {
-  int result;
-  while ((result = ::fdatasync(handle)) != 0 && errno == EINTR) {
-  }
-  return result == 0;
-}
-
 }  // namespace
 
 std::optional<std::string> JoinJournal::Decide(const std::string& folder, const std::string& output_name,
@@ -93,8 +86,7 @@ void JoinJournal::Open(const std::string& output_path, WorkFolder& work, Replace
   } else {
     output = ReplacementFile::Resume(output_path, path);
     output.File() = RawFile::OpenForUpdate(path, output_path);
-    int64_t kept = 0;
-    for (const JournalPiece& piece : proved) kept += piece.length;
+    const int64_t kept = PiecesBytes(proved);
     output.File().Truncate(kept);  // what was written after the last proved stretch
     if (::lseek(output.File().Handle(), kept, SEEK_SET) != kept) ThrowFileError("cannot open", output_path, errno);
   }
@@ -144,12 +136,6 @@ std::vector<JournalPiece> JoinJournal::ReproveKept(const std::string& path) {
   return proved;
 }
 
-int64_t JoinJournal::KeptBytes() const {
-  int64_t bytes = 0;
-  for (const JournalPiece& piece : journaled_) bytes += piece.length;
-  return bytes;
-}
-
 void JoinJournal::PieceCopied(ReplacementFile& output, int64_t number, int64_t length, uint32_t crc) {
   if (!journal_.IsOpen()) return;
   pending_.push_back({number, length, crc, ExtractFileName(output.CurrentPath()), false});
@@ -166,7 +152,7 @@ void JoinJournal::WriteDown(ReplacementFile& output) noexcept {
   if (pending_.empty() || !journal_.IsOpen() || output.File().Handle() < 0) return;
   std::vector<JournalPiece> records = std::exchange(pending_, {});
   pending_bytes_ = 0;
-  if (!DataSynced(output.File().Handle())) return;
+  if (!SyncFileData(output.File().Handle())) return;
   std::string text;
   for (const JournalPiece& piece : records) text += JournalPieceText(piece);
   try {

@@ -40,7 +40,7 @@ class JoinJournal {
   void Open(const std::string& output_path, WorkFolder& work, ReplacementFile& output);
   // The pieces the output holds after Open, in order, each read again.
   const std::vector<JournalPiece>& KeptPieces() const { return journaled_; }
-  int64_t KeptBytes() const;
+  int64_t KeptBytes() const { return PiecesBytes(journaled_); }
 
   // Piece number (from 1) was copied whole into output: length bytes, CRC.
   // The output is flushed and the pieces written down now and then, so that

@@ -479,11 +479,9 @@ void SplitRun::JournalPendingPiece() noexcept {
   const partiva::JournalPiece record = *std::exchange(pending_, std::nullopt);
   const int handle = ::open(JoinPath(work_.Path(), record.temporary).c_str(), O_RDONLY | O_CLOEXEC);
   if (handle < 0) return;
-  int result;
-  while ((result = ::fdatasync(handle)) != 0 && errno == EINTR) {
-  }
+  const bool synced = SyncFileData(handle);
   ::close(handle);
-  if (result != 0) return;
+  if (!synced) return;
   try {
     journal_.Append(JournalPieceText(record));
     journaled_.push_back(record);
@@ -536,9 +534,7 @@ void SplitRun::KeepOrDiscard() {
   recovery_.clear();
   par2_.reset();
   work_.KeepForResume(std::move(keep));
-  int64_t kept = 0;
-  for (const partiva::JournalPiece& piece : journaled_) kept += piece.length;
-  run_.NoteKeptForResume(SplitKeptLine(settings_, kept, source_size_));
+  run_.NoteKeptForResume(SplitKeptLine(settings_, PiecesBytes(journaled_), source_size_));
 }
 
 // Opens the source and measures it; false, with the error noted, when the

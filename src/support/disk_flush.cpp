@@ -50,6 +50,13 @@ void FlushToDisk(const std::vector<std::string>& paths, const std::function<void
   flushed.get();  // raises what the flush raised
 }
 
+bool SyncFileData(int handle) {
+  int result;
+  while ((result = ::fdatasync(handle)) != 0 && errno == EINTR) {
+  }
+  return result == 0;
+}
+
 void DropFromCache(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     RawFile file = RawFile::OpenForReading(path);

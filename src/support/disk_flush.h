@@ -17,6 +17,11 @@ void FlushToDisk(const std::vector<std::string>& paths);
 // waiting every few hundred milliseconds (to show what is still to go).
 void FlushToDisk(const std::vector<std::string>& paths, const std::function<void()>& waiting);
 
+// Forces the data of the open file at handle to the device, again where a
+// signal interrupts it; false, with errno set, when the device reports a
+// failed write.
+bool SyncFileData(int handle);
+
 // Drops the files' cached pages, so that the next read of them comes from
 // the device: for files already flushed (FlushToDisk).
 void DropFromCache(const std::vector<std::string>& paths);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "support/crc32.h"
+#include "support/disk_flush.h"
 #include "support/file_error.h"
 #include "support/path_parts.h"
 #include "support/work_folder_layout.h"
@@ -136,34 +137,28 @@ bool ReadPieceRecord(std::string_view record, std::vector<JournalPiece>& pieces)
   return true;
 }
 
-[[noreturn]] void ThrowJournalError(const std::string& what, const std::string& path, int error_number) {
-  ThrowFileError(what, path, error_number);
-}
-
 void WriteAllTo(int handle, std::string_view text, const std::string& path) {
   while (!text.empty()) {
     const ssize_t written = ::write(handle, text.data(), text.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) ThrowJournalError("error writing to", path, written < 0 ? errno : ENOSPC);
+    if (written <= 0) ThrowFileError("error writing to", path, written < 0 ? errno : ENOSPC);
     text.remove_prefix(static_cast<size_t>(written));
   }
 }
 
 void SyncTo(int handle, const std::string& path) {
-  while (::fdatasync(handle) != 0) {
-    if (errno != EINTR) ThrowJournalError("error flushing", path, errno);
-  }
+  if (!SyncFileData(handle)) ThrowFileError("error flushing", path, errno);
 }
 
 int CreateFile(const std::string& path) {
   const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (handle < 0) ThrowJournalError("cannot create", path, errno);
+  if (handle < 0) ThrowFileError("cannot create", path, errno);
   return handle;
 }
 
 }  // namespace
 
-int64_t ResumeJournal::KeptBytes() const {
+int64_t PiecesBytes(const std::vector<JournalPiece>& pieces) {
   int64_t bytes = 0;
   for (const JournalPiece& piece : pieces) bytes += piece.length;
   return bytes;
@@ -245,7 +240,7 @@ ResumeJournalWriter ResumeJournalWriter::Rewrite(const std::string& work_path, c
   try {
     WriteAllTo(writer.handle_, text, path);
     SyncTo(writer.handle_, path);
-    if (::rename(fresh.c_str(), path.c_str()) != 0) ThrowJournalError("cannot create", path, errno);
+    if (::rename(fresh.c_str(), path.c_str()) != 0) ThrowFileError("cannot create", path, errno);
   } catch (...) {
     ::unlink(fresh.c_str());
     throw;

@@ -54,12 +54,14 @@ struct JournalPiece {
   bool proved = false;    // the run's own read-back found those bytes
 };
 
+// The bytes of the pieces, counted from the first.
+int64_t PiecesBytes(const std::vector<JournalPiece>& pieces);
+
 struct ResumeJournal {
   ResumeHeader header;
   std::vector<JournalPiece> pieces;  // the whole records, in order
 
-  // The bytes of the pieces, counted from the first.
-  int64_t KeptBytes() const;
+  int64_t KeptBytes() const { return PiecesBytes(pieces); }
 };
 
 // One record's line: text, a tab, the CRC-32 of text in hex and a line end.
