@@ -224,9 +224,11 @@ bool SleptTimes(ReadBack& read_back, int64_t count) {
 
 TEST(ReadBackThreadTest, TheThreadSleepsWhenItHasCaughtUpAndWakesForAMegabyte) {
   testkit::TempDir dir;
-  // 2 MiB, so that what is left after the first megabyte and a step is less
-  // than a wake-up's worth: only Finish wakes the thread for it.
-  const std::string bytes = testkit::RandomBytes(2 << 20, 5);
+  // A megabyte and 32 KiB: the first megabyte wakes the thread once, and what
+  // it may leave unread when it sleeps again (less than a megabyte) and the
+  // last 32 KiB stay below a wake-up's worth, however the threads take turns,
+  // so that only Finish wakes it for them.
+  const std::string bytes = testkit::RandomBytes((1 << 20) + (32 << 10), 5);
   testkit::WriteFile(dir.File("f"), bytes);
   auto file = std::make_shared<RawFile>(RawFile::OpenForReading(dir.File("f")));
   ReadBack read_back(100 << 20);
@@ -235,7 +237,7 @@ TEST(ReadBackThreadTest, TheThreadSleepsWhenItHasCaughtUpAndWakesForAMegabyte) {
   // it, and it reads until less than a megabyte waits, then sleeps again.
   const int64_t step = 64 << 10;
   int64_t offset = 0;
-  for (; offset < (1 << 20) + step; offset += step) read_back.AddRegion(file, offset, step, offset > 0);
+  for (; offset < (1 << 20); offset += step) read_back.AddRegion(file, offset, step, offset > 0);
   ASSERT_TRUE(SleptTimes(read_back, 2));
   read_back.AddRegion(file, offset, static_cast<int64_t>(bytes.size()) - offset, true);
   ReadBackResult result = read_back.Finish();
