@@ -133,8 +133,8 @@ class JoinRun {
   void GoOnFromKept();
   RunOutcome Outcome();
   void CopyPiece(size_t index);
-  void CopyBlocks(const BlockSource& piece, const std::function<int64_t()>& piece_length,
-                  const std::string& piece_name);
+  void CopyBlocks(const BlockSource& piece, const std::function<int64_t()>& piece_length, const std::string& piece_name,
+                  RawFile* piece_file = nullptr);
   void LogRebuilt(CheckedPieceReader& reader, size_t index);
   ChecksumResult TargetChecksum();
   bool SetAllowsJoin(const PieceSet& set);
@@ -635,7 +635,7 @@ void JoinRun::CopyPiece(size_t index) {
         par2_pieces_ ? par2_pieces_->PathOf(ExtractFileName(path)) : std::nullopt;
     RawFile piece = rebuilt ? RawFile::OpenForReading(*rebuilt, path) : RawFile::OpenForReading(path);
     CopyBlocks([&piece](uint8_t* buffer, int64_t count) { return piece.Read(buffer, count); },
-               [&piece] { return piece.Length(); }, ExtractFileName(path));
+               [&piece] { return piece.Length(); }, ExtractFileName(path), &piece);
     piece.Close();
   }
   // The CRC of this piece alone, taken out of the running one without
@@ -659,9 +659,10 @@ void JoinRun::LogRebuilt(CheckedPieceReader& reader, size_t index) {
 }
 
 void JoinRun::CopyBlocks(const BlockSource& piece, const std::function<int64_t()>& piece_length,
-                         const std::string& piece_name) {
+                         const std::string& piece_name, RawFile* piece_file) {
   PumpPass pass;
   pass.source = piece;
+  pass.source_file = piece_file;
   pass.source_name = piece_name;
   // The end test asks for the length each time, so an empty piece gives no
   // Reading line and a piece of whole blocks no empty last read. A read that

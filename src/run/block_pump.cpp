@@ -22,9 +22,12 @@ PumpEnd BlockPump::Pump(const PumpPass& pass, BlockSink& sink, PumpCounts counts
     const int64_t request = pass.next_request(read_so_far);
     if (request <= 0) return PumpEnd::kPassDone;
     LogReadingLine(host, pass.source_name, request);
-    const BlockCopyResult block =
-        sink.Copy(pass.source, request, counts.crc_register, pass.check, buffer_, WindowFor(pass, sink),
-                  run_.CancelRequest(), BlockReadProgress(host, counts.done, counts.total));
+    const auto progress = BlockReadProgress(host, counts.done, counts.total);
+    const BlockCopyResult block = pass.source_file && !pass.check
+                                      ? sink.CopyFile(*pass.source_file, request, counts.crc_register, buffer_,
+                                                      WindowFor(pass, sink), run_.CancelRequest(), progress)
+                                      : sink.Copy(pass.source, request, counts.crc_register, pass.check, buffer_,
+                                                  WindowFor(pass, sink), run_.CancelRequest(), progress);
     read_so_far += block.bytes_read;
     if (block.cancelled) return PumpEnd::kStopped;  // the block just read is not written
     if (block.bytes_read == 0) return PumpEnd::kSourceEnded;

@@ -19,7 +19,11 @@ namespace partiva {
 
 // One pass of blocks from one source into one sink.
 struct PumpPass {
-  BlockSource source;       // reads forward; fewer bytes than asked at its end
+  BlockSource source;  // reads forward; fewer bytes than asked at its end
+  // The same source as a plain file read from its position, where it is one
+  // (not a stream, nor a piece read through its recovery data): an output
+  // may then copy its blocks inside the system. None: source only.
+  RawFile* source_file = nullptr;
   std::string source_name;  // what the Reading lines call it
   // The bytes the next block asks for, given the bytes this pass has read so
   // far; 0 when the pass is over.

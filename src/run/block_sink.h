@@ -10,6 +10,7 @@
 
 #include "run/block_copy.h"
 #include "run/run_host.h"
+#include "support/raw_file.h"
 
 namespace partiva {
 
@@ -27,6 +28,14 @@ class BlockSink {
   virtual BlockCopyResult Copy(const BlockSource& source, int64_t count, uint32_t crc_register, const BlockCheck& check,
                                uint8_t* window, int64_t window_size, const CancelFlag& cancelled,
                                const std::function<void(int64_t)>& read_progress) = 0;
+  // The same for a source that is a plain file read from its position, which
+  // an output may copy without our buffer (see kernel_block_copy.h).
+  virtual BlockCopyResult CopyFile(RawFile& source, int64_t count, uint32_t crc_register, uint8_t* window,
+                                   int64_t window_size, const CancelFlag& cancelled,
+                                   const std::function<void(int64_t)>& read_progress) {
+    return Copy([&source](uint8_t* buffer, int64_t bytes) { return source.Read(buffer, bytes); }, count, crc_register,
+                {}, window, window_size, cancelled, read_progress);
+  }
   // Whether the output is read again right behind the writer (a file): its
   // steps must then stay small enough to be found in the processor's cache.
   virtual bool ReadBack() const { return true; }

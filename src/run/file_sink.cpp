@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "run/kernel_block_copy.h"
+
 namespace partiva {
 
 FileSink::FileSink(ReplacementFile& file, OutputProof& proof, TargetWatch* watch, std::string name,
@@ -18,6 +20,13 @@ BlockCopyResult FileSink::Copy(const BlockSource& source, int64_t count, uint32_
                                const std::function<void(int64_t)>& read_progress) {
   return CopyBlock(source, file_.File(), window, window_size, {count, length_, crc_register, watch_, check}, cancelled,
                    read_progress);
+}
+
+BlockCopyResult FileSink::CopyFile(RawFile& source, int64_t count, uint32_t crc_register, uint8_t* window,
+                                   int64_t window_size, const CancelFlag& cancelled,
+                                   const std::function<void(int64_t)>& read_progress) {
+  return CopyFileBlock(source, file_.File(), window, window_size, {count, length_, crc_register, watch_, {}}, cancelled,
+                       read_progress);
 }
 
 void FileSink::Count(int64_t written) {

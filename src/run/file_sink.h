@@ -26,6 +26,8 @@ class FileSink : public BlockSink {
   BlockCopyResult Copy(const BlockSource& source, int64_t count, uint32_t crc_register, const BlockCheck& check,
                        uint8_t* window, int64_t window_size, const CancelFlag& cancelled,
                        const std::function<void(int64_t)>& read_progress) override;
+  BlockCopyResult CopyFile(RawFile& source, int64_t count, uint32_t crc_register, uint8_t* window, int64_t window_size,
+                           const CancelFlag& cancelled, const std::function<void(int64_t)>& read_progress) override;
   void Count(int64_t written) override;
   std::string ShortWriteMessage() const override;
 

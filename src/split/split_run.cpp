@@ -678,6 +678,9 @@ void SplitRun::CopyBlocks(const std::string& source_name, const std::string& pie
   FileSink piece(pieces_.back(), *proof_, piece_watch_, piece_name, kShortWriteMessage);
   PumpPass pass;
   pass.source = [this](uint8_t* buffer, int64_t count) { return ReadSource(buffer, count); };
+  // A stream goes through ReadSource, which gives back the byte that
+  // MoreToCopy held; a file is read from its position.
+  if (!size_unknown_) pass.source_file = &source_;
   pass.source_name = source_name;
   pass.next_request = [&](int64_t) -> int64_t {
     // A Cancel seen after a counted block ends the piece before its next read.

@@ -75,6 +75,8 @@ std::vector<std::function<void()>> DueHooks(FileOp op, const std::string& path) 
 
 }  // namespace
 
+bool FileFaultsArmed() { return g_any_fault.load(std::memory_order_relaxed); }
+
 FaultHit CheckFileFault(FileOp op, const std::string& path) {
   if (!g_any_fault.load(std::memory_order_relaxed)) return {};
   for (const auto& action : DueHooks(op, path)) action();

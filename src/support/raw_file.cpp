@@ -153,6 +153,30 @@ int64_t RawFile::ReadFrom(void* buffer, int64_t count, int64_t offset) {
 
 FileStamp RawFile::Stamp() const { return StampOfOpenFile(fd_); }
 
+int64_t RawFile::Position() const {
+  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+  if (position < 0) ThrowFileError("cannot find the position in", path_, errno);
+  return position;
+}
+
+void RawFile::Seek(int64_t position) {
+  if (::lseek(fd_, position, SEEK_SET) < 0) ThrowFileError("cannot move the position in", path_, errno);
+}
+
+std::optional<int64_t> RawFile::CopyInto(RawFile& target, int64_t count) {
+  const off_t source_position = ::lseek(fd_, 0, SEEK_CUR);
+  const off_t target_position = ::lseek(target.fd_, 0, SEEK_CUR);
+  if (source_position < 0 || target_position < 0) return std::nullopt;
+  ssize_t n;
+  do {
+    n = ::copy_file_range(fd_, nullptr, target.fd_, nullptr, static_cast<size_t>(std::min(count, kMaxChunk)), 0);
+  } while (n < 0 && errno == EINTR);
+  if (n >= 0) return n;
+  ::lseek(fd_, source_position, SEEK_SET);
+  ::lseek(target.fd_, target_position, SEEK_SET);
+  return std::nullopt;
+}
+
 int64_t RawFile::Write(const void* buffer, int64_t count) { return WriteFrom(buffer, count, -1); }
 
 int64_t RawFile::WriteAt(const void* buffer, int64_t count, int64_t offset) { return WriteFrom(buffer, count, offset); }

@@ -71,6 +71,17 @@ class RawFile {
   int64_t ReadAt(void* buffer, int64_t count, int64_t offset);
   // Writes at offset, leaving the file position alone; short only as Write is.
   int64_t WriteAt(const void* buffer, int64_t count, int64_t offset);
+  // Copies up to count bytes from this file's position to target's position
+  // inside the system, without passing them through a buffer of ours, and
+  // moves both positions on. Gives the bytes copied (0 at the end of this
+  // file), or nothing when the system did not copy: it cannot copy between
+  // these two files, or the copy failed. Both positions are then as they
+  // were, and the caller copies through its own buffer, whose read or write
+  // reports any error with its true reason.
+  std::optional<int64_t> CopyInto(RawFile& target, int64_t count);
+  // Where the next Read or Write begins, and moving it.
+  int64_t Position() const;
+  void Seek(int64_t position);
   // Which file this is, its size and times (see file_stamp.h).
   FileStamp Stamp() const;
   // Asks the system to drop the file's cached pages, after writing out any
