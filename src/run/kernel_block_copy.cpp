@@ -10,12 +10,13 @@ namespace partiva {
 namespace {
 
 // Each copy is this large: small enough that the source and output reads
-// behind it still find its bytes in the processor's cache, large enough that
-// the calls and the wake-ups of the two readers cost little.
-constexpr int64_t kKernelStep = 2 * 1024 * 1024;
+// behind it still find most of its bytes in the processor's cache, large
+// enough that the calls and the wake-ups of the two readers cost little
+// (measured on a 2 GiB join: 2 MiB and 32 MiB steps were slower).
+constexpr int64_t kKernelStep = 8 * 1024 * 1024;
 // Below this a block is copied through the window: the reader's thread would
 // cost more than the copy saves.
-constexpr int64_t kKernelMinimum = 2 * kKernelStep;
+constexpr int64_t kKernelMinimum = 4 * 1024 * 1024;
 
 // The part of a block left after the system stopped copying it: through the
 // window, from where the copy stopped, with the register the reader reached.
