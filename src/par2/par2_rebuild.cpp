@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "par2/par2_files_read_back.h"
 #include "par2/par2_hashing.h"
 #include "par2/par2_trust.h"
 #include "run/disk_wait.h"
@@ -358,9 +359,19 @@ bool Par2Rebuild::ProveFixes() {
   StopIfCancelled();
   done_ = 0;
   run_.BeginPhase(RunPhase::kCheckingRebuilt, total);
+  std::vector<Par2FileToReadBack> files;
+  for (auto& [f, fix] : fixes_) files.push_back({fix.CurrentPath(), set_.folder + par2_->files[f].name});
+  std::vector<Par2FileReadBack> read;
+  try {
+    read = ReadBackPar2Files(files, par2_->slice_size, {[this](int64_t bytes) { Progress(bytes); }, run_.CancelHook()});
+  } catch (const Par2Stopped&) {
+    StopIfCancelled();
+    throw Par2RebuildStopped{};
+  }
   std::vector<std::string> faults;
+  size_t i = 0;
   for (auto& [f, fix] : fixes_) {
-    for (std::string& fault : ProofFaults(f, fix.CurrentPath())) faults.push_back(std::move(fault));
+    for (std::string& fault : ProofFaults(f, read[i++])) faults.push_back(std::move(fault));
   }
   if (faults.empty()) return true;
   const std::string lists = set_.ListedByCrcs() ? " or " + set_.ListNames() : "";
@@ -368,27 +379,15 @@ bool Par2Rebuild::ProveFixes() {
   return false;
 }
 
-std::vector<std::string> Par2Rebuild::ProofFaults(size_t f, const std::string& path) {
+std::vector<std::string> Par2Rebuild::ProofFaults(size_t f, const Par2FileReadBack& read) {
   const Par2File& want = par2_->files[f];
   const std::string name = EscapeControlCharacters(want.name);
-  Par2FileDigests whole;
-  Par2SliceDigests slices(par2_->slice_size);
-  RawFile file = RawFile::OpenForReading(path, set_.folder + want.name);
-  std::vector<uint8_t> buffer(size_t{1} << 20);
-  while (const int64_t got = file.Read(buffer.data(), static_cast<int64_t>(buffer.size()))) {
-    whole.Update(buffer.data(), static_cast<size_t>(got));
-    slices.Update(buffer.data(), static_cast<size_t>(got));
-    Progress(got);
-    StopIfCancelled();
-  }
-  Par2File read;
-  whole.Finish(read);
-  if (!MatchesPar2Description(read, want) || slices.Finish() != want.slices) {
+  if (!MatchesPar2Description(read.whole, want) || read.slices != want.slices) {
     return {name + ": read back, it is not as its PAR2 files describe it"};
   }
-  read_back_crcs_[want.name] = read.crc;
+  read_back_crcs_[want.name] = read.whole.crc;
   if (!IsPieceOf(want.name, set_.stem)) return {};
-  return PieceListingFaults(set_, want.name, "rebuilt", read.length, read.crc);
+  return PieceListingFaults(set_, want.name, "rebuilt", read.whole.length, read.whole.crc);
 }
 
 void Par2Rebuild::Progress(int64_t bytes) {

@@ -16,6 +16,7 @@
 
 #include "par2/md5.h"
 #include "par2/par2_decoder.h"
+#include "par2/par2_files_read_back.h"
 #include "par2/par2_set_check.h"
 #include "run/run_sequence.h"
 #include "set/piece_set.h"
@@ -96,7 +97,7 @@ class Par2Rebuild {
   std::vector<size_t> FixesByName() const;
   void LogRebuilt();
   bool ProveFixes();
-  std::vector<std::string> ProofFaults(size_t file, const std::string& path);
+  std::vector<std::string> ProofFaults(size_t file, const Par2FileReadBack& read);
   void Progress(int64_t bytes);
   void StopIfCancelled();
   void Log(const std::string& text) { run_.Host().AddToLog(true, text); }
