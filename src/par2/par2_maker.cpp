@@ -249,7 +249,7 @@ void Par2Maker::RecoveryPass(int pass) {
   hashing_ = made_.passes == 1;
   recovering_ = true;
   stretch_start_ = start;
-  std::memset(recovery_.get(), 0, static_cast<size_t>(stride_ * count_));
+  ZeroTogether(team_, recovery_.get(), static_cast<size_t>(stride_ * count_));
   Walk(start, length);
   if (hashing_) {
     WriteWholeRecovery();

@@ -1,5 +1,8 @@
 #include "support/work_team.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace partiva {
@@ -67,6 +70,22 @@ void WorkTeam::TakeTasks() {
     if (failure && !failure_) failure_ = failure;
     if (++finished_ == count_) work_done_.notify_all();
   }
+}
+
+void ZeroTogether(WorkTeam& team, void* data, size_t length) {
+  constexpr size_t kPage = 4096;
+  const size_t parts = static_cast<size_t>(team.Threads()) * 4;
+  const size_t share = (length / parts + kPage - 1) / kPage * kPage;
+  if (share == 0 || parts == 1) {
+    std::memset(data, 0, length);
+    return;
+  }
+  auto* bytes = static_cast<uint8_t*>(data);
+  team.Run(parts, [&](size_t part) {
+    const size_t begin = std::min(length, part * share);
+    const size_t end = std::min(length, begin + share);
+    std::memset(bytes + begin, 0, end - begin);
+  });
 }
 
 }  // namespace partiva

@@ -46,4 +46,10 @@ class WorkTeam {
   std::exception_ptr failure_;
 };
 
+// Zeroes length bytes from data, a share on each thread of team. The first
+// touch of fresh memory costs the system far more than the zeroing itself
+// (a page fault and a cleared page for every 4 KiB), and the team's threads
+// take their shares' faults side by side.
+void ZeroTogether(WorkTeam& team, void* data, size_t length);
+
 }  // namespace partiva
