@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -48,6 +51,22 @@ TEST(WorkTeamTest, ATasksExceptionReachesTheCallerAfterTheRest) {
   EXPECT_EQ(ran, 40);
   team.Run(3, [&](size_t) { ++ran; });  // the team still works
   EXPECT_EQ(ran, 43);
+}
+
+// Every byte asked for is zeroed, whatever the length and the team, and not
+// one byte past it.
+TEST(WorkTeamTest, ZeroTogetherClearsExactlyTheLengthGiven) {
+  for (int threads : {1, 3, 8}) {
+    WorkTeam team(threads);
+    for (size_t length : {size_t{0}, size_t{1}, size_t{4095}, size_t{4096 * 7 + 3}, size_t{5} << 20}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(length) + " bytes");
+      std::vector<uint8_t> bytes(length + 64, 0xAB);
+      ZeroTogether(team, bytes.data(), length);
+      EXPECT_EQ(std::count(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(length), 0),
+                static_cast<ptrdiff_t>(length));
+      EXPECT_EQ(std::count(bytes.begin() + static_cast<ptrdiff_t>(length), bytes.end(), 0xAB), 64);
+    }
+  }
 }
 
 TEST(UsableCoresTest, TheProcesssAffinityNotTheMachines) {
