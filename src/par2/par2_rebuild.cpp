@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <utility>
 
 #include "par2/par2_files_read_back.h"
@@ -17,9 +19,14 @@
 #include "support/path_parts.h"
 #include "support/raw_file.h"
 #include "support/shown_text.h"
+#include "support/usable_cores.h"
+#include "support/work_team.h"
 
 namespace partiva {
 namespace {
+
+// The buffers of the slices copied side by side: one slice each.
+constexpr int64_t kCopyBuffers = int64_t{128} << 20;
 
 // A name the rebuild may write: a piece or a recovery piece of the set, never
 // a name a PAR2 file could make point elsewhere.
@@ -281,30 +288,66 @@ void Par2Rebuild::TakeRebuilt(int64_t index, int64_t offset, std::span<const uin
 
 // The slices of the rewritten files that the scan found: copied from where
 // they lie, each checked again on the way, since the set may change under
-// the run.
+// the run. Each slice is its own task, on as many threads as their buffers
+// allow.
 void Par2Rebuild::CopyFoundSlices() {
-  std::vector<uint8_t> slice(static_cast<size_t>(par2_->slice_size));
+  struct Found {
+    size_t file;
+    size_t slice;
+    Par2SlicePlace place;
+  };
+  std::vector<Found> found;
   std::map<size_t, RawFile> open;
-  for (auto& [f, fix] : fixes_) {
-    const Par2File& file = par2_->files[f];
-    for (size_t s = 0; s < file.slices.size(); ++s) {
+  for (const auto& [f, fix] : fixes_) {
+    for (size_t s = 0; s < par2_->files[f].slices.size(); ++s) {
       const std::optional<Par2SlicePlace>& place = kept_.scan.places[f][s];
       if (!place) continue;
-      auto found = open.find(place->scanned);
-      if (found == open.end()) {
-        found = open.emplace(place->scanned, RawFile::OpenForReading(kept_.files[place->scanned].path)).first;
+      found.push_back({f, s, *place});
+      if (!open.contains(place->scanned)) {
+        open.emplace(place->scanned, RawFile::OpenForReading(kept_.files[place->scanned].path));
       }
-      const int64_t length = par2_->DataInSlice(f, static_cast<int64_t>(s));
-      std::fill(slice.begin(), slice.end(), uint8_t{0});
-      if (found->second.ReadAt(slice.data(), length, place->offset) != length ||
-          Par2SliceChecksumOf(slice.data(), slice.size()) != file.slices[s]) {
-        throw RunError(EscapeControlCharacters(kept_.files[place->scanned].path) +
-                       " changed while it was repaired: a slice found there no longer has its checksums");
-      }
-      Write(f, slice.data(), length, static_cast<int64_t>(s) * par2_->slice_size);
-      StopIfCancelled();
     }
   }
+  if (found.empty()) return;
+  const int64_t by_memory = std::max<int64_t>(1, kCopyBuffers / par2_->slice_size);
+  const auto threads =
+      static_cast<int>(std::min({int64_t{ThreadsOrUsableCores(0)}, by_memory, static_cast<int64_t>(found.size())}));
+  std::vector<std::vector<uint8_t>> buffers(static_cast<size_t>(threads));
+  std::mutex lock;
+  std::atomic<bool> stop = false;
+  std::optional<std::string> short_write;
+  std::atomic<size_t> next = 0;
+  WorkTeam team(threads);
+  team.Run(buffers.size(), [&](size_t t) {
+    std::vector<uint8_t>& slice = buffers[t];
+    slice.resize(static_cast<size_t>(par2_->slice_size));
+    for (size_t i; !stop && (i = next++) < found.size();) {
+      const Found& it = found[i];
+      const Par2File& file = par2_->files[it.file];
+      const int64_t length = par2_->DataInSlice(it.file, static_cast<int64_t>(it.slice));
+      std::fill(slice.begin(), slice.end(), uint8_t{0});
+      if (open.at(it.place.scanned).ReadAt(slice.data(), length, it.place.offset) != length ||
+          Par2SliceChecksumOf(slice.data(), slice.size()) != file.slices[it.slice]) {
+        stop = true;
+        throw RunError(EscapeControlCharacters(kept_.files[it.place.scanned].path) +
+                       " changed while it was repaired: a slice found there no longer has its checksums");
+      }
+      RawFile& target = fixes_.at(it.file).File();
+      if (target.WriteAt(slice.data(), length, static_cast<int64_t>(it.slice) * par2_->slice_size) != length) {
+        const std::lock_guard guard(lock);
+        if (!short_write) short_write = target.ShortWriteReason();
+        stop = true;
+      }
+      const std::lock_guard guard(lock);
+      run_.NoteCancel();
+      if (run_.Cancelled()) stop = true;
+    }
+  });
+  if (short_write) {
+    run_.ShortWrite(*short_write);
+    throw Par2RebuildStopped{};
+  }
+  StopIfCancelled();
 }
 
 void Par2Rebuild::Write(size_t f, const uint8_t* bytes, int64_t length, int64_t offset) {
