@@ -234,9 +234,14 @@ void Par2Decoder::WriteRebuilt(int64_t start, int64_t length) {
       MultiplyAddMany(sources.data(), factors.data() + (j - first) * rows, rows, dest,
                       static_cast<size_t>(std::min(kGfBlock, length - at)));
     });
-    for (size_t j = first; j < first + count; ++j) {
+    auto write = [&](size_t j) {
       write_(plan_.missing[j], start,
              {batch_.get() + stride_ * static_cast<int64_t>(j - first), static_cast<size_t>(length)});
+    };
+    if (request_.write_side_by_side) {
+      team_.Run(count, [&](size_t k) { write(first + k); });
+    } else {
+      for (size_t j = first; j < first + count; ++j) write(j);
     }
     Checkpoint(0);
   }

@@ -46,11 +46,15 @@ struct Par2DecodeRequest {
   int threads = 0;  // 0: one on every core the process may run on
   // false: gf-complete does all the work; the bytes are the same either way.
   bool vector_code = true;
+  // write may take stretches of different slices at once, on the threads of
+  // the decoder's team; a slice's own stretches still come in order.
+  bool write_side_by_side = false;
 };
 
 // A stretch of a rebuilt slice: bytes from offset in slice index (its
-// padding included, for a file's last slice). Called on the caller's thread;
-// the stretches of a slice come in order. bytes is valid during the call.
+// padding included, for a file's last slice). Called on the caller's thread
+// (see write_side_by_side); the stretches of a slice come in order. bytes is
+// valid during the call.
 using Par2RebuiltStretch = std::function<void(int64_t index, int64_t offset, std::span<const uint8_t> bytes)>;
 
 struct Par2Rebuilt {

@@ -239,6 +239,7 @@ bool Par2Rebuild::Rebuild(const Par2DecodeRequest& request) {
   for (size_t f = 0; f < par2_->files.size(); ++f)
     file_of_slice_.insert(file_of_slice_.end(), par2_->files[f].slices.size(), f);
   for (size_t f : targets_) fixes_.emplace(f, make_file_(par2_->files[f].name));
+  for (const int64_t index : Par2MissingSlices(request)) hashing_.emplace(index, SliceHash{});
   int64_t present = 0;
   for (const auto& input : request.inputs) present += input ? input->length : 0;
   done_ = 0;
@@ -246,8 +247,10 @@ bool Par2Rebuild::Rebuild(const Par2DecodeRequest& request) {
   Par2Hooks hooks{[this](int64_t bytes) { Progress(bytes); }, run_.CancelHook()};
   std::optional<Par2Rebuilt> rebuilt;
   try {
+    Par2DecodeRequest side_by_side = request;
+    side_by_side.write_side_by_side = true;
     rebuilt = RebuildPar2Slices(
-        request,
+        side_by_side,
         [this](int64_t index, int64_t offset, std::span<const uint8_t> bytes) { TakeRebuilt(index, offset, bytes); },
         hooks);
   } catch (const Par2Stopped&) {
@@ -268,7 +271,9 @@ bool Par2Rebuild::Rebuild(const Par2DecodeRequest& request) {
 void Par2Rebuild::TakeRebuilt(int64_t index, int64_t offset, std::span<const uint8_t> bytes) {
   const size_t f = file_of_slice_[static_cast<size_t>(index)];
   const int64_t slice = index - par2_->FirstSliceOf(f);
-  SliceHash& hash = hashing_[index];
+  // Every slice's entry was made before the decoder began: threads that
+  // take different slices at once only look the map up.
+  SliceHash& hash = hashing_.at(index);
   hash.md5.Update(bytes.data(), bytes.size());
   hash.crc_register = UpdateCrcBlock(bytes.data(), bytes.size(), hash.crc_register);
   const int64_t end = offset + static_cast<int64_t>(bytes.size());
@@ -278,11 +283,11 @@ void Par2Rebuild::TakeRebuilt(int64_t index, int64_t offset, std::span<const uin
   }
   if (end < par2_->slice_size) return;
   const Par2SliceChecksum got{hash.md5.Finish(), FinishCrc(hash.crc_register)};
-  hashing_.erase(index);
   if (got != par2_->files[f].slices[static_cast<size_t>(slice)]) {
     throw RunError("slice " + std::to_string(slice + 1) + " of " + EscapeControlCharacters(par2_->files[f].name) +
                    " was rebuilt with other checksums than its PAR2 files give");
   }
+  const std::lock_guard lock(take_lock_);
   ++rebuilt_slices_[f];
 }
 
@@ -353,6 +358,7 @@ void Par2Rebuild::CopyFoundSlices() {
 void Par2Rebuild::Write(size_t f, const uint8_t* bytes, int64_t length, int64_t offset) {
   ReplacementFile& fix = fixes_.at(f);
   if (fix.File().WriteAt(bytes, length, offset) != length) {
+    const std::lock_guard lock(take_lock_);
     run_.ShortWrite(fix.File().ShortWriteReason());
     throw Par2RebuildStopped{};
   }
