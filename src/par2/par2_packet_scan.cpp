@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "par2/par2_packet_proofs.h"
 #include "support/file_error.h"
 
 namespace partiva {
@@ -103,8 +104,11 @@ bool Par2PacketScanner::MayProve(int64_t offset, int64_t length) const {
 }
 
 bool Par2PacketScanner::Md5Matches(const Par2PacketPlace& place, const uint8_t* header) {
-  Md5 hash;
   hashed_bytes_ += place.length - 32;
+  if (proofs_) {
+    if (const std::optional<bool> known = proofs_->Find(place.offset, place.length, place.md5)) return *known;
+  }
+  Md5 hash;
   if (place.length <= kWindowPacket) {
     const uint8_t* packet = Window(place.offset, place.length);
     hash.Update(packet + 32, static_cast<size_t>(place.length - 32));

@@ -82,6 +82,8 @@ inline constexpr int64_t kPar2MaxSliceSize = int64_t{1} << 32;
 using Par2PacketWanted = std::function<std::optional<int64_t>(const Md5Digest& set_id, const Par2PacketType& type,
                                                               const Md5Digest& packet_md5)>;
 
+class Par2PacketProofs;
+
 class Par2PacketScanner {
  public:
   Par2PacketScanner(Par2Bytes& bytes, Par2PacketWanted wanted, std::function<bool()> cancelled = {});
@@ -96,6 +98,10 @@ class Par2PacketScanner {
   int64_t BadPackets() const { return bad_packets_; }    // a magic whose length or MD5 was wrong
   int64_t StrayBytes() const { return stray_bytes_; }    // bytes that belong to no proven packet
   int64_t HashedBytes() const { return hashed_bytes_; }  // what the MD5 checks took, proven or refused
+
+  // Answers taken ahead of the scan (see par2_packet_proofs.h) for the MD5
+  // checks they cover; proofs must outlive the scanner.
+  void UseProofs(const Par2PacketProofs* proofs) { proofs_ = proofs; }
 
  private:
   std::optional<Par2PacketPlace> PacketAt(int64_t offset);
@@ -120,6 +126,7 @@ class Par2PacketScanner {
   int64_t bad_packets_ = 0;
   int64_t stray_bytes_ = 0;
   int64_t hashed_bytes_ = 0;
+  const Par2PacketProofs* proofs_ = nullptr;
 };
 
 // Any packet of any set: the longest a reader takes of its kind.

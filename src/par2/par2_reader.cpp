@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "par2/par2_packet_proofs.h"
 #include "support/path_parts.h"
 
 namespace partiva {
@@ -97,6 +98,7 @@ class SetAssembly {
   std::unordered_map<Md5Digest, std::vector<Par2SliceChecksum>, DigestHash> checksums_;
   int64_t checksums_kept_ = 0;
   std::map<uint32_t, Par2RecoverySlice> recovery_;
+  std::vector<Par2PacketProofs> proofs_;  // by source, taken ahead of the scans
   std::map<std::pair<size_t, std::string>, int64_t> refusals_;
   Par2Reading reading_;
 };
@@ -104,6 +106,7 @@ class SetAssembly {
 Par2Reading SetAssembly::Assemble() {
   for (Par2Bytes* source : sources_) total_bytes_ += source->Size();
   if (FindMain()) {
+    proofs_ = ProveRecoveryPackets(sources_, main_->set_id, main_->slice_size, cancelled_);
     for (size_t source = 0; source < sources_.size(); ++source) ReadSetPackets(source);
     CompleteSet();
   } else {
@@ -146,6 +149,7 @@ void SetAssembly::ReadSetPackets(size_t source) {
         return Wanted(source, set_id, type, packet_md5);
       },
       cancelled_);
+  scanner.UseProofs(&proofs_[source]);
   while (std::optional<Par2PacketPlace> place = scanner.Next()) {
     ++good;
     Read(source, scanner, *place);
