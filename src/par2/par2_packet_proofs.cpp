@@ -23,15 +23,39 @@ struct Candidate {
   bool matches = false;
 };
 
+// The headers of a file read forward through one buffer: a volume of small
+// slices holds thousands of packets, and a read for each header would cost
+// more than proving them.
+class HeaderWindow {
+ public:
+  explicit HeaderWindow(Par2Bytes& bytes) : bytes_(bytes), size_(bytes.Size()), buffer_(kChunk) {}
+  // The header at offset, which must lie within the file.
+  const uint8_t* At(int64_t offset) {
+    if (offset < start_ || offset + kPar2HeaderLength > start_ + length_) {
+      start_ = offset;
+      length_ = std::min(kChunk, size_ - offset);
+      bytes_.ReadAt(buffer_.data(), length_, offset);
+    }
+    return buffer_.data() + (offset - start_);
+  }
+
+ private:
+  Par2Bytes& bytes_;
+  const int64_t size_;
+  std::vector<uint8_t> buffer_;
+  int64_t start_ = 0;
+  int64_t length_ = 0;
+};
+
 // The recovery packets of the set that an intact file holds one after the
 // other from its start.
 void WalkHeaders(Par2Bytes& bytes, size_t source, const Md5Digest& set_id, int64_t slice_size,
                  std::vector<Candidate>& found) {
   const int64_t size = bytes.Size();
   const int64_t recovery_length = kPar2HeaderLength + 4 + slice_size;
-  uint8_t header[kPar2HeaderLength];
+  HeaderWindow window(bytes);
   for (int64_t offset = 0; size - offset >= kPar2HeaderLength;) {
-    bytes.ReadAt(header, kPar2HeaderLength, offset);
+    const uint8_t* header = window.At(offset);
     if (std::memcmp(header, kPar2Magic.data(), kPar2Magic.size()) != 0) return;
     const uint64_t length = ReadLittleEndian(header + 8, 8);
     if (length < static_cast<uint64_t>(kPar2HeaderLength) || length % 4 != 0 ||
