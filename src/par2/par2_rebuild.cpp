@@ -318,13 +318,9 @@ void Par2Rebuild::CopyFoundSlices() {
   const auto threads =
       static_cast<int>(std::min({int64_t{ThreadsOrUsableCores(0)}, by_memory, static_cast<int64_t>(found.size())}));
   std::vector<std::vector<uint8_t>> buffers(static_cast<size_t>(threads));
-  std::mutex lock;
   std::atomic<bool> stop = false;
-  std::optional<std::string> short_write;
   std::atomic<size_t> next = 0;
-  WorkTeam team(threads);
-  team.Run(buffers.size(), [&](size_t t) {
-    std::vector<uint8_t>& slice = buffers[t];
+  auto copy = [&](std::vector<uint8_t>& slice) {
     slice.resize(static_cast<size_t>(par2_->slice_size));
     for (size_t i; !stop && (i = next++) < found.size();) {
       const Found& it = found[i];
@@ -333,32 +329,33 @@ void Par2Rebuild::CopyFoundSlices() {
       std::fill(slice.begin(), slice.end(), uint8_t{0});
       if (open.at(it.place.scanned).ReadAt(slice.data(), length, it.place.offset) != length ||
           Par2SliceChecksumOf(slice.data(), slice.size()) != file.slices[it.slice]) {
-        stop = true;
         throw RunError(EscapeControlCharacters(kept_.files[it.place.scanned].path) +
                        " changed while it was repaired: a slice found there no longer has its checksums");
       }
-      RawFile& target = fixes_.at(it.file).File();
-      if (target.WriteAt(slice.data(), length, static_cast<int64_t>(it.slice) * par2_->slice_size) != length) {
-        const std::lock_guard guard(lock);
-        if (!short_write) short_write = target.ShortWriteReason();
-        stop = true;
-      }
-      const std::lock_guard guard(lock);
+      Write(it.file, slice.data(), length, static_cast<int64_t>(it.slice) * par2_->slice_size);
+      const std::lock_guard lock(take_lock_);
       run_.NoteCancel();
       if (run_.Cancelled()) stop = true;
     }
+  };
+  WorkTeam team(threads);
+  team.Run(buffers.size(), [&](size_t t) {
+    try {
+      copy(buffers[t]);
+    } catch (...) {
+      stop = true;  // the others end at their next slice; the team raises this
+      throw;
+    }
   });
-  if (short_write) {
-    run_.ShortWrite(*short_write);
-    throw Par2RebuildStopped{};
-  }
   StopIfCancelled();
 }
 
 void Par2Rebuild::Write(size_t f, const uint8_t* bytes, int64_t length, int64_t offset) {
+  // Slices written side by side share the file's object, which keeps the
+  // reason of its last short write: one write at a time.
+  const std::lock_guard lock(take_lock_);
   ReplacementFile& fix = fixes_.at(f);
   if (fix.File().WriteAt(bytes, length, offset) != length) {
-    const std::lock_guard lock(take_lock_);
     run_.ShortWrite(fix.File().ShortWriteReason());
     throw Par2RebuildStopped{};
   }

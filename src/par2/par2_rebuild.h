@@ -116,8 +116,8 @@ class Par2Rebuild {
   std::map<size_t, ReplacementFile> fixes_;   // by file
   std::map<size_t, int64_t> rebuilt_slices_;  // by file
   std::map<int64_t, SliceHash> hashing_;      // by slice index, made before the rebuild
-  std::mutex take_lock_;                      // for what slices rebuilt side by side share
-  std::vector<size_t> file_of_slice_;         // slice index -> file
+  std::mutex take_lock_;               // for what slices rebuilt or copied side by side share: the run, counts, files
+  std::vector<size_t> file_of_slice_;  // slice index -> file
   std::map<std::string, uint32_t> read_back_crcs_;
   int64_t done_ = 0;
 };
