@@ -460,11 +460,7 @@ PieceSet StreamJoinRun::SetAsRebuilt() const {
 // stripes recorded for the second pass; nothing goes out.
 PieceRecord StreamJoinRun::RecordRebuilt(const SetPiece& piece, int64_t& done, std::vector<std::string>& faults) {
   const size_t f = *par2_->FileOf(piece.name);
-  Par2Hooks hooks{[&](int64_t bytes) { run_.PhaseProgress(done += bytes); },
-                  [this] {
-                    run_.NoteCancel();
-                    return run_.Cancelled();
-                  }};
+  Par2Hooks hooks{[&](int64_t bytes) { run_.PhaseProgress(done += bytes); }, run_.CancelHook()};
   Par2FileReader reader(par2_->Reading(), f, kPar2Window, hooks);
   PieceRecord record;
   uint32_t whole = kCrcStart;
@@ -500,11 +496,7 @@ PieceRecord StreamJoinRun::RecordRebuilt(const SetPiece& piece, int64_t& done, s
 // checksums and each stripe against the first pass's CRC-32 before it goes
 // out.
 void StreamJoinRun::WriteRebuiltPiece(const SetPiece& piece, const PieceRecord& record) {
-  Par2Hooks hooks{[](int64_t) {},
-                  [this] {
-                    run_.NoteCancel();
-                    return run_.Cancelled();
-                  }};
+  Par2Hooks hooks{[](int64_t) {}, run_.CancelHook()};
   Par2FileReader reader(par2_->Reading(), *par2_->FileOf(piece.name), kPar2Window, hooks);
   PumpPass pass;
   pass.source = [&reader](uint8_t* buffer, int64_t count) { return reader.Read(buffer, count); };

@@ -351,11 +351,9 @@ void Par2Rebuild::CopyFoundSlices() {
 }
 
 void Par2Rebuild::Write(size_t f, const uint8_t* bytes, int64_t length, int64_t offset) {
-  // Slices written side by side share the file's object, which keeps the
-  // reason of its last short write: one write at a time.
-  const std::lock_guard lock(take_lock_);
   ReplacementFile& fix = fixes_.at(f);
   if (fix.File().WriteAt(bytes, length, offset) != length) {
+    const std::lock_guard lock(take_lock_);
     run_.ShortWrite(fix.File().ShortWriteReason());
     throw Par2RebuildStopped{};
   }

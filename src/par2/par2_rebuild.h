@@ -116,7 +116,7 @@ class Par2Rebuild {
   std::map<size_t, ReplacementFile> fixes_;   // by file
   std::map<size_t, int64_t> rebuilt_slices_;  // by file
   std::map<int64_t, SliceHash> hashing_;      // by slice index, made before the rebuild
-  std::mutex take_lock_;               // for what slices rebuilt or copied side by side share: the run, counts, files
+  std::mutex take_lock_;               // for what slices rebuilt or copied side by side share: the run, the counts
   std::vector<size_t> file_of_slice_;  // slice index -> file
   std::map<std::string, uint32_t> read_back_crcs_;
   int64_t done_ = 0;

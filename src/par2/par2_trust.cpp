@@ -39,6 +39,12 @@ void ReadMissingCrcs(const Par2SetCheck& check, const PieceSet& set, std::vector
     const bool named = std::any_of(check.findings.begin(), check.findings.end(),
                                    [&](const Par2PieceFinding& finding) { return finding.name == piece.name; });
     if (set.HasSfv() ? !(named && piece.listed_crc) : !set.manifest) continue;
+    // The scan took the CRC of every piece it read to its end.
+    const auto scanned = check.files_read.find(piece.name);
+    if (scanned != check.files_read.end() && scanned->second.length == piece.size) {
+      crcs[i] = scanned->second.crc;
+      continue;
+    }
     const ChecksumResult read = FileCrcChecked(set.folder + piece.name, kPieceReadBuffer);
     if (read.ok) crcs[i] = read.crc;
   }

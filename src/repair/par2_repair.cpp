@@ -1,7 +1,5 @@
 #include "repair/par2_repair.h"
 
-#include <sys/stat.h>
-
 #include "par2/par2_rebuild.h"
 #include "par2/par2_set_files.h"
 #include "run/output_batch.h"
@@ -19,9 +17,9 @@ std::string Plural(int64_t count, const std::string& one, const std::string& man
 ReplacementFile NewPiece(const PieceSet& set, WorkFolder& work, const std::string& name) {
   ReplacementFile fix = ReplacementFile::Create(set.folder + name, work);
   for (const SetPiece& piece : set.pieces) {
-    struct stat info {};
-    if (piece.found && piece.name != name && ::stat((set.folder + piece.name).c_str(), &info) == 0) {
-      SetPermissionBits(fix.File(), info.st_mode & 0777);
+    mode_t mode = 0;
+    if (piece.found && piece.name != name && PermissionBitsOf(set.folder + piece.name, mode)) {
+      SetPermissionBits(fix.File(), mode);
       break;
     }
   }

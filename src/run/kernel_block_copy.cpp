@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "run/source_read_behind.h"
-#include "support/file_faults.h"
 
 namespace partiva {
 namespace {
@@ -42,7 +41,7 @@ void CopyRestThroughWindow(RawFile& source, RawFile& target, uint8_t* window, in
 BlockCopyResult CopyFileBlock(RawFile& source, RawFile& target, uint8_t* window, int64_t window_size,
                               const BlockCopyRequest& request, const CancelFlag& cancelled,
                               const std::function<void(int64_t)>& read_progress) {
-  if (request.count < kKernelMinimum || request.check || FileFaultsArmed()) {
+  if (request.count < kKernelMinimum || request.check) {
     return CopyBlock(source, target, window, window_size, request, cancelled, read_progress);
   }
   BlockCopyResult result;
@@ -89,13 +88,14 @@ BlockCopyResult CopyFileBlock(RawFile& source, RawFile& target, uint8_t* window,
         source.Seek(source_start + read.bytes_read);
       }
     }
+    if (!system_copies) {
+      CopyRestThroughWindow(source, target, window, window_size, request, cancelled, read_progress, result);
+    }
   } catch (const std::exception&) {
-    // The block was never read in full, so none of it may stay written.
-    if (result.bytes_written > 0) target.Truncate(request.target_start);
+    // The block was never read in full, so none of it may stay written:
+    // neither what the system copied nor what went through the window.
+    target.Truncate(request.target_start);
     throw;
-  }
-  if (!system_copies) {
-    CopyRestThroughWindow(source, target, window, window_size, request, cancelled, read_progress, result);
   }
   if (result.cancelled && result.bytes_written > 0) {
     target.Truncate(request.target_start);

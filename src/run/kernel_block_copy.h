@@ -18,7 +18,7 @@ namespace partiva {
 
 // CopyBlock's contract, for a source that is a plain file read from its
 // position. Blocks too small to gain from it, a file system that cannot
-// copy between the two files, and runs under injected faults go through
+// copy between the two files (or a test's injected faults) go through
 // window as CopyBlock does; a copy that fails part way goes on that way
 // from where it stopped, so any error is reported by the read or write that
 // meets it.

@@ -59,8 +59,7 @@ struct FaultHit {
 FaultHit CheckFileFault(FileOp op, const std::string& path);
 int64_t AllocationCeiling();
 
-// Whether a test has set any fault or hook. Copies inside the system make no
-// reads and writes of their own to count, so they step aside while one is set.
+// Whether a test has set any fault or hook.
 bool FileFaultsArmed();
 
 }  // namespace partiva

@@ -164,6 +164,9 @@ void RawFile::Seek(int64_t position) {
 }
 
 std::optional<int64_t> RawFile::CopyInto(RawFile& target, int64_t count) {
+  // A copy inside the system makes no reads or writes of ours for a test's
+  // faults to count: under them the caller copies through its buffer.
+  if (FileFaultsArmed()) return std::nullopt;
   const off_t source_position = ::lseek(fd_, 0, SEEK_CUR);
   const off_t target_position = ::lseek(target.fd_, 0, SEEK_CUR);
   if (source_position < 0 || target_position < 0) return std::nullopt;
@@ -184,22 +187,26 @@ int64_t RawFile::WriteAt(const void* buffer, int64_t count, int64_t offset) { re
 int64_t RawFile::WriteFrom(const void* buffer, int64_t count, int64_t offset) {
   FaultHit f = CheckFileFault(FileOp::Write, path_);
   if (f.hit && f.error != 0) ThrowFileError("error writing", path_, f.error);
-  short_write_error_ = 0;
+  const int64_t asked = count;
   if (f.hit) count = std::min(count, f.keep_bytes);
   const auto* bytes = static_cast<const char*>(buffer);
   int64_t done = 0;
+  int out_of_room = 0;
   while (done < count) {
     auto size = static_cast<size_t>(std::min(count - done, kMaxChunk));
     ssize_t n = offset < 0 ? ::write(fd_, bytes + done, size) : ::pwrite(fd_, bytes + done, size, offset + done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && IsOutOfRoom(errno)) {
-      short_write_error_ = errno;
+      out_of_room = errno;
       break;
     }
     if (n < 0) ThrowFileError("error writing", path_, errno);
     if (n == 0) break;
     done += n;
   }
+  // Only a write that falls short records why: writes of different
+  // stretches of one file may then run side by side.
+  if (done < asked) short_write_error_ = out_of_room;
   return done;
 }
 

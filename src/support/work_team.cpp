@@ -76,7 +76,7 @@ void ZeroTogether(WorkTeam& team, void* data, size_t length) {
   constexpr size_t kPage = 4096;
   const size_t parts = static_cast<size_t>(team.Threads()) * 4;
   const size_t share = (length / parts + kPage - 1) / kPage * kPage;
-  if (share == 0 || parts == 1) {
+  if (share == 0 || team.Threads() == 1) {
     std::memset(data, 0, length);
     return;
   }
